@@ -1,0 +1,21 @@
+# Two commands for a fresh machine: `make play` and `make test`.
+# Everything else is plain CMake (see CMakePresets.json).
+JOBS ?= $(shell nproc)
+
+.PHONY: deps build play test clean
+
+deps:
+	./scripts/install-deps.sh
+
+build: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+play: build
+	./build/release/tollbrook play
+
+test: build
+	ctest --preset release -j $(JOBS)
+
+clean:
+	rm -rf build

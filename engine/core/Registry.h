@@ -1,0 +1,51 @@
+// Component types by name, as templates and scenes write them.
+//     TOLLBROOK_REGISTER_COMPONENT(Game::LootItem, "LootItem");   // in the type's .cpp
+#pragma once
+
+#include "engine/core/Component.h"
+
+#include <functional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace Engine
+{
+class ComponentRegistry
+{
+public:
+    struct Entry
+    {
+        std::string name;
+        std::type_index type;
+        std::function<Component*(GameObject*)> add;
+        bool isTransform;
+    };
+
+    template <class T> static bool Register(const char* name);
+    static const Entry* Find(const std::string& name);
+    static const char* NameOf(const Component& c);
+    static const std::vector<Entry>& All();
+
+private:
+    static void Add(Entry e);
+};
+} // namespace Engine
+
+#include "engine/core/GameObject.h"
+
+namespace Engine
+{
+template <class T> bool ComponentRegistry::Register(const char* name)
+{
+    Add(Entry{name, std::type_index(typeid(T)), [](GameObject* go) -> Component* { return go->AddComponent<T>(); },
+              std::is_base_of_v<Transform, T>});
+    return true;
+}
+} // namespace Engine
+
+#define TOLLBROOK_CONCAT_INNER(a, b) a##b
+#define TOLLBROOK_CONCAT(a, b) TOLLBROOK_CONCAT_INNER(a, b)
+#define TOLLBROOK_REGISTER_COMPONENT(Type, Name)                                                            \
+    static const bool TOLLBROOK_CONCAT(s_registered_component_, __COUNTER__) =                              \
+        ::Engine::ComponentRegistry::Register<Type>(Name)

@@ -1,0 +1,440 @@
+#include "engine/core/World.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Time.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_set>
+
+namespace Engine
+{
+World* World::s_current = nullptr;
+
+World::World() : m_routines(std::make_unique<RoutineScheduler>())
+{
+    m_slots.resize(1); // slot 0 is never handed out
+    m_previous = s_current;
+    s_current = this;
+}
+
+World::~World()
+{
+    World* saved = s_current;
+    s_current = this;
+    Clear();
+    m_routines.reset();
+    m_systems.clear();
+    s_current = saved == this ? m_previous : saved;
+}
+
+void World::Clear()
+{
+    // Roots last-to-first so that callbacks see a consistent tree.
+    while (!m_roots.empty()) DestroyNow(m_roots.back()->gameObject());
+    m_destroyQueue.clear();
+    m_pendingStart.clear();
+    m_persistent.clear();
+    CompactLists();
+}
+
+// ---- slots ----
+static int s_nextInstanceId = 1;
+
+void World::Register(Object* o)
+{
+    uint32_t index;
+    if (!m_freeSlots.empty())
+    {
+        index = m_freeSlots.back();
+        m_freeSlots.pop_back();
+    }
+    else
+    {
+        index = static_cast<uint32_t>(m_slots.size());
+        m_slots.push_back({});
+    }
+    m_slots[index].object = o;
+    o->m_handle = {index, m_slots[index].generation};
+    o->m_instanceId = s_nextInstanceId++;
+}
+
+void World::Unregister(Object* o)
+{
+    const Handle h = o->m_handle;
+    if (h.index == 0 || h.index >= m_slots.size() || m_slots[h.index].object != o) return;
+    m_slots[h.index].object = nullptr;
+    ++m_slots[h.index].generation;
+    m_freeSlots.push_back(h.index);
+    o->m_handle = {};
+}
+
+Object* World::Resolve(Handle h) const
+{
+    if (h.index == 0 || h.index >= m_slots.size()) return nullptr;
+    const Slot& s = m_slots[h.index];
+    return s.generation == h.generation ? s.object : nullptr;
+}
+
+Object* ResolveHandle(Handle h)
+{
+    World* w = World::Current();
+    return w ? w->Resolve(h) : nullptr;
+}
+
+// ---- roots ----
+void World::Adopt(std::unique_ptr<GameObject> go)
+{
+    GameObject* raw = go.get();
+    m_objects.emplace(raw, std::move(go));
+}
+
+void World::AddRoot(Transform* t) { m_roots.push_back(t); }
+
+void World::RemoveRoot(Transform* t)
+{
+    auto it = std::find(m_roots.begin(), m_roots.end(), t);
+    if (it != m_roots.end()) m_roots.erase(it);
+}
+
+int World::RootSiblingIndex(const Transform* t) const
+{
+    auto it = std::find(m_roots.begin(), m_roots.end(), t);
+    return it == m_roots.end() ? 0 : static_cast<int>(it - m_roots.begin());
+}
+
+void World::SetRootSiblingIndex(Transform* t, int index)
+{
+    RemoveRoot(t);
+    index = std::clamp(index, 0, static_cast<int>(m_roots.size()));
+    m_roots.insert(m_roots.begin() + index, t);
+}
+
+void World::DontDestroyOnLoad(GameObject* go)
+{
+    if (!go) return;
+    if (go->transform()->parent()) go->transform()->SetParent(nullptr, true);
+    if (!IsPersistent(go)) m_persistent.push_back(go->GetHandle());
+}
+
+bool World::IsPersistent(const GameObject* go) const
+{
+    for (Handle h : m_persistent)
+        if (h == go->GetHandle()) return true;
+    return false;
+}
+
+// ---- queries ----
+GameObject* World::Find(const std::string& name) const
+{
+    GameObject* found = nullptr;
+    for (Transform* root : m_roots)
+    {
+        root->gameObject()->ForEachInHierarchy(
+            [&](GameObject* go)
+            {
+                if (!found && go->name() == name) found = go;
+            },
+            false);
+        if (found) break;
+    }
+    return found;
+}
+
+GameObject* World::FindWithTag(const std::string& tag) const
+{
+    auto all = FindGameObjectsWithTag(tag);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<GameObject*> World::FindGameObjectsWithTag(const std::string& tag) const
+{
+    std::vector<GameObject*> out;
+    for (Transform* root : m_roots)
+        root->gameObject()->ForEachInHierarchy(
+            [&](GameObject* go)
+            {
+                if (go->CompareTag(tag) && !go->IsDestroyPending()) out.push_back(go);
+            },
+            false);
+    return out;
+}
+
+// ---- systems ----
+void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system)
+{
+    m_systems.emplace_back(type, std::move(system));
+}
+
+// ---- lifecycle bookkeeping ----
+void World::QueueStart(Behaviour* b)
+{
+    if (b->m_started || b->m_startQueued) return;
+    b->m_startQueued = true;
+    m_pendingStart.push_back(b->GetHandle());
+}
+
+void World::OnBehaviourRunnableChanged(Behaviour*) {}
+
+void World::QueueDestroy(Object* o, float delay)
+{
+    if (!o) return;
+    if (delay <= 0.0f)
+    {
+        if (o->m_destroyPending) return;
+        o->m_destroyPending = true;
+        if (auto* go = dynamic_cast<GameObject*>(o))
+        {
+            go->ForEachInHierarchy(
+                [](GameObject* g)
+                {
+                    g->m_destroyPending = true;
+                    for (auto& c : g->Components())
+                    {
+                        c->m_destroyPending = true;
+                        if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->m_runnable = false;
+                    }
+                },
+                true);
+        }
+        else if (auto* b = dynamic_cast<Behaviour*>(o))
+            b->m_runnable = false;
+    }
+    m_destroyQueue.push_back({o->GetHandle(), Time::GameTime() + std::max(0.0f, delay)});
+}
+
+void World::AddEndOfFrameAction(std::function<void()> action) { m_endOfFrame.push_back(std::move(action)); }
+
+void World::FreeComponent(GameObject* owner, Component* c)
+{
+    for (auto& [type, sys] : m_systems) sys->OnComponentDestroyed(c);
+    Unregister(c);
+    auto& list = owner->m_components;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == c)
+        {
+            std::unique_ptr<Component> dying = std::move(*it);
+            list.erase(it);
+            m_listsDirty = true;
+            // Freed here; lists are compacted before anything walks them again.
+            if (dynamic_cast<Behaviour*>(dying.get()))
+            {
+                auto drop = [&](std::vector<Behaviour*>& v)
+                { std::replace(v.begin(), v.end(), static_cast<Behaviour*>(dying.get()), (Behaviour*)nullptr); };
+                drop(m_update);
+                drop(m_lateUpdate);
+                drop(m_physicsStep);
+                drop(m_allStarted);
+            }
+            break;
+        }
+}
+
+void World::EndBehaviour(Behaviour* b)
+{
+    RoutineScheduler& routines = *m_routines;
+    b->m_runnable = false;
+    routines.StopAll(b);
+    if (b->m_enableNotified)
+    {
+        b->m_enableNotified = false;
+        b->OnDisable();
+    }
+    if (b->m_created)
+    {
+        b->m_created = false;
+        b->OnDestroy();
+    }
+}
+
+void World::DestroyObjectTree(GameObject* root)
+{
+    // Children first (deepest last in the list), so a parent's OnDestroy still finds its tree
+    // gone only after it has been told.
+    std::vector<GameObject*> order;
+    root->ForEachInHierarchy([&](GameObject* g) { order.push_back(g); }, true);
+    for (GameObject* g : order)
+    {
+        g->m_destroyPending = true;
+        for (size_t i = 0; i < g->m_components.size(); ++i)
+        {
+            Component* c = g->m_components[i].get();
+            c->m_destroyPending = true;
+            if (auto* b = dynamic_cast<Behaviour*>(c)) EndBehaviour(b);
+        }
+    }
+    // Detach and free, leaves first.
+    Transform* t = root->transform();
+    if (t->parent())
+    {
+        auto& siblings = t->parent()->m_children;
+        siblings.erase(std::find(siblings.begin(), siblings.end(), t));
+        t->m_parent = nullptr;
+    }
+    else
+        RemoveRoot(t);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+    {
+        GameObject* g = *it;
+        while (!g->m_components.empty()) FreeComponent(g, g->m_components.back().get());
+        g->m_transform = nullptr;
+        for (auto p = m_persistent.begin(); p != m_persistent.end(); ++p)
+            if (*p == g->GetHandle())
+            {
+                m_persistent.erase(p);
+                break;
+            }
+        Unregister(g);
+        m_objects.erase(g);
+    }
+}
+
+void World::DestroyNow(Object* o)
+{
+    if (!o || !o->GetHandle() || Resolve(o->GetHandle()) != o) return;
+    if (auto* go = dynamic_cast<GameObject*>(o))
+    {
+        DestroyObjectTree(go);
+        return;
+    }
+    auto* c = static_cast<Component*>(o);
+    GameObject* owner = c->gameObject();
+    if (owner && c == owner->transform())
+    {
+        Log::Error("Can't remove a Transform; destroy its game object instead ({0})", owner->name());
+        c->m_destroyPending = false;
+        return;
+    }
+    c->m_destroyPending = true;
+    if (auto* b = dynamic_cast<Behaviour*>(c)) EndBehaviour(b);
+    if (owner) FreeComponent(owner, c);
+}
+
+void World::CompactLists()
+{
+    auto compact = [](std::vector<Behaviour*>& v) { v.erase(std::remove(v.begin(), v.end(), nullptr), v.end()); };
+    compact(m_update);
+    compact(m_lateUpdate);
+    compact(m_physicsStep);
+    compact(m_allStarted);
+    m_listsDirty = false;
+}
+
+// ---- the frame ----
+template <class F> void World::ForEachBehaviour(uint32_t callback, F&& f)
+{
+    std::vector<Behaviour*>& list =
+        callback == CB_UPDATE ? m_update : callback == CB_LATE_UPDATE ? m_lateUpdate : m_physicsStep;
+    // Index walk with the size re-read: entries freed mid-walk are nulled, never erased.
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        Behaviour* b = list[i];
+        if (b && b->m_runnable) f(b);
+    }
+}
+
+void World::RunStarts()
+{
+    std::vector<Handle> pending;
+    pending.swap(m_pendingStart);
+    for (Handle h : pending)
+    {
+        auto* b = static_cast<Behaviour*>(Resolve(h));
+        if (!b) continue;
+        b->m_startQueued = false;
+        if (b->m_started || !b->m_runnable) continue;
+        b->m_started = true;
+        if (b->m_callbacks & CB_UPDATE) m_update.push_back(b);
+        if (b->m_callbacks & CB_LATE_UPDATE) m_lateUpdate.push_back(b);
+        if (b->m_callbacks & CB_PHYSICS_STEP) m_physicsStep.push_back(b);
+        m_allStarted.push_back(b);
+        b->OnStart();
+    }
+}
+
+void World::RunPhysicsSteps()
+{
+    m_physicsStepsLastFrame = 0;
+    m_accumulator += Time::DeltaTime();
+    const double step = Time::FixedDeltaTime();
+    while (m_accumulator + 1e-7 >= step)
+    {
+        m_accumulator -= step;
+        if (m_accumulator < 0.0) m_accumulator = 0.0;
+        Time::SetInPhysicsStep(true);
+        ForEachBehaviour(CB_PHYSICS_STEP, [](Behaviour* b) { b->OnPhysicsStep(); });
+        for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i].second->OnPhysicsStep(static_cast<float>(step));
+        ++m_physicsStepCount;
+        ++m_physicsStepsLastFrame;
+        m_routines->RunPhysicsStep(m_physicsStepCount);
+        Time::SetInPhysicsStep(false);
+    }
+}
+
+void World::RunEndOfFrame()
+{
+    const double now = Time::GameTime();
+    for (size_t i = 0; i < m_destroyQueue.size();)
+    {
+        if (m_destroyQueue[i].time > now + 1e-9)
+        {
+            ++i;
+            continue;
+        }
+        const Handle h = m_destroyQueue[i].handle;
+        m_destroyQueue.erase(m_destroyQueue.begin() + static_cast<long>(i));
+        if (Object* o = Resolve(h)) DestroyNow(o);
+    }
+    auto actions = std::move(m_endOfFrame);
+    m_endOfFrame.clear();
+    for (auto& a : actions) a();
+    if (m_listsDirty) CompactLists();
+    for (auto& [type, sys] : m_systems) sys->OnFrameEnd();
+}
+
+void World::Step(double unscaledDelta, double realtimeNow)
+{
+    World* saved = s_current;
+    s_current = this;
+    Time::BeginFrame(unscaledDelta, realtimeNow);
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i].second->OnFrameStart();
+    RunStarts();                                                                   // 2
+    RunPhysicsSteps();                                                             // 3
+    ForEachBehaviour(CB_UPDATE, [](Behaviour* b) { b->OnUpdate(); });              // 4
+    m_routines->RunFrame();                                                        // 5
+    for (size_t i = 0; i < m_systems.size(); ++i)                                  // 6
+        m_systems[i].second->OnAnimate(Time::DeltaTime());
+    ForEachBehaviour(CB_LATE_UPDATE, [](Behaviour* b) { b->OnLateUpdate(); });    // 7
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i].second->OnRender(); // 8
+    RunEndOfFrame();                                                               // 9
+    Time::EndFrame();
+    s_current = saved;
+}
+
+// ---- application notifications ----
+template <class F> static void ForEachActiveBehaviour(const std::vector<Transform*>& roots, F&& f)
+{
+    std::vector<Ref<Behaviour>> targets;
+    for (Transform* root : roots)
+        for (Behaviour* b : root->gameObject()->GetComponentsInChildren<Behaviour>(false)) targets.emplace_back(b);
+    for (auto& r : targets)
+        if (Behaviour* b = r.Get())
+            if (b->isActiveAndEnabled()) f(b);
+}
+
+void World::BroadcastApplicationFocus(bool hasFocus)
+{
+    ForEachActiveBehaviour(m_roots, [&](Behaviour* b) { b->OnApplicationFocus(hasFocus); });
+}
+
+void World::BroadcastApplicationPause(bool paused)
+{
+    ForEachActiveBehaviour(m_roots, [&](Behaviour* b) { b->OnApplicationPause(paused); });
+}
+
+void World::BroadcastApplicationQuit()
+{
+    ForEachActiveBehaviour(m_roots, [&](Behaviour* b) { b->OnApplicationQuit(); });
+}
+} // namespace Engine
