@@ -1,6 +1,7 @@
 // TimeScaleManager: the pause count, focus and the physics step kept in proportion.
 #include "helpers/core/TimeScaleManager.h"
 
+#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
@@ -41,7 +42,8 @@ bool TimeScaleManager::IsPaused() { return Engine::Time::TimeScale() == 0.0f; }
 
 void TimeScaleManager::ApplyTimeScale()
 {
-    Engine::Time::SetTimeScale(s_gamePaused || !s_hasFocus ? 0.0f : 1.0f);
+    const bool hasFocus = s_hasFocus && Engine::Application::HasFocus();
+    Engine::Time::SetTimeScale(s_gamePaused || !hasFocus ? 0.0f : 1.0f);
 }
 
 void TimeScaleManager::OnCreate()

@@ -31,7 +31,7 @@ private:
     static Engine::Ref<TimeScaleManager> s_instance;
     static int s_refCount;                  // outstanding pause requests
     static bool s_gamePaused;               // s_refCount > 0
-    static bool s_hasFocus;                 // last focus notification; true until told otherwise
+    static bool s_hasFocus;                 // last focus notification (the engine's query counts too)
     static float s_fixedDeltaTimeDefault;   // [s] the engine's physics step at creation
 };
 

@@ -1,6 +1,9 @@
 // Event bus: subscription lists, the carried-over drain and the dispatch walk.
 #include "helpers/events/EventManager.h"
 
+#include "engine/core/Application.h"
+#include "engine/platform/Platform.h"
+
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -169,7 +172,15 @@ EventBus& EventManager::Bus()
 {
     // Deliberately never destroyed: listeners of static lifetime may still remove themselves
     // during process exit.
-    static EventBus* bus = new EventBus();
+    static EventBus* bus = [] {
+        auto* b = new EventBus();
+        // The platform's clock: real in a window, virtual (and so deterministic) headless.
+        b->SetRealTimeClock([] {
+            Engine::Platform* platform = Engine::Application::GetPlatform();
+            return platform ? platform->Now() : SteadySeconds();
+        });
+        return b;
+    }();
     return *bus;
 }
 

@@ -24,6 +24,7 @@ protected:
     void SetUp() override
     {
         AdMediationSdk::Reset();
+        received.clear();
         AdSdkSettings settings;
         settings.sdkKey = "test-key";
         settings.initDelaySeconds = 2.0;
