@@ -1,15 +1,13 @@
 // Ad SDK stand-in: initialisation timing and the main-loop pump that delivers its callbacks.
 #include "sdk/ads/AdMediationSdk.h"
 
+#include "engine/core/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -39,30 +37,19 @@ SdkState& State()
     return *state;
 }
 
-std::filesystem::path AssetsFolder()
-{
-    if (const char* dir = std::getenv("TOLLBROOK_ASSETS_DIR"); dir && *dir) {
-        return dir;
-    }
-    return "assets";
-}
-
 AdSdkSettings LoadSettingsFile()
 {
+    static constexpr const char* SETTINGS_PATH = "config/sdk.json";
     AdSdkSettings settings;
-    const std::filesystem::path path = AssetsFolder() / "config" / "sdk.json";
-    std::ifstream in(path);
-    if (!in) {
-        Engine::Log::Warning("Ad SDK: no settings at '{0}'; using the defaults", path.string());
-    } else {
-        nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
-        std::string error;
-        if (root.is_discarded()) {
-            Engine::Log::Error("Ad SDK: '{0}' is not valid JSON; using the defaults", path.string());
-        } else if (!settings.ReadJson(root, error)) {
-            Engine::Log::Error("{0} ('{1}'); using the defaults", error, path.string());
-            settings = AdSdkSettings();
-        }
+    nlohmann::json root;
+    std::string error;
+    if (!Engine::Assets::Exists(SETTINGS_PATH)) {
+        Engine::Log::Warning("Ad SDK: no settings at '{0}'; using the defaults", SETTINGS_PATH);
+    } else if (!Engine::Assets::ReadJson(SETTINGS_PATH, root, error)) {
+        Engine::Log::Error("Ad SDK: {0}; using the defaults", error);
+    } else if (!settings.ReadJson(root, error)) {
+        Engine::Log::Error("{0} ('{1}'); using the defaults", error, SETTINGS_PATH);
+        settings = AdSdkSettings();
     }
     settings.ApplyEnvironment();
     return settings;

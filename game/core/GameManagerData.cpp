@@ -1,0 +1,173 @@
+// GameManagerData: the field list shared by loading and validation, and the readers.
+#include "game/core/GameManagerData.h"
+
+#include "engine/core/Assets.h"
+#include "engine/core/JsonFields.h"
+#include "engine/core/Log.h"
+
+namespace Game {
+
+void VisitValue(Engine::FieldVisitor& v, Reward& reward)
+{
+    static const Engine::EnumEntry REWARD_TYPES[] = {{"None", -1}, {"Loot", 0}, {"Skin", 1}, {"Count", 2}};
+    v.BeginStruct();
+    if (v.BeginField("rewardType")) {
+        int rewardType = static_cast<int>(reward.rewardType);
+        v.Enum(rewardType, REWARD_TYPES);
+        reward.rewardType = static_cast<RewardType>(rewardType);
+        v.EndField();
+    }
+    LootType lootType = static_cast<LootType>(reward.lootType);
+    v("lootType", lootType);
+    reward.lootType = static_cast<int>(lootType);
+    v("lootCount", reward.lootCount);
+    v("skinName", reward.skinName);
+    v.EndStruct();
+}
+
+void GameManagerData::Fields(Engine::FieldVisitor& f)
+{
+    f("m_disablePrivacyPolicy", m_disablePrivacyPolicy);
+    f("m_lootCapacityEnabled", m_lootCapacityEnabled);
+    f("m_playerExpEnabled", m_playerExpEnabled);
+    f("m_playerExpToUnlockNewWorldEnabled", m_playerExpToUnlockNewWorldEnabled);
+    f("m_unitSelectRandomTargetInRange", m_unitSelectRandomTargetInRange);
+    f("m_charMovementVelocityEpsilon", m_charMovementVelocityEpsilon);
+    f("m_winScreenDelay", m_winScreenDelay);
+    f("m_loseScreenDelay", m_loseScreenDelay);
+    f("m_randomLevelOrderAfterCompletion", m_randomLevelOrderAfterCompletion);
+    f("m_randomLevelIndexMin", m_randomLevelIndexMin);
+    f("m_lootCollectedTextTemplate", m_lootCollectedTextTemplate);
+    f("m_damageTextTemplate", m_damageTextTemplate);
+    f("m_damageTextEventDelay", m_damageTextEventDelay);
+    f("m_reviveKillRadius", m_reviveKillRadius);
+    f("m_reviveInvulnerableDuration", m_reviveInvulnerableDuration);
+    f("m_goldOnWinRVMultiplier", m_goldOnWinRVMultiplier);
+    f("m_minLoadingTime", m_minLoadingTime);
+    f("m_rigidbodyDisableRange", m_rigidbodyDisableRange);
+    f("m_minionDestroyDisabledResourcesRange", m_minionDestroyDisabledResourcesRange);
+    f("m_minionDestroyDisabledResourcesDelay", m_minionDestroyDisabledResourcesDelay);
+    f("m_minionCollectDisabledLootRange", m_minionCollectDisabledLootRange);
+    f("m_lootCollectedTextColor", m_lootCollectedTextColor);
+    f("m_lootCollectedTextRandomOffset", m_lootCollectedTextRandomOffset);
+    f("m_expAddedTextColor", m_expAddedTextColor);
+    f("m_expAddedTextOffset", m_expAddedTextOffset);
+    f("m_expAddedTextRandomOffset", m_expAddedTextRandomOffset);
+    f("m_autoSaveTimeInterval", m_autoSaveTimeInterval);
+    f("m_constructionDelayPayAfterUpgrade", m_constructionDelayPayAfterUpgrade);
+    f("m_constructionDelayCameraReset", m_constructionDelayCameraReset);
+    f("m_healthBarColorPlayer", m_healthBarColorPlayer);
+    f("m_healthBarColorPlayerUnit", m_healthBarColorPlayerUnit);
+    f("m_healthBarColorEnemyUnit", m_healthBarColorEnemyUnit);
+    f("m_skinPopupTimes", m_skinPopupTimes);
+    f("m_royalLootMultiplier", m_royalLootMultiplier);
+    f("m_playerLevelCount", m_playerLevelCount);
+    f("m_playerNeededExpPerLevel", m_playerNeededExpPerLevel);
+    f("m_chestRooms", m_chestRooms);
+    f("m_screenShakePlayerTakeDamage", m_screenShakePlayerTakeDamage);
+    f("m_petTemplates", m_petTemplates);
+    f("m_petMinRangeToTeleport", m_petMinRangeToTeleport);
+    f("m_vibrationLootConsumed", m_vibrationLootConsumed);
+    f("m_vibrationHit", m_vibrationHit);
+    f("m_buffTriggerTemplates", m_buffTriggerTemplates);
+    f("m_buffIcons", m_buffIcons);
+    f("m_buffChances", m_buffChances);
+    f("m_buffNames", m_buffNames);
+    f("m_rvGetBuffTimeIntervalMin", m_rvGetBuffTimeIntervalMin);
+    f("m_rvGetBuffTimeIntervalMax", m_rvGetBuffTimeIntervalMax);
+    f("m_rvGetBuffWindowDuration", m_rvGetBuffWindowDuration);
+    f("m_rvGetBuffWindowOffsetWorldSpace", m_rvGetBuffWindowOffsetWorldSpace);
+    f("m_playerStatsByLevel", m_playerStatsByLevel);
+    f("m_playerUpgradeCostByLevel", m_playerUpgradeCostByLevel);
+    f("m_lootTemplatesByType", m_lootTemplatesByType);
+    f("m_lootIconsByType", m_lootIconsByType);
+    f("m_farmToolParams", m_farmToolParams);
+}
+
+std::optional<float> GameManagerData::GetStatValue(StatType type, int level) const
+{
+    if (!IsLevelInRange(level)) {
+        return std::nullopt;
+    }
+    const Stats& stats = m_playerStatsByLevel[static_cast<std::size_t>(level)];
+    switch (type) {
+    case StatType::MovementSpeed: return stats.movementSpeed;
+    case StatType::LootValue: return static_cast<float>(stats.lootValue);
+    case StatType::MaxHealth: return static_cast<float>(stats.maxHealth);
+    case StatType::Strength: return static_cast<float>(stats.strength);
+    case StatType::LootCapacity: return static_cast<float>(stats.lootCapacity);
+    default: return std::nullopt;
+    }
+}
+
+bool GameManagerData::IsLevelInRange(int level) const
+{
+    return level >= 0 && level < static_cast<int>(m_playerStatsByLevel.size());
+}
+
+bool GameManagerData::IsLevelUpgradable(int level) const
+{
+    return level >= 0 && level < static_cast<int>(m_playerStatsByLevel.size()) - 1;
+}
+
+const PetTemplateEntry* GameManagerData::GetPetTemplate(const std::string& id) const
+{
+    for (const PetTemplateEntry& pet : m_petTemplates) {
+        if (pet.id == id) {
+            return &pet;
+        }
+    }
+    return nullptr;
+}
+
+const FarmToolParam* GameManagerData::GetFarmToolByType(FarmToolType toolType) const
+{
+    for (const FarmToolParam& tool : m_farmToolParams) {
+        if (tool.toolType == toolType) {
+            return &tool;
+        }
+    }
+    const char* name = Engine::EnumName(toolType);
+    Engine::Log::Error("failed to get farm tool by type: {0}", name ? name : "?");
+    return nullptr;
+}
+
+const FarmParam* GameManagerData::GetFarmParamByToolType(FarmToolType toolType) const
+{
+    for (const FarmToolParam& tool : m_farmToolParams) {
+        if (tool.toolType == toolType) {
+            return &tool.param;
+        }
+    }
+    const char* name = Engine::EnumName(toolType);
+    Engine::Log::Error("failed to get farm param for tool type: {0}", name ? name : "?");
+    return nullptr;
+}
+
+std::shared_ptr<GameManagerData> GameManagerData::LoadAsset(const std::string& path, std::string& error)
+{
+    nlohmann::json root;
+    if (!Engine::Assets::ReadJson(path, root, error)) {
+        return nullptr;
+    }
+    if (!root.is_object()) {
+        error = path + ": the configuration must be a JSON object";
+        return nullptr;
+    }
+    auto data = std::make_shared<GameManagerData>();
+    std::vector<std::string> errors;
+    std::vector<Engine::PendingRef> refs; // the asset holds no object references
+    Engine::JsonFieldReader reader(root, path, "", nullptr, errors, refs);
+    data->Fields(reader);
+    reader.ReportUnknownFields({});
+    if (!errors.empty()) {
+        error = errors.front();
+        for (std::size_t i = 1; i < errors.size(); ++i) {
+            error += "\n" + errors[i];
+        }
+        return nullptr;
+    }
+    return data;
+}
+
+} // namespace Game
