@@ -63,6 +63,7 @@ public:
 private:
     friend class World;
     friend class TemplateBuilder;
+    friend void HoldConstruction(GameObject* root, bool constructing);
     GameObject() = default;
     Component* AttachComponent(std::unique_ptr<Component> component, bool isBehaviour);
     void ReplaceTransform(std::unique_ptr<Transform> replacement);
@@ -184,6 +185,8 @@ template <class T> Object* ResolveRefTarget(GameObject* go)
     else
         return dynamic_cast<Object*>(go->GetComponent<T>());
 }
+
+void HoldConstruction(GameObject* root, bool constructing);
 
 // The game object an object is or belongs to (nullptr for other objects).
 GameObject* OwnerObject(Object* o);

@@ -1,0 +1,223 @@
+#include "engine/core/Assets.h"
+
+#include "engine/core/Fields.h"
+#include "engine/core/Log.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace Engine
+{
+namespace
+{
+std::string s_root;
+
+std::string ExecutableDir()
+{
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0) return ".";
+    buf[n] = 0;
+    return fs::path(buf).parent_path().string();
+}
+
+struct CacheKey
+{
+    std::string path;
+    std::string type;
+    bool operator<(const CacheKey& o) const { return path != o.path ? path < o.path : type < o.type; }
+};
+std::map<CacheKey, std::shared_ptr<void>>& Cache()
+{
+    static std::map<CacheKey, std::shared_ptr<void>> cache;
+    return cache;
+}
+
+std::vector<std::pair<std::string, Assets::Validator>>& Validators()
+{
+    static std::vector<std::pair<std::string, Assets::Validator>> v;
+    return v;
+}
+} // namespace
+
+const std::string& Assets::Root()
+{
+    if (s_root.empty())
+    {
+        if (const char* env = std::getenv("TOLLBROOK_ASSETS_DIR"); env && *env)
+            s_root = env;
+        else
+            s_root = ExecutableDir() + "/assets";
+    }
+    return s_root;
+}
+
+void Assets::SetRoot(const std::string& root)
+{
+    s_root = root;
+    ClearCache();
+}
+
+std::string Assets::Resolve(const std::string& assetPath, std::string& error)
+{
+    if (assetPath.empty())
+    {
+        error = "empty asset path";
+        return {};
+    }
+    const fs::path p(assetPath);
+    if (p.is_absolute())
+    {
+        error = "asset path must be relative to the assets folder: " + assetPath;
+        return {};
+    }
+    for (const auto& part : p)
+        if (part == "..")
+        {
+            error = "asset path must not leave the assets folder: " + assetPath;
+            return {};
+        }
+    return (fs::path(Root()) / p).string();
+}
+
+bool Assets::Exists(const std::string& assetPath)
+{
+    std::string error;
+    const std::string full = Resolve(assetPath, error);
+    return !full.empty() && fs::is_regular_file(full);
+}
+
+bool Assets::ReadBytes(const std::string& assetPath, std::vector<unsigned char>& out, std::string& error)
+{
+    const std::string full = Resolve(assetPath, error);
+    if (full.empty()) return false;
+    std::ifstream in(full, std::ios::binary);
+    if (!in)
+    {
+        error = "missing asset: " + assetPath;
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool Assets::ReadText(const std::string& assetPath, std::string& out, std::string& error)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadBytes(assetPath, bytes, error)) return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool Assets::ReadJson(const std::string& assetPath, nlohmann::json& out, std::string& error)
+{
+    std::string text;
+    if (!ReadText(assetPath, text, error)) return false;
+    try
+    {
+        out = nlohmann::json::parse(text);
+        return true;
+    }
+    catch (const nlohmann::json::parse_error& e)
+    {
+        // Turn the byte offset into line and column for the message.
+        size_t line = 1, col = 1;
+        for (size_t i = 0; i < e.byte && i < text.size(); ++i)
+        {
+            if (text[i] == '\n')
+            {
+                ++line;
+                col = 1;
+            }
+            else
+                ++col;
+        }
+        error = assetPath + ":" + std::to_string(line) + ":" + std::to_string(col) + ": malformed JSON";
+        return false;
+    }
+}
+
+void Assets::ClearCache() { Cache().clear(); }
+
+std::shared_ptr<void> LoadCachedAsset(const std::string& path, const char* typeKey,
+                                      std::shared_ptr<void> (*loader)(const std::string&, std::string&),
+                                      std::string& error)
+{
+    const CacheKey key{path, typeKey};
+    auto& cache = Cache();
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    std::shared_ptr<void> asset = loader(path, error);
+    if (!asset)
+    {
+        if (error.empty()) error = "can't load asset " + path;
+        return nullptr;
+    }
+    cache[key] = asset;
+    return asset;
+}
+
+const char* EnumName(std::span<const EnumEntry> entries, int value)
+{
+    for (const auto& e : entries)
+        if (e.value == value) return e.name;
+    return nullptr;
+}
+
+void Assets::RegisterValidator(const std::string& folderPrefix, Validator validator)
+{
+    for (auto& [prefix, v] : Validators())
+        if (prefix == folderPrefix)
+        {
+            v = std::move(validator);
+            return;
+        }
+    Validators().emplace_back(folderPrefix, std::move(validator));
+}
+
+std::vector<std::string> Assets::CheckAll(const std::string& root)
+{
+    const std::string savedRoot = s_root;
+    SetRoot(root);
+    std::vector<std::string> problems;
+    std::vector<std::string> files;
+    std::error_code ec;
+    if (!fs::is_directory(root, ec))
+    {
+        problems.push_back(root + ": not a folder");
+        SetRoot(savedRoot);
+        return problems;
+    }
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) files.push_back(fs::relative(it->path(), root).generic_string());
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files)
+    {
+        const Validator* chosen = nullptr;
+        size_t best = 0;
+        for (auto& [prefix, v] : Validators())
+            if (file.rfind(prefix, 0) == 0 && prefix.size() >= best)
+            {
+                chosen = &v;
+                best = prefix.size();
+            }
+        if (chosen)
+        {
+            for (auto& p : (*chosen)(file)) problems.push_back(p);
+        }
+        else if (fs::path(file).extension() == ".json")
+        {
+            nlohmann::json j;
+            std::string error;
+            if (!ReadJson(file, j, error)) problems.push_back(error);
+        }
+    }
+    SetRoot(savedRoot);
+    return problems;
+}
+} // namespace Engine

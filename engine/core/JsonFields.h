@@ -1,0 +1,124 @@
+// The field visitor over JSON: a reader (templates, scenes, copies) that collects errors with
+// their JSON path, and a writer (copies of live objects, tools).
+#pragma once
+
+#include "engine/core/Fields.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Engine
+{
+class GameObject;
+
+struct PendingRef
+{
+    Handle* slot;
+    std::string path;          // object path from the scope root ("" = the root)
+    const ObjectRefType* type;
+    GameObject* scope;
+    std::string where;         // JSON path, for messages
+};
+
+class JsonFieldReader final : public FieldVisitor
+{
+public:
+    // `where` is the JSON path of `node` ("components[2]"); errors read "<file>: <path>: <what>".
+    JsonFieldReader(const nlohmann::json& node, std::string file, std::string where, GameObject* scope,
+                    std::vector<std::string>& errors, std::vector<PendingRef>& refs);
+
+    // Keys of the top-level object that no field took (besides `ignored`), as errors.
+    void ReportUnknownFields(const std::set<std::string>& ignored);
+
+    bool IsReading() const override { return true; }
+    bool BeginField(const char* name) override;
+    void EndField() override;
+    void Value(bool& v) override;
+    void Value(int32_t& v) override;
+    void Value(int64_t& v) override;
+    void Value(uint32_t& v) override;
+    void Value(float& v) override;
+    void Value(double& v) override;
+    void Value(std::string& v) override;
+    void Value(Vec2& v) override;
+    void Value(Vec3& v) override;
+    void Value(Vec4& v) override;
+    void Value(Quat& v) override;
+    void Value(Color& v) override;
+    void Value(LayerMask& v) override;
+    void Value(AnimationCurve& v) override;
+    void Value(Gradient& v) override;
+    void Enum(int& value, std::span<const EnumEntry> entries) override;
+    void ObjectRef(Handle& handle, const ObjectRefType& type) override;
+    void Asset(AssetRefBase& asset) override;
+    size_t BeginArray(size_t currentSize) override;
+    void BeginElement(size_t index) override;
+    void EndElement() override;
+    void EndArray() override;
+    void BeginStruct() override;
+    void EndStruct() override;
+
+private:
+    struct Frame
+    {
+        const nlohmann::json* node;
+        std::string path;
+        std::set<std::string> used; // for objects: the keys fields took
+    };
+    const nlohmann::json& Current() const { return *m_stack.back().node; }
+    const std::string& Path() const { return m_stack.back().path; }
+    void Fail(const std::string& what);
+    template <size_t N> bool ReadFloats(float (&out)[N], size_t minCount);
+
+    std::string m_file;
+    GameObject* m_scope;
+    std::vector<std::string>& m_errors;
+    std::vector<PendingRef>& m_refs;
+    std::vector<Frame> m_stack;
+};
+
+class JsonFieldWriter final : public FieldVisitor
+{
+public:
+    // Object references to objects under `scope` are written as paths, others as handles.
+    explicit JsonFieldWriter(nlohmann::json& out, const GameObject* scope = nullptr);
+
+    bool IsReading() const override { return false; }
+    bool BeginField(const char* name) override;
+    void EndField() override;
+    void Value(bool& v) override { Put(v); }
+    void Value(int32_t& v) override { Put(v); }
+    void Value(int64_t& v) override { Put(v); }
+    void Value(uint32_t& v) override { Put(v); }
+    void Value(float& v) override { Put(v); }
+    void Value(double& v) override { Put(v); }
+    void Value(std::string& v) override { Put(v); }
+    void Value(Vec2& v) override { Put(nlohmann::json::array({v.x, v.y})); }
+    void Value(Vec3& v) override { Put(nlohmann::json::array({v.x, v.y, v.z})); }
+    void Value(Vec4& v) override { Put(nlohmann::json::array({v.x, v.y, v.z, v.w})); }
+    void Value(Quat& v) override { Put(nlohmann::json{{"quat", {v.x, v.y, v.z, v.w}}}); }
+    void Value(Color& v) override { Put(nlohmann::json::array({v.r, v.g, v.b, v.a})); }
+    void Value(LayerMask& v) override;
+    void Value(AnimationCurve& v) override;
+    void Value(Gradient& v) override;
+    void Enum(int& value, std::span<const EnumEntry> entries) override;
+    void ObjectRef(Handle& handle, const ObjectRefType& type) override;
+    void Asset(AssetRefBase& asset) override;
+    size_t BeginArray(size_t currentSize) override;
+    void BeginElement(size_t index) override;
+    void EndElement() override;
+    void EndArray() override;
+    void BeginStruct() override;
+    void EndStruct() override;
+
+private:
+    void Put(nlohmann::json v);
+    const GameObject* m_scope;
+    std::vector<nlohmann::json*> m_stack;
+    std::vector<std::string> m_fieldNames;
+};
+} // namespace Engine

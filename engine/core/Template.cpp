@@ -1,0 +1,486 @@
+#include "engine/core/Template.h"
+
+#include "engine/core/Assets.h"
+#include "engine/core/JsonFields.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <set>
+
+namespace Engine
+{
+using nlohmann::json;
+
+constexpr int MAX_TEMPLATE_DEPTH = 16; // nested instances; deeper is taken for a cycle
+
+std::shared_ptr<Template> Template::FromJson(json root, std::string sourceName)
+{
+    auto t = std::make_shared<Template>();
+    t->m_path = std::move(sourceName);
+    t->m_json = std::move(root);
+    t->m_name = t->m_json.is_object() && t->m_json.contains("name") && t->m_json["name"].is_string()
+                    ? t->m_json["name"].get<std::string>()
+                    : "GameObject";
+    return t;
+}
+
+std::shared_ptr<Template> Template::LoadAsset(const std::string& path, std::string& error)
+{
+    json j;
+    if (!Assets::ReadJson(path, j, error)) return nullptr;
+    if (!j.is_object())
+    {
+        error = path + ": expected a template object";
+        return nullptr;
+    }
+    return FromJson(std::move(j), path);
+}
+
+void HoldConstruction(GameObject* root, bool constructing)
+{
+    root->ForEachInHierarchy([&](GameObject* g) { g->m_constructing = constructing; }, true);
+}
+
+void TemplateBuilder::Error(const std::string& file, const std::string& where, const std::string& what)
+{
+    m_errors.push_back(file + ": " + where + ": " + what);
+}
+
+void TemplateBuilder::ApplyObjectProperties(GameObject* go, const json& node, const std::string& where,
+                                            bool isOverride)
+{
+    const std::string& file = m_fileStack.back();
+    static const std::set<std::string> objectKeys = {"name",  "tag",        "layer",    "active",   "position",
+                                                     "rotation", "scale",   "components", "children", "template",
+                                                     "overrides"};
+    for (auto& [key, value] : node.items())
+        if (!objectKeys.count(key) && !isOverride)
+            Error(file, where + "." + key, "unknown field");
+    if (auto it = node.find("name"); it != node.end())
+    {
+        if (it->is_string())
+            go->SetName(it->get<std::string>());
+        else
+            Error(file, where + ".name", "expected a string");
+    }
+    if (auto it = node.find("tag"); it != node.end())
+    {
+        if (it->is_string())
+            go->SetTag(it->get<std::string>());
+        else
+            Error(file, where + ".tag", "expected a string");
+    }
+    if (auto it = node.find("layer"); it != node.end())
+    {
+        int layer = -1;
+        if (it->is_string()) layer = Layers::NameToLayer(it->get<std::string>());
+        else if (it->is_number_integer()) layer = it->get<int>();
+        if (layer < 0 || layer > 31)
+            Error(file, where + ".layer", "unknown layer " + it->dump());
+        else
+            go->SetLayer(layer);
+    }
+    if (auto it = node.find("active"); it != node.end())
+    {
+        if (it->is_boolean())
+            go->m_activeSelf = it->get<bool>();
+        else
+            Error(file, where + ".active", "expected true or false");
+    }
+    // The pose goes through the transform's own fields so the forms match everywhere.
+    json pose = json::object();
+    for (const char* k : {"position", "rotation", "scale"})
+        if (node.contains(k)) pose[k] = node[k];
+    if (!pose.empty())
+    {
+        std::vector<std::string> errors;
+        std::vector<PendingRef> refs;
+        JsonFieldReader reader(pose, file, where, nullptr, errors, refs);
+        // Base Transform fields only: a subclass may list more that the object node does not carry.
+        go->transform()->Transform::Fields(reader);
+        for (auto& e : errors) m_errors.push_back(e);
+    }
+}
+
+void TemplateBuilder::ReadComponent(Component* c, const json& node, const std::string& file, const std::string& where,
+                                    GameObject* scope, bool isOverride)
+{
+    std::vector<PendingRef> refs;
+    JsonFieldReader reader(node, file, where, scope, m_errors, refs);
+    c->Fields(reader);
+    reader.ReportUnknownFields(isOverride ? std::set<std::string>{"enabled"} : std::set<std::string>{"type", "enabled"});
+    for (auto& r : refs) m_refs.push_back(std::move(r));
+    if (auto it = node.find("enabled"); it != node.end())
+    {
+        auto* b = dynamic_cast<Behaviour*>(c);
+        if (!b)
+            Error(file, where + ".enabled", "this component has no enabled flag");
+        else if (!it->is_boolean())
+            Error(file, where + ".enabled", "expected true or false");
+        else
+            b->SetEnabled(it->get<bool>());
+    }
+}
+
+void TemplateBuilder::AddComponents(GameObject* go, const json& list, const std::string& where, GameObject* scope)
+{
+    const std::string& file = m_fileStack.back();
+    if (!list.is_array())
+    {
+        Error(file, where, "expected a list of components");
+        return;
+    }
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const json& c = list[i];
+        const std::string at = where + "[" + std::to_string(i) + "]";
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+        {
+            Error(file, at, "expected a component object with a \"type\"");
+            continue;
+        }
+        const std::string type = c["type"].get<std::string>();
+        const ComponentRegistry::Entry* entry = ComponentRegistry::Find(type);
+        if (!entry)
+        {
+            Error(file, at + ".type", "unknown component \"" + type + "\"");
+            continue;
+        }
+        Component* comp = entry->isTransform && type == "Transform" ? go->transform() : entry->add(go);
+        ReadComponent(comp, c, file, at, scope, false);
+    }
+}
+
+void TemplateBuilder::ApplyOverrides(GameObject* instanceRoot, const json& overrides, const std::string& where,
+                                     const std::string& file, GameObject* scope)
+{
+    if (!overrides.is_object())
+    {
+        Error(file, where, "expected an object of overrides by object path");
+        return;
+    }
+    for (auto& [path, body] : overrides.items())
+    {
+        const std::string at = where + "[\"" + path + "\"]";
+        Transform* t = instanceRoot->transform()->Find(path);
+        if (!t)
+        {
+            Error(file, at, "no object at path \"" + path + "\" in the instance");
+            continue;
+        }
+        if (!body.is_object())
+        {
+            Error(file, at, "expected an object");
+            continue;
+        }
+        GameObject* target = t->gameObject();
+        ApplyObjectProperties(target, body, at, true);
+        for (auto& [key, fields] : body.items())
+        {
+            static const std::set<std::string> objectKeys = {"name", "tag", "layer", "active", "position", "rotation",
+                                                             "scale"};
+            if (objectKeys.count(key)) continue;
+            // "Type" or "Type#n" for the n-th component of that type.
+            std::string type = key;
+            size_t nth = 0;
+            if (auto hash = key.find('#'); hash != std::string::npos)
+            {
+                type = key.substr(0, hash);
+                try
+                {
+                    nth = std::stoul(key.substr(hash + 1));
+                }
+                catch (...)
+                {
+                    Error(file, at + "." + key, "expected Type#index");
+                    continue;
+                }
+            }
+            const ComponentRegistry::Entry* entry = ComponentRegistry::Find(type);
+            if (!entry)
+            {
+                Error(file, at + "." + key, "unknown component \"" + type + "\"");
+                continue;
+            }
+            Component* found = nullptr;
+            size_t seen = 0;
+            for (auto& c : target->Components())
+                if (std::type_index(typeid(*c)) == entry->type && seen++ == nth)
+                {
+                    found = c.get();
+                    break;
+                }
+            if (!found)
+            {
+                Error(file, at + "." + key, "the object has no such component");
+                continue;
+            }
+            if (!fields.is_object())
+            {
+                Error(file, at + "." + key, "expected an object of fields");
+                continue;
+            }
+            ReadComponent(found, fields, file, at + "." + key, scope, true);
+        }
+    }
+}
+
+GameObject* TemplateBuilder::BuildObject(const json& node, Transform* parent, const std::string& where,
+                                         GameObject* scope, int depth)
+{
+    const std::string& file = m_fileStack.back();
+    if (!node.is_object())
+    {
+        Error(file, where, "expected an object");
+        return nullptr;
+    }
+    if (node.contains("template"))
+    {
+        // A nested instance: build the other template, then apply this node's settings.
+        if (!node["template"].is_string())
+        {
+            Error(file, where + ".template", "expected a template path");
+            return nullptr;
+        }
+        const std::string path = node["template"].get<std::string>();
+        if (depth >= MAX_TEMPLATE_DEPTH ||
+            std::count(m_fileStack.begin(), m_fileStack.end(), path) > 0)
+        {
+            Error(file, where + ".template", "template \"" + path + "\" includes itself");
+            return nullptr;
+        }
+        std::string error;
+        json nested;
+        if (!Assets::ReadJson(path, nested, error))
+        {
+            Error(file, where + ".template", error);
+            return nullptr;
+        }
+        m_fileStack.push_back(path);
+        GameObject* inst = BuildObject(nested, parent, "$", nullptr, depth + 1);
+        m_fileStack.pop_back();
+        if (!inst) return nullptr;
+        json props = json::object();
+        for (const char* k : {"name", "tag", "layer", "active", "position", "rotation", "scale"})
+            if (node.contains(k)) props[k] = node[k];
+        for (auto& [key, v] : node.items())
+            if (key != "template" && key != "overrides" && !props.contains(key))
+                Error(file, where + "." + key, "unknown field");
+        ApplyObjectProperties(inst, props, where, true);
+        if (node.contains("overrides")) ApplyOverrides(inst, node["overrides"], where + ".overrides", file, scope);
+        return inst;
+    }
+    GameObject* go = GameObject::Create("GameObject", parent);
+    go->m_constructing = true;
+    if (!scope) scope = go;
+    // Transform replacements first, so the pose and other components land on the final transform.
+    if (auto it = node.find("components"); it != node.end() && it->is_array())
+        for (const json& c : *it)
+        {
+            const ComponentRegistry::Entry* e = c.is_object() && c.contains("type") && c["type"].is_string()
+                                                    ? ComponentRegistry::Find(c["type"])
+                                                    : nullptr;
+            if (e && e->isTransform && c["type"] != "Transform") e->add(go);
+        }
+    ApplyObjectProperties(go, node, where, false);
+    if (auto it = node.find("components"); it != node.end())
+    {
+        if (!it->is_array())
+            Error(file, where + ".components", "expected a list of components");
+        else
+            for (size_t i = 0; i < it->size(); ++i)
+            {
+                const json& c = (*it)[i];
+                const std::string at = where + ".components[" + std::to_string(i) + "]";
+                const ComponentRegistry::Entry* e = c.is_object() && c.contains("type") && c["type"].is_string()
+                                                        ? ComponentRegistry::Find(c["type"])
+                                                        : nullptr;
+                if (e && e->isTransform)
+                {
+                    ReadComponent(go->transform(), c, file, at, scope, false);
+                    continue;
+                }
+                json one = json::array({c});
+                // Reuse the list path with the right index in messages.
+                const size_t before = m_errors.size();
+                AddComponents(go, one, where + ".components", scope);
+                for (size_t k = before; k < m_errors.size(); ++k)
+                {
+                    const std::string from = where + ".components[0]";
+                    if (auto pos = m_errors[k].find(from); pos != std::string::npos)
+                        m_errors[k].replace(pos, from.size(), at);
+                }
+            }
+    }
+    if (auto it = node.find("children"); it != node.end())
+    {
+        if (!it->is_array())
+            Error(file, where + ".children", "expected a list of objects");
+        else
+            for (size_t i = 0; i < it->size(); ++i)
+                BuildObject((*it)[i], go->transform(), where + ".children[" + std::to_string(i) + "]", scope, depth);
+    }
+    return go;
+}
+
+GameObject* TemplateBuilder::BuildRoot(const json& node, Transform* parent, const std::string& where)
+{
+    m_fileStack = {m_file};
+    GameObject* root = BuildObject(node, parent, where, nullptr, 0);
+    if (root) HoldConstruction(root, true);
+    return root;
+}
+
+bool TemplateBuilder::Finish(const std::vector<GameObject*>& roots)
+{
+    for (auto& r : m_refs)
+    {
+        Transform* t = r.scope ? r.scope->transform()->Find(r.path) : nullptr;
+        Object* target = t ? r.type->resolve(t->gameObject()) : nullptr;
+        if (!target)
+        {
+            m_errors.push_back(r.where + ": dangling reference \"" + r.path + "\"" +
+                               (t ? " (no " + std::string(r.type->typeName) + " there)" : ""));
+            continue;
+        }
+        *r.slot = target->GetHandle();
+    }
+    m_refs.clear();
+    if (!m_errors.empty())
+    {
+        for (GameObject* root : roots)
+            if (root) Object::DestroyImmediate(root);
+        return false;
+    }
+    for (GameObject* root : roots)
+    {
+        if (!root) continue;
+        Transform* parent = root->transform()->parent();
+        if (parent && parent->gameObject()->IsUnderConstruction()) continue; // the outer build activates
+        HoldConstruction(root, false);
+        root->ForEachInHierarchy([](GameObject* g) { g->m_activeInHierarchy = false; }, true);
+        root->UpdateActiveInHierarchy();
+    }
+    return true;
+}
+
+std::vector<std::string> TemplateBuilder::Validate(const json& node, const std::string& sourceName)
+{
+    std::unique_ptr<World> scratch;
+    if (!World::Current()) scratch = std::make_unique<World>();
+    TemplateBuilder b(sourceName);
+    std::vector<GameObject*> roots;
+    if (node.is_object() && node.contains("objects"))
+    {
+        if (!node["objects"].is_array())
+            b.Error(sourceName, "$.objects", "expected a list of objects");
+        else
+            for (size_t i = 0; i < node["objects"].size(); ++i)
+                roots.push_back(b.BuildRoot(node["objects"][i], nullptr, "$.objects[" + std::to_string(i) + "]"));
+    }
+    else
+        roots.push_back(b.BuildRoot(node, nullptr, "$"));
+    // Resolve references, then throw the trees away without running anything.
+    for (auto& r : b.m_refs)
+    {
+        Transform* t = r.scope ? r.scope->transform()->Find(r.path) : nullptr;
+        if (!t || !r.type->resolve(t->gameObject()))
+            b.m_errors.push_back(r.where + ": dangling reference \"" + r.path + "\"");
+    }
+    b.m_refs.clear();
+    for (GameObject* root : roots)
+        if (root) Object::DestroyImmediate(root);
+    return b.m_errors;
+}
+
+// ---------------------------------------------------------------------------------------------
+static GameObject* InstantiateJson(const json& node, const std::string& source, Transform* parent,
+                                   const Vec3* position, const Quat* rotation, bool clone)
+{
+    if (!World::Current())
+    {
+        Log::Error("Instantiate needs a world ({0})", source);
+        return nullptr;
+    }
+    TemplateBuilder b(source);
+    GameObject* root = b.BuildRoot(node, parent, "$");
+    if (root)
+    {
+        if (clone) root->SetName(root->name() + "(Clone)");
+        if (position) root->transform()->SetPosition(*position);
+        if (rotation) root->transform()->SetRotation(*rotation);
+    }
+    if (!b.Finish({root}) || !root)
+    {
+        for (const auto& e : b.Errors()) Log::Error("{0}", e);
+        return nullptr;
+    }
+    return root;
+}
+
+GameObject* Instantiate(const Template& t, Transform* parent)
+{
+    return InstantiateJson(t.Json(), t.Path(), parent, nullptr, nullptr, true);
+}
+
+GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rotation, Transform* parent)
+{
+    return InstantiateJson(t.Json(), t.Path(), parent, &position, &rotation, true);
+}
+
+static json SerializeObject(GameObject* go, const GameObject* scope)
+{
+    json node = json::object();
+    node["name"] = go->name();
+    node["tag"] = go->tag();
+    node["layer"] = go->layer();
+    node["active"] = go->activeSelf();
+    Transform* t = go->transform();
+    const Vec3 p = t->localPosition();
+    const Quat q = t->localRotation();
+    const Vec3 s = t->localScale();
+    node["position"] = {p.x, p.y, p.z};
+    node["rotation"] = {{"quat", {q.x, q.y, q.z, q.w}}};
+    node["scale"] = {s.x, s.y, s.z};
+    json comps = json::array();
+    for (auto& c : go->Components())
+    {
+        if (c->IsDestroyPending()) continue;
+        const char* type = c->TypeName();
+        if (c.get() == t && std::string(type) == "Transform") continue;
+        if (!*type)
+        {
+            Log::Warning("Instantiate: {0} has a component type that is not registered; not copied", go->name());
+            continue;
+        }
+        json entry = json::object();
+        JsonFieldWriter w(entry, scope);
+        c->Fields(w);
+        entry["type"] = type;
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) entry["enabled"] = b->enabled();
+        comps.push_back(std::move(entry));
+    }
+    node["components"] = std::move(comps);
+    json children = json::array();
+    for (Transform* child : t->Children()) children.push_back(SerializeObject(child->gameObject(), scope));
+    node["children"] = std::move(children);
+    return node;
+}
+
+json SerializeObjectTree(GameObject* root) { return SerializeObject(root, root); }
+
+GameObject* Instantiate(GameObject* original, Transform* parent)
+{
+    if (!original) return nullptr;
+    return InstantiateJson(SerializeObjectTree(original), original->name(), parent, nullptr, nullptr, true);
+}
+
+GameObject* Instantiate(GameObject* original, const Vec3& position, const Quat& rotation, Transform* parent)
+{
+    if (!original) return nullptr;
+    return InstantiateJson(SerializeObjectTree(original), original->name(), parent, &position, &rotation, true);
+}
+} // namespace Engine

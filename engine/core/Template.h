@@ -1,0 +1,99 @@
+// Templates (prefabs): JSON trees of objects under assets/, instantiated into the world.
+//
+//   { "name": "Tree", "tag": "Untagged", "layer": "Default", "active": true,
+//     "position": [0,0,0], "rotation": [0,0,0], "scale": [1,1,1],
+//     "components": [ { "type": "Resource", "enabled": true, "m_hp": 3, "m_target": "Trunk/Top" } ],
+//     "children": [ { "name": "Trunk", ... },
+//                   { "template": "templates/Rock.json", "name": "Rock A", "position": [2,0,0],
+//                     "overrides": { "": { "Resource": { "m_hp": 5 } }, "Chunk": { "active": false } } } ] }
+//
+// Object references are paths from the root of the file they are written in ("" = that root).
+// A component of a Transform subclass (e.g. "RectTransform") replaces the object's transform.
+// Errors name the file and the JSON path; a tree with errors is never left in the world.
+#pragma once
+
+#include "engine/core/GameObject.h"
+#include "engine/core/JsonFields.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine
+{
+class Template
+{
+public:
+    static std::shared_ptr<Template> LoadAsset(const std::string& path, std::string& error);
+    static std::shared_ptr<Template> FromJson(nlohmann::json root, std::string sourceName);
+
+    const std::string& Path() const { return m_path; }
+    const std::string& Name() const { return m_name; }
+    const nlohmann::json& Json() const { return m_json; }
+
+private:
+    std::string m_path;
+    std::string m_name;
+    nlohmann::json m_json;
+};
+
+// Builds a copy named "<name>(Clone)" under `parent` (nullptr = a root); creation runs for
+// active objects. Returns nullptr (and logs every error) when the template is broken.
+GameObject* Instantiate(const Template& t, Transform* parent = nullptr);
+GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
+// A copy of a live object tree (fields copied; references inside the tree point into the copy).
+GameObject* Instantiate(GameObject* original, Transform* parent = nullptr);
+GameObject* Instantiate(GameObject* original, const Vec3& position, const Quat& rotation,
+                        Transform* parent = nullptr);
+template <class T> T* Instantiate(T* component, Transform* parent = nullptr)
+{
+    GameObject* copy = Instantiate(component->gameObject(), parent);
+    return copy ? copy->GetComponent<T>() : nullptr;
+}
+
+// Template form of a live tree (what Instantiate(GameObject*) copies).
+nlohmann::json SerializeObjectTree(GameObject* root);
+
+struct BuildResult
+{
+    std::vector<GameObject*> roots;
+    std::vector<std::string> errors;
+};
+
+// Builds objects from template JSON. `objects` is one object node or a list of them (scenes).
+// When `activate` is false the built trees stay held (no creation callbacks) until
+// FinishBuild; `validateOnly` destroys them again and only reports errors.
+class TemplateBuilder
+{
+public:
+    explicit TemplateBuilder(std::string sourceName) : m_file(std::move(sourceName)) {}
+    GameObject* BuildRoot(const nlohmann::json& node, Transform* parent, const std::string& where);
+    // Resolves references and, without errors, lets creation run; with errors destroys all.
+    bool Finish(const std::vector<GameObject*>& roots);
+    const std::vector<std::string>& Errors() const { return m_errors; }
+
+    static std::vector<std::string> Validate(const nlohmann::json& node, const std::string& sourceName);
+
+private:
+    GameObject* BuildObject(const nlohmann::json& node, Transform* parent, const std::string& where,
+                            GameObject* scope, int depth);
+    void ApplyObjectProperties(GameObject* go, const nlohmann::json& node, const std::string& where,
+                               bool isOverride);
+    void AddComponents(GameObject* go, const nlohmann::json& list, const std::string& where, GameObject* scope);
+    void ApplyOverrides(GameObject* instanceRoot, const nlohmann::json& overrides, const std::string& where,
+                        const std::string& file, GameObject* scope);
+    void ReadComponent(Component* c, const nlohmann::json& node, const std::string& file, const std::string& where,
+                       GameObject* scope, bool isOverride);
+    void Error(const std::string& file, const std::string& where, const std::string& what);
+
+    std::string m_file;
+    std::vector<std::string> m_fileStack; // nested template files being built
+    std::vector<std::string> m_errors;
+    std::vector<PendingRef> m_refs;
+};
+
+// Marks an object (and its subtree) as under construction / done; used by builders and scenes.
+void HoldConstruction(GameObject* root, bool constructing);
+} // namespace Engine
