@@ -1,0 +1,174 @@
+// GameManager: the one long-lived root of the main scene. Creates and wires the long-lived
+// services in a fixed order, gates the start of play on the ad SDK's initialisation, drains
+// the event bus every frame, auto-saves, switches levels and shows delayed damage numbers.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "game/core/GameManagerData.h"
+#include "game/core/GameTypes.h"
+#include "game/core/StandIns.h"
+#include "game/save/SaveDataHost.h"
+#include "game/save/SaveDataManager.h"
+#include "helpers/core/Multicast.h"
+#include "helpers/core/Timer.h"
+#include "helpers/events/IEventListener.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+class Transform;
+}
+
+namespace Helpers {
+class AdMediationManager;
+}
+
+namespace Game {
+
+enum class GameManagerState : int { NotInit = 0, InitInProgress = 1, Init = 2 };
+TOLLBROOK_ENUM(GameManagerState, {"NotInit", 0}, {"InitInProgress", 1}, {"Init", 2})
+
+// Subsystems whose own code has not landed yet (see StandIns.h).
+using SceneTemplateManager = StandIns::SceneTemplateManager;
+using GameUIManager = StandIns::GameUIManager;
+using ObjectPool = StandIns::ObjectPool;
+using ObjectHandle = StandIns::ObjectHandle;
+using SkinSystem = StandIns::SkinSystem;
+using GameAdTimeManager = StandIns::GameAdTimeManager;
+using IdleGold = StandIns::IdleGold;
+using CharacterStatus = StandIns::CharacterStatus;
+using UIWindowAnimationData = StandIns::UIWindowAnimationData;
+
+class GameManager final : public Engine::Behaviour, public Helpers::IEventListener, public ISaveDataHost {
+public:
+    // A non-fatal hit's number, shown after a delay at wherever the character is then.
+    struct DamageEvent {
+        Engine::Ref<CharacterStatus> charStatus;
+        int damage = 0;
+        float timeLeft = 0.0f; // [s, game time]
+    };
+
+    // The unlock source of the royal skins granted at every start.
+    static constexpr const char* UNLOCK_SOURCE_STARTUP_GRANT = "startup_grant";
+
+    // Raised on the main thread with the level index, subscribers in order of subscription.
+    static Helpers::Multicast<int> OnSwitchLevelStart;
+    static Helpers::Multicast<int> OnSwitchLevelEnd;
+
+    static GameManager* Instance() { return s_instance.Get(); }
+    static GameManagerState State() { return s_state; }
+    static bool IsInitialized() { return s_state == GameManagerState::Init; }
+    // The configuration of the instance (the defaults when there is none).
+    static const GameManagerData& Data();
+    static SaveDataManager* GetSaveDataManager();
+    static SceneTemplateManager* GetSceneTemplateManager();
+    static Helpers::AdMediationManager* GetAdMediationManager();
+    static GameAdTimeManager* GetAdTimeManager();
+    // The current level object (its LevelManager once levels exist) and its transform, the
+    // parent of everything spawned into the level.
+    static Engine::GameObject* CurrentLevel();
+    static Engine::Transform* CurrentSceneTransform();
+    // The level template manager's current index; -1 before the first load.
+    static int CurrentLevelIndex();
+    // One haptic of that preset when the vibration setting is on.
+    static void Vibrate(HapticType type);
+    // From the pool of that loot type, at the position with the template's rotation and scale.
+    static ObjectHandle AcquireNewLoot(LootType lootType, const Engine::Vec3& position);
+
+    // The State's name, for the run summary ("NotInit", "InitInProgress", "Init").
+    static const char* StateName();
+    // The `--ads` choice of a run: "instant", "never", "fail" or "delayed". False for any other.
+    static bool SetAdSdkInitModeForRun(std::string_view mode);
+
+    GameManager();
+    ~GameManager() override;
+
+    // Ignored while a switch runs or for an index outside the level range.
+    void SwitchLevel(int levelIndex, const std::string& spawnPointId, bool showReviewPrompt);
+    void RestartLevel();
+    bool IsSwitchingLevel() const { return m_switchingLevel; }
+    bool IsNewInstall() const { return m_isNewInstall; }
+    const std::vector<DamageEvent>& PendingDamageNumbers() const { return m_damageEvents; }
+    int FrameCountAfterInit() const { return m_frameCountAfterInit; }
+    // [s, unscaled] since the first install; the save keeps it as a float.
+    double TotalPlayTime() const { return m_totalPlayTime; }
+    const SkinSystem& Skins() const { return m_skinSystem; }
+    const IdleGold& GetIdleGold() const { return m_idleGold; }
+
+    void Fields(Engine::FieldVisitor& f) override;
+    void OnCreate() override;
+    void OnStart() override;
+    void OnUpdate() override;
+    void OnDestroy() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
+    void OnEvent(const Helpers::BaseEvent& baseEvent) override;
+
+    // ISaveDataHost
+    bool IsGameInitialized() const override { return IsInitialized(); }
+    ISavePlayerLootHolder* PlayerLootHolder() override { return nullptr; } // no level holds a player yet
+    Engine::GameObject* CurrentLevelObject() override;
+    int StatTableLength() const override;
+    int PlayerLevelCount() const override;
+    int NeededExpForLevel(int playerLevel) const override;
+    const std::string& RoyalSkinName() const override;
+    void UnlockAndEquipSkin(int skinIndex, const std::string& unlockSource) override;
+
+private:
+    // Editor values of the embedded save data manager.
+    struct SaveDataManagerSettings {
+        int m_startGoldCount = 10;
+        void Fields(Engine::FieldVisitor& f) { f("m_startGoldCount", m_startGoldCount); }
+    };
+
+    void LoadConfiguration();
+    void ApplySavedGraphicsQuality();
+    void RunInitRoutine();
+    void OnCharacterDamaged(CharacterStatus* character, int damage, bool isDead);
+    void SpawnDamageNumber(int damage, const Engine::Vec3& position);
+    void UpdateDamageNumbers();
+    void Save();
+    Engine::Routine SwitchLevelRoutine(int levelIndex, std::string spawnPointId, bool showReviewPrompt);
+
+    // ---- editor-set ----
+    Engine::AssetRef<GameManagerData> m_data;
+    UIWindowAnimationData m_loadingScreenFadeAnim;
+    SaveDataManagerSettings m_saveDataManagerSettings;
+    Engine::Ref<Engine::GameObject> m_cameraStartup; // renders until the game is initialised
+    Engine::Ref<Helpers::AdMediationManager> m_adMediationManager;
+    std::array<Engine::Ref<ObjectPool>, static_cast<std::size_t>(LootType::Count)> m_objPoolsLoot;
+    Engine::Ref<ObjectPool> m_objPoolTextLootCollected;
+    Engine::Ref<ObjectPool> m_objPoolTextDamage;
+
+    // ---- run state ----
+    SaveDataManager m_saveDataManager; // the one save record of the run
+    GameAdTimeManager m_adTimeManager;
+    SkinSystem m_skinSystem;
+    IdleGold m_idleGold;
+    Engine::Ref<SceneTemplateManager> m_sceneTemplateManager; // on this object
+    Engine::Ref<GameUIManager> m_uiManager;                   // among the children
+    bool m_isNewInstall = false;
+    bool m_switchingLevel = false;
+    std::vector<DamageEvent> m_damageEvents;
+    int m_frameCountAfterInit = 0;
+    Helpers::Timer m_autoSaveTimer;
+    bool m_adMediationInitialized = false;
+    // Accumulated in double: a float gaining 1/60 s a frame drifts after about 36 hours of play
+    // and stops growing at about 146. The save's float member gets a copy every frame.
+    double m_totalPlayTime = 0.0; // [s, unscaled]
+    std::uint64_t m_damageSubscription = 0;
+    bool m_isDuplicate = false;     // a second instance that destroys itself
+    bool m_pausedForBackground = false; // holds one TimeScaleManager pause while in the background
+
+    static Engine::Ref<GameManager> s_instance;
+    static GameManagerState s_state;
+};
+
+} // namespace Game

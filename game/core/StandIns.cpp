@@ -1,0 +1,117 @@
+// Behaviour of the stand-ins; see StandIns.h for what replaces each.
+#include "game/core/StandIns.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Time.h"
+#include "helpers/events/EventManager.h"
+#include "helpers/events/Events.h"
+
+#include <numeric>
+
+namespace Game::StandIns {
+
+TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::SceneTemplateManager, "SceneTemplateManager");
+TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::GameUIManager, "GameUIManager");
+TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::ObjectPool, "ObjectPool");
+TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::FloatingText, "FloatingText");
+TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::CharacterStatus, "CharacterStatus");
+
+Helpers::Multicast<CharacterStatus*, int, bool> CharacterStatus::OnCharDamageTaken;
+int QualitySettings::s_level = 0;
+int Haptics::s_played = 0;
+bool Tweening::s_initialized = false;
+
+void SceneTemplateManager::Init(int firstSceneIndex, bool /*checkTestingGameplay*/)
+{
+    if (firstSceneIndex >= 0) {
+        Load(firstSceneIndex);
+    }
+}
+
+void SceneTemplateManager::Load(int sceneIndex)
+{
+    if (sceneIndex < 0 || sceneIndex >= m_levelCount) {
+        Engine::Log::Error("SceneTemplateManager: no level {0} (levels 0 to {1})", sceneIndex, m_levelCount - 1);
+        return;
+    }
+    const int previous = m_currentSceneIndex;
+    Helpers::EventManager::ProcessEventNow(Helpers::LoadingSceneTemplateEvent(previous, sceneIndex, false));
+    if (Engine::GameObject* old = m_currentScene.Get()) {
+        Engine::Object::Destroy(old);
+    }
+    Engine::GameObject* level = Engine::GameObject::Create("Level_" + std::to_string(sceneIndex));
+    m_currentScene = level;
+    m_currentSceneIndex = sceneIndex;
+    m_frameCountLastLevelLoaded = Engine::Time::FrameCount();
+    Helpers::EventManager::ProcessEventNow(Helpers::LoadingSceneTemplateEvent(previous, sceneIndex, true));
+}
+
+Engine::GameObject* SceneTemplateManager::CurrentScene() const { return m_currentScene.Get(); }
+
+void GameUIManager::Init(Helpers::IPrivacyPolicySaveData* /*privacySaveData*/, bool /*isNewInstall*/)
+{
+    m_initialized = true;
+    m_privacyPolicyDone = true;
+}
+
+void ObjectPool::Init()
+{
+    if (m_initialized) {
+        return;
+    }
+    m_objects.clear();
+    for (int i = 0; i < m_capacity; ++i) {
+        Engine::GameObject* copy = Engine::GameObject::Create(gameObject()->name() + "_" + std::to_string(i), transform());
+        copy->AddComponent<FloatingText>();
+        copy->SetActive(false);
+        m_objects.emplace_back(copy);
+    }
+    m_initialized = true;
+}
+
+ObjectHandle ObjectPool::AcquireObject(const Engine::Vec3& position)
+{
+    ObjectHandle handle;
+    handle.pool = this;
+    for (std::size_t i = 0; i < m_objects.size(); ++i) {
+        Engine::GameObject* go = m_objects[i].Get();
+        if (go && !go->activeSelf()) {
+            go->SetActive(true);
+            go->transform()->SetPosition(position);
+            handle.obj = go;
+            handle.indexInPool = static_cast<int>(i);
+            return handle;
+        }
+    }
+    return handle;
+}
+
+void SkinSystem::Create(Helpers::ISkinSaveData*, Helpers::ISettings*, Helpers::AdMediationManager*) {}
+
+bool SkinSystem::UnlockSkinByName(const std::string& skinName, const std::string& /*unlockSource*/)
+{
+    if (!m_unlocked.insert(skinName).second) {
+        return false;
+    }
+    ++m_unlockCount;
+    return true;
+}
+
+void CloseAllOtherWindows() {}
+
+float UIWindowAnimationData::GetDuration(int animIndex) const
+{
+    if (animIndex < 0 || animIndex >= static_cast<int>(m_animations.size())) {
+        return 0.0f;
+    }
+    const auto& steps = m_animations[static_cast<std::size_t>(animIndex)].stepDurations;
+    return std::accumulate(steps.begin(), steps.end(), 0.0f);
+}
+
+void QualitySettings::SetQualityLevel(int level, bool /*applyExpensiveChanges*/) { s_level = level; }
+
+void Haptics::Play(HapticType) { ++s_played; }
+
+} // namespace Game::StandIns

@@ -1,0 +1,188 @@
+// Stand-ins for the subsystems the game manager drives whose own code has not landed yet:
+// level templates, game UI manager, object pools, skin system, ad time manager, idle gold,
+// character damage callbacks, damage numbers, loading-screen animation data, graphics quality,
+// haptics and the tweening library. Each offers the calls the game manager makes, under the
+// name and with the meaning its real counterpart will have, and no more. When the real one
+// lands: switch the alias in GameManager.h to it and delete its stand-in here (components are
+// registered under the real names, so scenes keep working).
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "game/core/GameTypes.h"
+#include "helpers/core/Multicast.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Engine {
+class GameObject;
+class Transform;
+}
+
+namespace Helpers {
+class AdMediationManager;
+class IPrivacyPolicySaveData;
+class ISettings;
+class ISkinSaveData;
+}
+
+namespace Game::StandIns {
+
+// ---- level templates (helpers/levels) ----
+// Holds the number of levels; a load replaces the current level object with an empty one named
+// "Level_<index>" and announces both halves of the swap on the event bus.
+class SceneTemplateManager final : public Engine::Behaviour {
+public:
+    void Fields(Engine::FieldVisitor& f) override { f("m_levelCount", m_levelCount); }
+
+    void Init(int firstSceneIndex, bool checkTestingGameplay);
+    void Load(int sceneIndex);
+    int SceneCount() const { return m_levelCount; }
+    Engine::GameObject* CurrentScene() const;
+    int CurrentSceneIndex() const { return m_currentSceneIndex; }
+
+    int m_levelCount = 3;
+
+private:
+    Engine::Ref<Engine::GameObject> m_currentScene;
+    int m_currentSceneIndex = -1;
+    int64_t m_frameCountLastLevelLoaded = 0;
+};
+
+// ---- game UI manager (game/ui) ----
+// Reports the privacy flow done as soon as it is initialised.
+class GameUIManager final : public Engine::Behaviour {
+public:
+    void Init(Helpers::IPrivacyPolicySaveData* privacySaveData, bool isNewInstall);
+    bool IsInitialized() const { return m_initialized; }
+    bool IsPrivacyPolicyDone() const { return m_privacyPolicyDone; }
+
+private:
+    bool m_initialized = false;
+    bool m_privacyPolicyDone = false;
+};
+
+// ---- object pools (helpers/core) ----
+class ObjectPool;
+
+struct ObjectHandle {
+    Engine::Ref<Engine::GameObject> obj;
+    Engine::Ref<ObjectPool> pool;
+    int indexInPool = -1;
+    bool IsValid() const { return static_cast<bool>(obj); }
+};
+
+// Floating number shown by a pooled text object (damage numbers).
+class FloatingText final : public Engine::Behaviour {
+public:
+    int value = 0;
+};
+
+// Creates m_capacity inactive children carrying a FloatingText and lends the lowest free one.
+class ObjectPool final : public Engine::Behaviour {
+public:
+    void Fields(Engine::FieldVisitor& f) override { f("m_capacity", m_capacity); }
+
+    void Init();
+    bool Initialized() const { return m_initialized; }
+    int Capacity() const { return m_capacity; }
+    ObjectHandle AcquireObject(const Engine::Vec3& position);
+
+    int m_capacity = 8;
+
+private:
+    bool m_initialized = false;
+    std::vector<Engine::Ref<Engine::GameObject>> m_objects;
+};
+
+// ---- skin system (helpers/skins) ----
+// Remembers unlocked skin names; unlocking twice changes nothing.
+class SkinSystem {
+public:
+    void Create(Helpers::ISkinSaveData* skinSaveData, Helpers::ISettings* settings,
+                Helpers::AdMediationManager* adMediationManager);
+    // True when the skin became unlocked by this call.
+    bool UnlockSkinByName(const std::string& skinName, const std::string& unlockSource);
+    bool IsUnlocked(const std::string& skinName) const { return m_unlocked.count(skinName) != 0; }
+    int UnlockCount() const { return m_unlockCount; }
+
+private:
+    std::set<std::string> m_unlocked;
+    int m_unlockCount = 0;
+};
+
+// ---- ad time manager (helpers/ads) ----
+class GameAdTimeManager {
+public:
+    void Create(int adIdRewarded) { m_adIdRewarded = adIdRewarded; m_created = true; }
+    bool IsCreated() const { return m_created; }
+    // Asks for the review prompt if its rules allow; the stand-in only counts the requests.
+    void TryShowReviewPrompt() { ++m_reviewPromptRequests; }
+    int ReviewPromptRequests() const { return m_reviewPromptRequests; }
+
+private:
+    int m_adIdRewarded = -1;
+    bool m_created = false;
+    int m_reviewPromptRequests = 0;
+};
+
+// ---- idle gold (game/production) ----
+class IdleGold {
+public:
+    void Create() { m_created = true; }
+    bool IsCreated() const { return m_created; }
+
+private:
+    bool m_created = false;
+};
+
+// ---- characters (game/characters) ----
+// A character's health as far as the game manager sees it: the shared damage callback.
+class CharacterStatus final : public Engine::Behaviour {
+public:
+    // (character, damage, died); raised after the character's own callback.
+    static Helpers::Multicast<CharacterStatus*, int, bool> OnCharDamageTaken;
+
+    void TakeDamage(int damage, bool died) { OnCharDamageTaken.Invoke(this, damage, died); }
+};
+
+// ---- windows (game/core shared functions) ----
+// Closes open UI elements on the NpcWindow, Default and PopupWindow layers; nothing is open yet.
+void CloseAllOtherWindows();
+
+// ---- loading-screen animation (helpers/ui) ----
+struct UIWindowAnimation {
+    std::vector<float> stepDurations; // [s, unscaled]
+    void Fields(Engine::FieldVisitor& f) { f("stepDurations", stepDurations); }
+};
+
+struct UIWindowAnimationData {
+    std::vector<UIWindowAnimation> m_animations{UIWindowAnimation{}};
+    void Fields(Engine::FieldVisitor& f) { f("m_animations", m_animations); }
+    // Sum of the steps' durations of that animation; 0 for an index outside the list.
+    float GetDuration(int animIndex) const;
+};
+
+// ---- platform services not built yet ----
+struct QualitySettings {
+    static int GetQualityLevel() { return s_level; }
+    static void SetQualityLevel(int level, bool applyExpensiveChanges);
+    static int s_level;
+};
+
+struct Haptics {
+    // Plays one haptic of that preset, without falling back to a plain vibration.
+    static void Play(HapticType type);
+    static int s_played;
+};
+
+struct Tweening {
+    static void Init() { s_initialized = true; }
+    static bool s_initialized;
+};
+
+} // namespace Game::StandIns
