@@ -45,7 +45,8 @@ struct PlatformEvents
 class Platform
 {
 public:
-    virtual ~Platform() = default;
+    Platform();
+    virtual ~Platform();
     // "headless", "sdl", ...
     virtual std::string Name() const = 0;
 
@@ -66,6 +67,11 @@ public:
     virtual VideoDevice* Video() { return nullptr; }
 
     // ---- audio ----
-    virtual AudioDevice* Audio() { return nullptr; }
+    // The runner plugs the device in (SDL_mixer in a window, the null device headless).
+    AudioDevice* Audio() const { return m_audio.get(); }
+    void SetAudio(std::unique_ptr<AudioDevice> audio);
+
+private:
+    std::unique_ptr<AudioDevice> m_audio;
 };
 } // namespace Engine

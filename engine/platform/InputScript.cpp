@@ -1,0 +1,125 @@
+#include "engine/platform/InputScript.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace Engine
+{
+using nlohmann::json;
+
+bool InputScript::Parse(const std::string& text, const std::string& sourceName, std::string& error)
+{
+    m_frames.clear();
+    m_lines = 0;
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](const std::string& what)
+    {
+        error = sourceName + ":" + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+    while (std::getline(in, line))
+    {
+        ++lineNo;
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        json j;
+        try
+        {
+            j = json::parse(line);
+        }
+        catch (const json::parse_error&)
+        {
+            return fail("not a JSON object");
+        }
+        if (!j.is_object()) return fail("not a JSON object");
+        if (!j.contains("frame") || !j["frame"].is_number_integer() || j["frame"].get<int64_t>() < 0)
+            return fail("\"frame\" must be a whole number of 0 or more");
+        const int64_t frame = j["frame"].get<int64_t>();
+        PlatformEvents& ev = m_frames[frame];
+        int kinds = 0;
+        for (auto& [key, value] : j.items())
+        {
+            if (key == "frame" || key == "x" || key == "y" || key == "id") continue;
+            ++kinds;
+            if (key == "pointer")
+            {
+                if (!value.is_string()) return fail("\"pointer\" must be \"down\", \"move\" or \"up\"");
+                const std::string action = value.get<std::string>();
+                PointerEvent p;
+                if (action == "down") p.type = PointerEvent::Type::Down;
+                else if (action == "move") p.type = PointerEvent::Type::Move;
+                else if (action == "up") p.type = PointerEvent::Type::Up;
+                else return fail("unknown pointer action \"" + action + "\" (down, move or up)");
+                if (!j.contains("x") || !j.contains("y") || !j["x"].is_number() || !j["y"].is_number())
+                    return fail("a pointer event needs numbers \"x\" and \"y\"");
+                p.position = {j["x"].get<float>(), j["y"].get<float>()};
+                if (j.contains("id"))
+                {
+                    if (!j["id"].is_number_integer()) return fail("\"id\" must be a whole number");
+                    p.id = j["id"].get<int>();
+                }
+                ev.pointers.push_back(p);
+            }
+            else if (key == "key")
+            {
+                if (value != "back") return fail("unknown key " + value.dump() + " (only \"back\")");
+                ev.backKey = true;
+            }
+            else if (key == "focus" || key == "pause" || key == "online" || key == "quit")
+            {
+                if (!value.is_boolean()) return fail("\"" + key + "\" must be true or false");
+                const bool b = value.get<bool>();
+                if (key == "focus")
+                {
+                    ev.focusChanged = true;
+                    ev.hasFocus = b;
+                }
+                else if (key == "pause")
+                {
+                    ev.pauseChanged = true;
+                    ev.paused = b;
+                }
+                else if (key == "online")
+                {
+                    ev.reachabilityChanged = true;
+                    ev.online = b;
+                }
+                else
+                    ev.quitRequested = ev.quitRequested || b;
+            }
+            else
+                return fail("unknown field \"" + key + "\"");
+        }
+        if (kinds == 0) return fail("no event on this line (pointer, key, focus, pause, online or quit)");
+        ++m_lines;
+    }
+    return true;
+}
+
+bool InputScript::LoadFile(const std::string& path, std::string& error)
+{
+    std::ifstream in(path);
+    if (!in)
+    {
+        error = path + ": can't read the input script";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return Parse(ss.str(), path, error);
+}
+
+PlatformEvents InputScript::EventsFor(int64_t frame) const
+{
+    auto it = m_frames.find(frame);
+    return it == m_frames.end() ? PlatformEvents{} : it->second;
+}
+
+bool InputScript::HasEventsAfter(int64_t frame) const
+{
+    return !m_frames.empty() && m_frames.rbegin()->first > frame;
+}
+} // namespace Engine

@@ -1,0 +1,30 @@
+// Scripted input for headless runs: JSON lines, one event each, frames numbered from 0.
+//   {"frame":12,"pointer":"down","x":270,"y":720}   (also "move", "up"; optional "id")
+//   {"frame":30,"key":"back"}   {"frame":40,"focus":false}   {"frame":50,"pause":true}
+//   {"frame":60,"online":false} {"frame":900,"quit":true}
+// Positions are screen pixels, origin bottom-left, y up. Blank lines are skipped.
+#pragma once
+
+#include "engine/platform/Platform.h"
+
+#include <map>
+#include <string>
+
+namespace Engine
+{
+class InputScript
+{
+public:
+    // False with `error` ("<name>:<line>: <what>") on the first bad line.
+    bool Parse(const std::string& text, const std::string& sourceName, std::string& error);
+    bool LoadFile(const std::string& path, std::string& error);
+    // Events for one frame (empty when none).
+    PlatformEvents EventsFor(int64_t frame) const;
+    bool HasEventsAfter(int64_t frame) const;
+    size_t LineCount() const { return m_lines; }
+
+private:
+    std::map<int64_t, PlatformEvents> m_frames;
+    size_t m_lines = 0;
+};
+} // namespace Engine
