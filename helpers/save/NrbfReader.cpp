@@ -108,10 +108,10 @@ namespace Helpers::Nrbf
                 uint32_t length = 0;
                 for (int shift = 0;; shift += 7)
                 {
-                    if (shift == 35)
-                        Fail(at, "string length has more than 5 bytes");
                     const uint8_t b = U8();
-                    if (shift == 28 && (b & 0xF0) != 0)
+                    if (shift == 28 && (b & 0x80) != 0)
+                        Fail(at, "string length has more than 5 bytes");
+                    if (shift == 28 && b > 0x07)
                         Fail(at, "string length exceeds 2^31 - 1");
                     length |= static_cast<uint32_t>(b & 0x7F) << shift;
                     if ((b & 0x80) == 0)
