@@ -102,6 +102,9 @@ public:
     const SkinSystem& Skins() const { return m_skinSystem; }
     const IdleGold& GetIdleGold() const { return m_idleGold; }
 
+    // Replaces the configuration asset (tests and tools).
+    void UseData(std::shared_ptr<GameManagerData> data) { m_data = Engine::AssetRef<GameManagerData>(std::move(data)); }
+
     void Fields(Engine::FieldVisitor& f) override;
     void OnCreate() override;
     void OnStart() override;

@@ -1,0 +1,412 @@
+// GameManager on the real main scene: the init gate, the start-up camera, the one-instance rule,
+// level switches, damage numbers, background pause, and start-up when ads are off.
+#include "game/core/GameManager.h"
+
+#include "game/core/GameConstants.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Template.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "helpers/ads/AdMediationManager.h"
+#include "helpers/core/TimeScaleManager.h"
+#include "helpers/events/EventManager.h"
+#include "helpers/events/Events.h"
+#include "sdk/ads/AdMediationSdk.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Game::GameManager;
+using Game::GameManagerState;
+
+constexpr const char* TEST_SDK_KEY = "spine-test-key-3141";
+
+class GameManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("TOLLBROOK_ASSETS_DIR")) {
+            Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
+        }
+        Engine::Time::Reset();
+        Engine::Application::Reset();
+        Engine::SceneManager::Reset();
+        Engine::Log::ClearCapture();
+        Helpers::EventManager::Bus().Reset();
+        Sdk::AdMediationSdk::Reset();
+        dataDir = std::filesystem::temp_directory_path() /
+                  ("tollbrook-spine-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
+        Engine::Application::SetDataDir(dataDir.string());
+        world = std::make_unique<Engine::World>();
+    }
+
+    void TearDown() override
+    {
+        GameManager::OnSwitchLevelStart.Clear();
+        GameManager::OnSwitchLevelEnd.Clear();
+        world.reset();
+        while (Helpers::TimeScaleManager::PauseRequestCount() > 0) {
+            Helpers::TimeScaleManager::Unpause();
+        }
+        Sdk::AdMediationSdk::Reset();
+        Helpers::EventManager::Bus().Reset();
+        Engine::Time::Reset();
+        std::filesystem::remove_all(dataDir);
+    }
+
+    // Loads the main scene with the ad SDK set up as given.
+    GameManager* Boot(Sdk::AdSdkInitMode mode, double initDelaySeconds = 0.0, std::string key = TEST_SDK_KEY)
+    {
+        Sdk::AdSdkSettings settings;
+        settings.sdkKey = std::move(key);
+        settings.initMode = mode;
+        settings.initDelaySeconds = initDelaySeconds;
+        Sdk::AdMediationSdk::UseSettings(settings);
+        EXPECT_TRUE(Engine::SceneManager::LoadSceneNow(1));
+        GameManager* gm = GameManager::Instance();
+        EXPECT_NE(gm, nullptr);
+        return gm;
+    }
+
+    void Step(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            realtime += FRAME;
+            world->Step(FRAME, realtime);
+        }
+    }
+
+    // Steps until the predicate holds; false after `maxFrames`.
+    template <class Pred>
+    bool StepUntil(Pred pred, int maxFrames = 1000)
+    {
+        for (int i = 0; i < maxFrames && !pred(); ++i) {
+            Step();
+        }
+        return pred();
+    }
+
+    // The shown damage numbers: (value, position) of every active pooled text.
+    struct ShownNumber {
+        int value;
+        Engine::Vec3 position;
+    };
+    std::vector<ShownNumber> ShownDamageNumbers() const
+    {
+        std::vector<ShownNumber> out;
+        Engine::GameObject* pool = world->Find("PoolTextDamage");
+        if (!pool) {
+            return out;
+        }
+        for (Engine::Transform* child : pool->transform()->Children()) {
+            if (child->gameObject()->activeSelf()) {
+                auto* text = child->gameObject()->GetComponent<Game::StandIns::FloatingText>();
+                out.push_back({text ? text->value : -1, child->position()});
+            }
+        }
+        return out;
+    }
+
+    static constexpr double FRAME = 1.0 / 60.0; // [s]
+    std::unique_ptr<Engine::World> world;
+    double realtime = 0.0;
+    std::filesystem::path dataDir;
+};
+
+TEST_F(GameManagerTest, ShouldStayNotInitWithNoLevelUntilTheAdSdkReports)
+{
+    Boot(Sdk::AdSdkInitMode::Never);
+    Step(600);
+    EXPECT_EQ(GameManager::State(), GameManagerState::NotInit);
+    EXPECT_STREQ(GameManager::StateName(), "NotInit");
+    EXPECT_EQ(GameManager::CurrentLevelIndex(), -1);
+    EXPECT_TRUE(world->Find("StartupCamera")->activeSelf()) << "the start-up camera keeps rendering";
+}
+
+TEST_F(GameManagerTest, ShouldRunTheInitRoutineInTheFrameStepAfterAdInitEvent)
+{
+    Boot(Sdk::AdSdkInitMode::Never);
+    Step(3);
+    // The SDK's callback arrives between two frame steps, as from the pump.
+    Helpers::EventManager::ProcessEventNow(Helpers::AdInitEvent());
+    EXPECT_EQ(GameManager::State(), GameManagerState::NotInit) << "the event only opens the gate";
+    Step();
+    EXPECT_EQ(GameManager::State(), GameManagerState::Init);
+    EXPECT_EQ(GameManager::CurrentLevelIndex(), 0) << "the saved level of a new install";
+    EXPECT_EQ(GameManager::Instance()->FrameCountAfterInit(), 1) << "the init frame counts as the first";
+    EXPECT_TRUE(GameManager::Instance()->Skins().IsUnlocked(Game::GameConstants::royalSkinName));
+    EXPECT_TRUE(GameManager::Instance()->GetIdleGold().IsCreated());
+}
+
+TEST_F(GameManagerTest, ShouldInitOnTheFrameTheDelayedSdkCallbackArrives)
+{
+    Boot(Sdk::AdSdkInitMode::Delayed, 0.5);
+    ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
+    // The SDK starts in the first frame (the manager's start), 0.5 s before its callback.
+    EXPECT_GE(realtime, FRAME + 0.5);
+    EXPECT_LE(realtime, FRAME + 0.5 + FRAME + 1e-9);
+    EXPECT_STREQ(GameManager::StateName(), "Init");
+}
+
+TEST_F(GameManagerTest, ShouldSwitchTheStartupCameraOffOnTheEleventhFrameInInit)
+{
+    Boot(Sdk::AdSdkInitMode::Instant);
+    ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
+    Engine::GameObject* camera = world->Find("StartupCamera");
+    ASSERT_NE(camera, nullptr);
+    Engine::Ref<Engine::GameObject> cameraRef(camera);
+    while (GameManager::Instance()->FrameCountAfterInit() < 10) {
+        EXPECT_TRUE(camera->activeSelf()) << "frame " << GameManager::Instance()->FrameCountAfterInit();
+        Step();
+    }
+    EXPECT_TRUE(camera->activeSelf()) << "still on in frame 10";
+    Step();
+    EXPECT_EQ(GameManager::Instance()->FrameCountAfterInit(), 11);
+    ASSERT_TRUE(cameraRef);
+    EXPECT_FALSE(camera->activeSelf());
+}
+
+TEST_F(GameManagerTest, ShouldDestroyASecondGameManagerAndKeepTheFirst)
+{
+    GameManager* first = Boot(Sdk::AdSdkInitMode::Instant);
+    ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
+
+    auto copy = Engine::Template::FromJson(
+        nlohmann::json::parse(R"({"name": "GameManager 2", "components": [
+            {"type": "SceneTemplateManager"}, {"type": "GameManager"}]})"),
+        "second game manager");
+    Engine::GameObject* second = Engine::Instantiate(*copy);
+    ASSERT_NE(second, nullptr);
+    Engine::Ref<Engine::GameObject> secondRef(second);
+    Step();
+    EXPECT_FALSE(secondRef) << "the second one destroys its object";
+    EXPECT_EQ(GameManager::Instance(), first);
+    EXPECT_EQ(GameManager::State(), GameManagerState::Init);
+    Step(5);
+    EXPECT_EQ(Helpers::EventManager::Bus().ListenerCount(Helpers::AdInitEvent::ID), 1u)
+        << "the second one never subscribed";
+}
+
+class GameManagerSwitchTest : public GameManagerTest {
+protected:
+    void SetUp() override
+    {
+        GameManagerTest::SetUp();
+        gm = Boot(Sdk::AdSdkInitMode::Instant);
+        ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
+        GameManager::OnSwitchLevelStart.Add([this](int level) {
+            started.push_back(level);
+            startedAt = realtime;
+        });
+        GameManager::OnSwitchLevelEnd.Add([this](int level) {
+            ended.push_back(level);
+            endedAt = realtime;
+        });
+    }
+    void UseTimes(float minLoadingTime)
+    {
+        auto data = std::make_shared<Game::GameManagerData>(GameManager::Data());
+        data->m_minLoadingTime = minLoadingTime;
+        gm->UseData(data);
+    }
+
+    GameManager* gm = nullptr;
+    std::vector<int> started;
+    std::vector<int> ended;
+    double startedAt = 0.0;
+    double endedAt = 0.0;
+};
+
+TEST_F(GameManagerSwitchTest, ShouldTakeAtLeastTheMinimumLoadingTimeOfRealTime)
+{
+    UseTimes(1.5f); // longer than the fade of 0.4 s in the main scene
+    gm->SwitchLevel(2, "", false);
+    EXPECT_TRUE(gm->IsSwitchingLevel());
+    ASSERT_TRUE(StepUntil([&] { return !ended.empty(); }));
+    EXPECT_EQ(started, std::vector<int>{2});
+    EXPECT_EQ(ended, std::vector<int>{2});
+    EXPECT_GE(endedAt - startedAt, 1.5 - 1e-9);
+    EXPECT_LT(endedAt - startedAt, 1.5 + 3 * FRAME);
+    EXPECT_EQ(GameManager::CurrentLevelIndex(), 2);
+    EXPECT_EQ(GameManager::GetSaveDataManager()->Data().m_levelIndex, 2);
+    EXPECT_FALSE(gm->IsSwitchingLevel());
+}
+
+TEST_F(GameManagerSwitchTest, ShouldEndRightAfterTheLoadWhenTheFadeIsLongerThanTheMinimum)
+{
+    UseTimes(0.1f);
+    gm->SwitchLevel(1, "", false);
+    ASSERT_TRUE(StepUntil([&] { return !ended.empty(); }));
+    // The fade of 0.4 s of game time decides, not the minimum loading time.
+    EXPECT_GE(endedAt - startedAt, 0.4 - 1e-9);
+    EXPECT_LT(endedAt - startedAt, 0.4 + 3 * FRAME);
+}
+
+TEST_F(GameManagerSwitchTest, ShouldIgnoreARequestDuringASwitchOrOutsideTheLevelRange)
+{
+    const int levelCount = GameManager::GetSceneTemplateManager()->SceneCount();
+    for (int bad : {-1, levelCount, levelCount + 5}) {
+        gm->SwitchLevel(bad, "", false);
+        EXPECT_FALSE(gm->IsSwitchingLevel()) << bad;
+    }
+    EXPECT_TRUE(started.empty());
+
+    gm->SwitchLevel(1, "", true);
+    Step();
+    gm->SwitchLevel(2, "", false); // during the first
+    ASSERT_TRUE(StepUntil([&] { return !ended.empty(); }));
+    Step(200);
+    EXPECT_EQ(started, std::vector<int>{1});
+    EXPECT_EQ(ended, std::vector<int>{1});
+    EXPECT_EQ(GameManager::CurrentLevelIndex(), 1);
+    EXPECT_EQ(GameManager::GetAdTimeManager()->ReviewPromptRequests(), 1);
+}
+
+TEST_F(GameManagerSwitchTest, ShouldRestartTheSameLevelThroughTheFullSwitch)
+{
+    Engine::Ref<Engine::GameObject> before(GameManager::CurrentLevel());
+    gm->RestartLevel();
+    ASSERT_TRUE(StepUntil([&] { return !ended.empty(); }));
+    EXPECT_EQ(ended, std::vector<int>{0});
+    EXPECT_GE(endedAt - startedAt, GameManager::Data().m_minLoadingTime - 1e-6);
+    Step();
+    EXPECT_FALSE(before) << "the old level object was replaced";
+    EXPECT_NE(GameManager::CurrentLevel(), nullptr);
+}
+
+TEST_F(GameManagerSwitchTest, ShouldWaitForTheFadeInGameTimeWhilePaused)
+{
+    UseTimes(0.0f);
+    Helpers::TimeScaleManager::Pause();
+    gm->SwitchLevel(1, "", false);
+    Step(120);
+    EXPECT_TRUE(ended.empty()) << "the fade waits in game time";
+    Helpers::TimeScaleManager::Unpause();
+    EXPECT_TRUE(StepUntil([&] { return !ended.empty(); }, 60));
+}
+
+TEST_F(GameManagerTest, ShouldShowAFatalDamageNumberAtOnceAndOthersAfterTheDelayWhereTheCharacterIsThen)
+{
+    Boot(Sdk::AdSdkInitMode::Instant);
+    ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
+    const float delay = GameManager::Data().m_damageTextEventDelay;
+    ASSERT_GT(delay, 0.1f);
+
+    Engine::GameObject* enemy = Engine::GameObject::Create("Enemy");
+    auto* status = enemy->AddComponent<Game::StandIns::CharacterStatus>();
+    enemy->transform()->SetPosition({1.0f, 0.0f, 0.0f});
+    status->TakeDamage(5, false);
+    EXPECT_TRUE(ShownDamageNumbers().empty()) << "a non-fatal hit waits";
+
+    enemy->transform()->SetPosition({4.0f, 0.0f, 2.0f});
+    status->TakeDamage(7, true);
+    auto shown = ShownDamageNumbers();
+    ASSERT_EQ(shown.size(), 1u) << "the killing blow shows at once";
+    EXPECT_EQ(shown[0].value, 7);
+    EXPECT_FLOAT_EQ(shown[0].position.x, 4.0f);
+
+    enemy->transform()->SetPosition({6.0f, 0.0f, -1.0f});
+    ASSERT_TRUE(StepUntil([&] { return ShownDamageNumbers().size() == 2; }, 120));
+    EXPECT_GE(Engine::Time::GameTime(), delay - 1e-6);
+    shown = ShownDamageNumbers();
+    EXPECT_EQ(shown[1].value, 5);
+    EXPECT_FLOAT_EQ(shown[1].position.x, 6.0f) << "where the character is when the delay ends";
+    EXPECT_TRUE(GameManager::Instance()->PendingDamageNumbers().empty());
+}
+
+TEST_F(GameManagerTest, ShouldDropADelayedDamageNumberWhoseCharacterIsGone)
+{
+    Boot(Sdk::AdSdkInitMode::Instant);
+    ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
+    Engine::GameObject* enemy = Engine::GameObject::Create("Enemy");
+    enemy->AddComponent<Game::StandIns::CharacterStatus>()->TakeDamage(3, false);
+    Engine::Object::Destroy(enemy);
+    Step(120);
+    EXPECT_TRUE(ShownDamageNumbers().empty());
+    EXPECT_TRUE(GameManager::Instance()->PendingDamageNumbers().empty());
+}
+
+TEST_F(GameManagerTest, ShouldReleaseOnlyItsOwnPauseWhenComingBackFromTheBackground)
+{
+    Boot(Sdk::AdSdkInitMode::Instant);
+    Step(2);
+    Helpers::TimeScaleManager::Pause(); // a settings window is open
+    world->BroadcastApplicationPause(true);
+    EXPECT_EQ(Helpers::TimeScaleManager::PauseRequestCount(), 2);
+    world->BroadcastApplicationPause(false);
+    world->BroadcastApplicationPause(false); // a second resume notification
+    Step();
+    EXPECT_EQ(Helpers::TimeScaleManager::PauseRequestCount(), 1);
+    EXPECT_TRUE(Helpers::TimeScaleManager::IsPaused()) << "the window still holds game time";
+}
+
+TEST_F(GameManagerTest, ShouldStartWithoutAdsWhenTheKeyIsMissingAndNeverPrintAKey)
+{
+    Boot(Sdk::AdSdkInitMode::Delayed, 0.5, "");
+    ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }, 10)) << "no SDK wait without a key";
+    EXPECT_TRUE(Engine::Log::Contains("key is not set", Engine::LogLevel::Error));
+    EXPECT_TRUE(Engine::Log::Contains(Sdk::AdSdkSettings::KEY_ENVIRONMENT_VARIABLE));
+    Helpers::AdMediationManager* ads = GameManager::GetAdMediationManager();
+    ASSERT_NE(ads, nullptr);
+    EXPECT_TRUE(ads->AdsOff());
+    EXPECT_EQ(ads->State(), Helpers::AdState::Uninitialized);
+}
+
+TEST_F(GameManagerTest, ShouldStartWithoutAdsWhenTheSdkFailsToInitialise)
+{
+    std::vector<Sdk::ConsentDialogState> consent;
+    struct Listener final : Helpers::IEventListener {
+        explicit Listener(std::vector<Sdk::ConsentDialogState>& out) : out(out) {}
+        void OnEvent(const Helpers::BaseEvent& e) override
+        {
+            out.push_back(Helpers::EventCast<Helpers::AdInitEvent>(e)->config.consentDialogState);
+        }
+        std::vector<Sdk::ConsentDialogState>& out;
+    } listener(consent);
+    Helpers::EventManager::AddListener(&listener, Helpers::AdInitEvent::ID);
+
+    Boot(Sdk::AdSdkInitMode::Fail, 0.25);
+    const bool initialised = StepUntil([] { return GameManager::IsInitialized(); }, 60);
+    Helpers::EventManager::RemoveListener(&listener, Helpers::AdInitEvent::ID);
+    ASSERT_TRUE(initialised);
+    EXPECT_TRUE(Engine::Log::Contains("failed to initialise", Engine::LogLevel::Error));
+    EXPECT_EQ(consent, std::vector<Sdk::ConsentDialogState>{Sdk::ConsentDialogState::Unknown});
+    EXPECT_TRUE(GameManager::GetAdMediationManager()->AdsOff());
+}
+
+TEST_F(GameManagerTest, ShouldNeverWriteTheSdkKeyToTheLog)
+{
+    Boot(Sdk::AdSdkInitMode::Instant);
+    ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
+    EXPECT_FALSE(Engine::Log::Contains(TEST_SDK_KEY));
+    EXPECT_EQ(GameManager::GetAdMediationManager()->State(), Helpers::AdState::Initialized);
+}
+
+TEST_F(GameManagerTest, ShouldAcceptOnlyKnownAdModesForARun)
+{
+    for (const char* mode : {"instant", "never", "fail", "delayed"}) {
+        EXPECT_TRUE(GameManager::SetAdSdkInitModeForRun(mode)) << mode;
+    }
+    for (const char* mode : {"", "Instant", "sometimes"}) {
+        EXPECT_FALSE(GameManager::SetAdSdkInitModeForRun(mode)) << mode;
+    }
+}
+
+} // namespace
