@@ -128,7 +128,7 @@ bool Assets::ReadJson(const std::string& assetPath, nlohmann::json& out, std::st
     {
         // Turn the byte offset into line and column for the message.
         size_t line = 1, col = 1;
-        for (size_t i = 0; i < e.byte && i < text.size(); ++i)
+        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) // e.byte is 1-based
         {
             if (text[i] == '\n')
             {

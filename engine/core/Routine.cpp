@@ -88,12 +88,13 @@ void WaitAwaiter::await_suspend(std::coroutine_handle<> h)
     {
     case WaitKind::GameTime: task->until = Time::GameTime() + seconds; break;
     case WaitKind::Realtime: task->until = Time::RealtimeSinceStartup() + seconds; break;
-    case WaitKind::NextFrame: task->frame = Time::FrameCount(); break;
+    case WaitKind::NextFrame: break;
     case WaitKind::PhysicsStep: task->physicsStep = t_physicsStep; break;
     case WaitKind::Until: task->predicate = predicate; break;
     case WaitKind::None: break;
     }
-    task->frame = Time::FrameCount();
+    // Outside a frame (a routine started before the first Step) the coming frame is "next".
+    task->frame = Time::InFrame() ? Time::FrameCount() : Time::FrameCount() - 1;
 }
 
 RoutineScheduler::~RoutineScheduler()

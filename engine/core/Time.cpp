@@ -14,6 +14,7 @@ double Time::s_unscaledTime = 0.0;
 double Time::s_realtime = 0.0;
 int64_t Time::s_frameCount = 0;
 bool Time::s_inPhysicsStep = false;
+bool Time::s_inFrame = false;
 int Time::s_targetFrameRate = -1;
 int64_t Time::s_utcStartTicks = 0;
 bool Time::s_utcStartSet = false;
@@ -50,6 +51,7 @@ void Time::BeginFrame(double unscaledDelta, double realtimeNow)
     s_time += s_deltaTime;
     s_unscaledTime += unscaledDelta;
     s_realtime = realtimeNow;
+    s_inFrame = true;
 }
 
 void Time::Reset()
@@ -60,6 +62,7 @@ void Time::Reset()
     s_time = s_unscaledTime = s_realtime = 0.0;
     s_frameCount = 0;
     s_inPhysicsStep = false;
+    s_inFrame = false;
     s_targetFrameRate = -1;
 }
 } // namespace Engine

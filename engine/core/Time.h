@@ -28,6 +28,8 @@ public:
     static double RealtimeSinceStartup() { return s_realtime; } // [s] from the platform clock
     static int64_t FrameCount() { return s_frameCount; }
     static bool InPhysicsStep() { return s_inPhysicsStep; }
+    // True between the start and the end of a world frame.
+    static bool InFrame() { return s_inFrame; }
     static int TargetFrameRate() { return s_targetFrameRate; }
     static void SetTargetFrameRate(int fps) { s_targetFrameRate = fps; }
 
@@ -40,7 +42,11 @@ public:
     // Called by the world's frame loop only.
     static void BeginFrame(double unscaledDelta, double realtimeNow);
     static void SetInPhysicsStep(bool inStep) { s_inPhysicsStep = inStep; }
-    static void EndFrame() { ++s_frameCount; }
+    static void EndFrame()
+    {
+        ++s_frameCount;
+        s_inFrame = false;
+    }
     static void Reset();
 
 private:
@@ -53,6 +59,7 @@ private:
     static double s_realtime;
     static int64_t s_frameCount;
     static bool s_inPhysicsStep;
+    static bool s_inFrame;
     static int s_targetFrameRate;
     static int64_t s_utcStartTicks;
     static bool s_utcStartSet;

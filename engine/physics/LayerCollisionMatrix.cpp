@@ -1,0 +1,137 @@
+#include "engine/physics/LayerCollisionMatrix.h"
+
+#include "engine/core/Assets.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
+
+namespace Engine
+{
+namespace
+{
+constexpr const char* LAYERS_FILE = "config/layers.json";
+
+LayerCollisionMatrix::Rows AllCollide()
+{
+    LayerCollisionMatrix::Rows rows;
+    rows.fill(0xFFFFFFFFu);
+    return rows;
+}
+
+LayerCollisionMatrix::Rows s_rows = AllCollide();
+bool s_loaded = false;
+uint32_t s_version = 1;
+
+void Set(LayerCollisionMatrix::Rows& rows, int a, int b, bool collide)
+{
+    const uint32_t bitA = 1u << a, bitB = 1u << b;
+    if (collide)
+    {
+        rows[static_cast<size_t>(a)] |= bitB;
+        rows[static_cast<size_t>(b)] |= bitA;
+    }
+    else
+    {
+        rows[static_cast<size_t>(a)] &= ~bitB;
+        rows[static_cast<size_t>(b)] &= ~bitA;
+    }
+}
+
+void EnsureLoaded()
+{
+    if (s_loaded) return;
+    s_loaded = true;
+    s_rows = AllCollide();
+    nlohmann::json root;
+    std::string error;
+    if (!Assets::ReadJson(LAYERS_FILE, root, error))
+    {
+        Log::Warning("Physics: {0}; every layer collides with every other", error);
+        return;
+    }
+    std::vector<std::string> errors;
+    LayerCollisionMatrix::Parse(root, LAYERS_FILE, s_rows, errors);
+    for (const std::string& e : errors) Log::Error("{0}", e);
+}
+
+bool ValidLayer(int l) { return l >= 0 && l < 32; }
+} // namespace
+
+bool LayerCollisionMatrix::Parse(const nlohmann::json& root, const std::string& file, Rows& rows,
+                                 std::vector<std::string>& errors)
+{
+    rows = AllCollide();
+    if (!root.is_object() || !root.contains("ignoreCollisions")) return true;
+    const nlohmann::json& list = root["ignoreCollisions"];
+    if (!list.is_array())
+    {
+        errors.push_back(file + ": ignoreCollisions: expected a list of [layer, layer] pairs");
+        return false;
+    }
+    const size_t before = errors.size();
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const std::string where = file + ": ignoreCollisions[" + std::to_string(i) + "]";
+        const nlohmann::json& pair = list[i];
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+        {
+            errors.push_back(where + ": expected a pair of layer names, got " + pair.dump());
+            continue;
+        }
+        // Each side is one named layer or "*" (every named layer).
+        uint32_t sides[2] = {0, 0};
+        bool ok = true;
+        for (int s = 0; s < 2; ++s)
+        {
+            const std::string name = pair[static_cast<size_t>(s)].get<std::string>();
+            if (name == "*")
+            {
+                for (int l = 0; l < 32; ++l)
+                    if (!Layers::LayerToName(l).empty()) sides[s] |= 1u << l;
+                continue;
+            }
+            const int layer = Layers::NameToLayer(name);
+            if (layer < 0)
+            {
+                errors.push_back(where + ": unknown layer \"" + name + "\"");
+                ok = false;
+                break;
+            }
+            sides[s] = 1u << layer;
+        }
+        if (!ok) continue;
+        for (int a = 0; a < 32; ++a)
+            if (sides[0] & (1u << a))
+                for (int b = 0; b < 32; ++b)
+                    if (sides[1] & (1u << b)) Set(rows, a, b, false);
+    }
+    return errors.size() == before;
+}
+
+bool LayerCollisionMatrix::Collides(int layerA, int layerB)
+{
+    if (!ValidLayer(layerA) || !ValidLayer(layerB)) return true;
+    EnsureLoaded();
+    return (s_rows[static_cast<size_t>(layerA)] >> layerB) & 1u;
+}
+
+void LayerCollisionMatrix::SetIgnore(int layerA, int layerB, bool ignore)
+{
+    if (!ValidLayer(layerA) || !ValidLayer(layerB))
+    {
+        Log::Error("Physics: IgnoreLayerCollision: layers {0} and {1} must be within 0-31", layerA, layerB);
+        return;
+    }
+    EnsureLoaded();
+    Set(s_rows, layerA, layerB, !ignore);
+    ++s_version;
+}
+
+uint32_t LayerCollisionMatrix::Version() { return s_version; }
+
+void LayerCollisionMatrix::Reload()
+{
+    s_loaded = false;
+    EnsureLoaded();
+    ++s_version;
+}
+} // namespace Engine

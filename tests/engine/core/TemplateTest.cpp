@@ -1,0 +1,238 @@
+// Templates: nested instances with overrides, internal references, copies of live trees, and
+// errors that name the file and the JSON path without leaving anything in the world.
+#include "engine/core/Assets.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Template.h"
+#include "engine/core/World.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace Engine;
+namespace fs = std::filesystem;
+
+namespace
+{
+enum class Kind
+{
+    None = -1,
+    Wood = 0,
+    Stone = 1
+};
+TOLLBROOK_ENUM(Kind, {"None", -1}, {"Wood", 0}, {"Stone", 1})
+
+struct Slot
+{
+    int count = 0;
+    Kind kind = Kind::None;
+    void Fields(FieldVisitor& f)
+    {
+        f("count", count);
+        f("kind", kind);
+    }
+};
+
+class Holder : public Behaviour
+{
+public:
+    int m_hp = 1;
+    float m_speed = 2.0f;
+    std::string m_label;
+    Kind m_kind = Kind::Wood;
+    Vec3 m_offset{0};
+    Color m_tint;
+    LayerMask m_mask;
+    std::vector<Slot> m_slots;
+    Ref<GameObject> m_target;
+    Ref<Holder> m_peer;
+    int createdWithHp = -1;
+    void OnCreate() override { createdWithHp = m_hp; }
+    void Fields(FieldVisitor& f) override
+    {
+        f("m_hp", m_hp);
+        f("m_speed", m_speed);
+        f("m_label", m_label);
+        f("m_kind", m_kind);
+        f("m_offset", m_offset);
+        f("m_tint", m_tint);
+        f("m_mask", m_mask);
+        f("m_slots", m_slots);
+        f("m_target", m_target);
+        f("m_peer", m_peer);
+    }
+};
+TOLLBROOK_REGISTER_COMPONENT(Holder, "TestHolder");
+
+struct TemplateTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("tollbrook_tpl_" + std::to_string(::getpid()));
+        fs::create_directories(root / "templates");
+        fs::create_directories(root / "config");
+        Write("config/layers.json", R"({"layers": {"0": "Default", "2": "Ignore Raycast", "5": "UI", "6": "Player", "7": "Enemy"}})");
+        Write("templates/rock.json", R"({
+            "name": "Rock", "layer": "Enemy",
+            "components": [{"type": "TestHolder", "m_hp": 3, "m_target": "Chunk"}],
+            "children": [{"name": "Chunk", "components": [{"type": "TestHolder", "m_hp": 1}]}]
+        })");
+        Write("templates/field.json", R"({
+            "name": "Field",
+            "components": [{"type": "TestHolder", "m_peer": "Rock B", "m_kind": "Stone",
+                            "m_slots": [{"count": 2, "kind": "Wood"}, {"count": 5}],
+                            "m_mask": ["Player", "Enemy"], "m_tint": "#ff000080", "m_offset": [1, 2, 3]}],
+            "children": [
+                {"template": "templates/rock.json", "name": "Rock A", "position": [1, 0, 0]},
+                {"template": "templates/rock.json", "name": "Rock B", "position": [2, 0, 0],
+                 "overrides": {"": {"TestHolder": {"m_hp": 9}}, "Chunk": {"active": false}}}
+            ]
+        })");
+        savedRoot = Assets::Root();
+        Assets::SetRoot(root.string());
+        Layers::Reload();
+        Log::ClearCapture();
+    }
+    void TearDown() override
+    {
+        Assets::SetRoot(savedRoot);
+        Layers::Reload();
+        fs::remove_all(root);
+    }
+    void Write(const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; }
+    std::shared_ptr<Template> Load(const std::string& path)
+    {
+        std::string error;
+        auto t = Template::LoadAsset(path, error);
+        EXPECT_TRUE(t) << error;
+        return t;
+    }
+
+    fs::path root;
+    std::string savedRoot;
+    World world;
+};
+} // namespace
+
+TEST_F(TemplateTest, NestedInstancesTakeOverridesAndResolveReferencesInTheirOwnFile)
+{
+    auto t = Load("templates/field.json");
+    GameObject* field = Instantiate(*t);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->name(), "Field(Clone)");
+    auto* holder = field->GetComponent<Holder>();
+    EXPECT_EQ(holder->m_kind, Kind::Stone);
+    ASSERT_EQ(holder->m_slots.size(), 2u);
+    EXPECT_EQ(holder->m_slots[0].kind, Kind::Wood);
+    EXPECT_EQ(holder->m_slots[1].count, 5);
+    EXPECT_EQ(holder->m_slots[1].kind, Kind::None) << "a missing member keeps its default";
+    EXPECT_EQ(holder->m_mask.value, (1u << 6) | (1u << 7));
+    EXPECT_NEAR(holder->m_tint.a, 128 / 255.0f, 1e-6f);
+
+    Transform* rockA = field->transform()->Find("Rock A");
+    Transform* rockB = field->transform()->Find("Rock B");
+    ASSERT_TRUE(rockA && rockB);
+    EXPECT_EQ(rockA->gameObject()->layer(), 7);
+    EXPECT_EQ(rockB->position(), Vec3(2, 0, 0));
+    auto* b = rockB->gameObject()->GetComponent<Holder>();
+    EXPECT_EQ(b->m_hp, 9);
+    EXPECT_EQ(b->createdWithHp, 9) << "creation runs after every field and override is in place";
+    EXPECT_EQ(rockA->gameObject()->GetComponent<Holder>()->m_hp, 3);
+    EXPECT_EQ(holder->m_peer.Get(), b) << "outer reference into a nested instance";
+    // The nested template's own reference points into its own copy.
+    EXPECT_EQ(b->m_target.Get(), rockB->Find("Chunk")->gameObject());
+    EXPECT_FALSE(rockB->Find("Chunk")->gameObject()->activeSelf());
+    EXPECT_TRUE(rockA->Find("Chunk")->gameObject()->activeSelf());
+    EXPECT_EQ(rockB->Find("Chunk")->gameObject()->GetComponent<Holder>()->createdWithHp, -1)
+        << "an inactive object is not created yet";
+}
+
+TEST_F(TemplateTest, CopyOfALiveTreeKeepsFieldsAndRemapsInternalReferences)
+{
+    auto t = Load("templates/rock.json");
+    GameObject* original = Instantiate(*t);
+    original->GetComponent<Holder>()->m_hp = 42;
+    GameObject* copy = Instantiate(original);
+    ASSERT_NE(copy, nullptr);
+    auto* h = copy->GetComponent<Holder>();
+    EXPECT_EQ(h->m_hp, 42);
+    EXPECT_EQ(h->m_target.Get(), copy->transform()->Find("Chunk")->gameObject());
+    EXPECT_NE(h->m_target.Get(), original->transform()->Find("Chunk")->gameObject());
+}
+
+TEST_F(TemplateTest, BrokenTemplatesNameFileAndPathAndLeaveNothingBehind)
+{
+    struct Case
+    {
+        const char* name;
+        const char* json;
+        const char* expected; // fragment of the error
+    };
+    const Case cases[] = {
+        {"unknown component", R"({"name": "X", "components": [{"type": "Nope"}]})",
+         "bad.json: $.components[0].type: unknown component \"Nope\""},
+        {"unknown field", R"({"name": "X", "components": [{"type": "TestHolder", "m_hpp": 1}]})",
+         "bad.json: $.components[0].m_hpp: unknown field"},
+        {"wrong type", R"({"name": "X", "components": [{"type": "TestHolder", "m_hp": "many"}]})",
+         "bad.json: $.components[0].m_hp: expected a whole number"},
+        {"wrong enum", R"({"name": "X", "components": [{"type": "TestHolder", "m_kind": "Gold"}]})",
+         "bad.json: $.components[0].m_kind: unknown value \"Gold\""},
+        {"dangling reference", R"({"name": "X", "children": [{"name": "A"}], "components": [{"type": "TestHolder", "m_target": "A/B"}]})",
+         "bad.json: $.components[0].m_target: dangling reference \"A/B\""},
+        {"nested error", R"({"name": "X", "children": [{"name": "A", "components": [{"type": "TestHolder", "m_slots": [{"count": true}]}]}]})",
+         "bad.json: $.children[0].components[0].m_slots[0].count: expected a whole number"},
+        {"missing nested template", R"({"name": "X", "children": [{"template": "templates/none.json"}]})",
+         "bad.json: $.children[0].template: missing asset: templates/none.json"},
+        {"self include", R"({"name": "X", "children": [{"template": "templates/bad.json"}]})",
+         "includes itself"},
+        {"unknown layer", R"({"name": "X", "layer": "Lava"})", "bad.json: $.layer: unknown layer"},
+    };
+    for (const Case& c : cases)
+    {
+        Write("templates/bad.json", c.json);
+        Assets::ClearCache();
+        Log::ClearCapture();
+        const size_t before = world.ObjectCount();
+        std::string error;
+        auto t = Template::LoadAsset("templates/bad.json", error);
+        ASSERT_TRUE(t) << c.name;
+        EXPECT_EQ(Instantiate(*t), nullptr) << c.name;
+        EXPECT_TRUE(Log::Contains(c.expected, LogLevel::Error)) << c.name << ": expected " << c.expected;
+        EXPECT_EQ(world.ObjectCount(), before) << c.name << ": a broken template left objects behind";
+    }
+}
+
+TEST_F(TemplateTest, MalformedJsonNamesFileLineAndColumn)
+{
+    Write("templates/broken.json", "{\n  \"name\": \"X\",\n  \"components\": [\n}");
+    std::string error;
+    EXPECT_FALSE(Template::LoadAsset("templates/broken.json", error));
+    EXPECT_NE(error.find("templates/broken.json:4:1: malformed JSON"), std::string::npos) << error;
+    EXPECT_FALSE(Template::LoadAsset("../outside.json", error));
+    EXPECT_NE(error.find("must not leave the assets folder"), std::string::npos);
+}
+
+TEST_F(TemplateTest, AssetsCheckReportsEveryBadFile)
+{
+    Write("templates/bad.json", R"({"name": "X", "components": [{"type": "Nope"}]})");
+    Write("config/broken.json", "{");
+    Assets::RegisterValidator("templates/", [](const std::string& path) {
+        nlohmann::json j;
+        std::string error;
+        if (!Assets::ReadJson(path, j, error)) return std::vector<std::string>{error};
+        return TemplateBuilder::Validate(j, path);
+    });
+    const auto problems = Assets::CheckAll(root.string());
+    auto has = [&](const std::string& s) {
+        for (auto& p : problems)
+            if (p.find(s) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("templates/bad.json: $.components[0].type: unknown component"));
+    EXPECT_TRUE(has("config/broken.json:1:2: malformed JSON"));
+    EXPECT_FALSE(has("templates/field.json"));
+    EXPECT_EQ(world.ObjectCount(), 0u);
+}
