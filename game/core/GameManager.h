@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -21,10 +22,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace Engine {
-class Transform;
-}
 
 namespace Helpers {
 class AdMediationManager;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "game/core/GameTypes.h"
@@ -17,11 +18,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-namespace Engine {
-class GameObject;
-class Transform;
-}
 
 namespace Helpers {
 class AdMediationManager;

@@ -33,7 +33,7 @@ std::string AdMediationManager::StripWhiteSpace(const std::string& text)
 void AdMediationManager::SetState(AdState state)
 {
     m_state = state;
-    Engine::Log::Info("[{0}] AdMediationState: {1}", Engine::Time::RealtimeSinceStartup(), AdStateName(state));
+    Engine::Log::Info("[{0:.3f}] AdMediationState: {1}", Engine::Time::RealtimeSinceStartup(), AdStateName(state));
 }
 
 void AdMediationManager::TurnAdsOff()
