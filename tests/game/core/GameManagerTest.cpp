@@ -12,6 +12,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "game/save/SaveDataCodec.h"
 #include "helpers/ads/AdMediationManager.h"
 #include "helpers/core/TimeScaleManager.h"
 #include "helpers/events/EventManager.h"
@@ -24,6 +25,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -397,6 +399,26 @@ TEST_F(GameManagerTest, ShouldNeverWriteTheSdkKeyToTheLog)
     ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
     EXPECT_FALSE(Engine::Log::Contains(TEST_SDK_KEY));
     EXPECT_EQ(GameManager::GetAdMediationManager()->State(), Helpers::AdState::Initialized);
+}
+
+TEST_F(GameManagerTest, ShouldKeepCountingPlayTimeAfterHundredsOfHours)
+{
+    // 150 hours: a float there has a step of 1/32 s, so adding 1/60 s a frame to it directly
+    // would leave it standing still.
+    constexpr float LONG_PLAY = 150.0f * 3600.0f;
+    Game::SaveData save;
+    save.m_totalPlayTime = LONG_PLAY;
+    std::vector<uint8_t> bytes;
+    Game::SaveCodec::Encode(save, bytes);
+    {
+        std::ofstream out(dataDir / "Tollbrook.dat", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    Boot(Sdk::AdSdkInitMode::Never);
+    ASSERT_FALSE(GameManager::Instance()->IsNewInstall());
+    Step(600); // 10 s
+    EXPECT_NEAR(GameManager::Instance()->TotalPlayTime(), LONG_PLAY + 10.0, 1e-6);
+    EXPECT_NEAR(GameManager::GetSaveDataManager()->Data().m_totalPlayTime, LONG_PLAY + 10.0f, 0.05f);
 }
 
 TEST_F(GameManagerTest, ShouldAcceptOnlyKnownAdModesForARun)

@@ -1,0 +1,150 @@
+// GameManagerData: the shipped asset loads, damaged assets are refused with the member named,
+// and the readers answer at and beyond the ends of their tables.
+#include "game/core/GameManagerData.h"
+
+#include "engine/core/Assets.h"
+#include "engine/core/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Game::GameManagerData;
+using Game::StatType;
+
+class GameManagerDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedRoot = Engine::Assets::Root();
+        if (!std::getenv("TOLLBROOK_ASSETS_DIR")) {
+            Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
+        }
+        Engine::Log::ClearCapture();
+    }
+    void TearDown() override
+    {
+        Engine::Assets::SetRoot(savedRoot);
+        Engine::Assets::ClearCache();
+        if (!scratch.empty()) {
+            std::filesystem::remove_all(scratch);
+        }
+    }
+    // Loads `text` as config/game_manager.json from a scratch assets folder.
+    std::shared_ptr<GameManagerData> LoadText(const std::string& text, std::string& error)
+    {
+        scratch = std::filesystem::temp_directory_path() / ("tollbrook-gmdata-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(scratch / "config");
+        std::ofstream(scratch / "config" / "game_manager.json") << text;
+        Engine::Assets::SetRoot(scratch.string());
+        return GameManagerData::LoadAsset(GameManagerData::DEFAULT_ASSET_PATH, error);
+    }
+
+    std::string savedRoot;
+    std::filesystem::path scratch;
+};
+
+TEST_F(GameManagerDataTest, ShouldLoadTheShippedConfiguration)
+{
+    std::string error;
+    auto data = GameManagerData::LoadAsset(GameManagerData::DEFAULT_ASSET_PATH, error);
+    ASSERT_NE(data, nullptr) << error;
+    EXPECT_GT(data->m_minLoadingTime, 0.0f);
+    EXPECT_GT(data->m_autoSaveTimeInterval, 0.0f);
+    EXPECT_FALSE(data->m_playerStatsByLevel.empty());
+    EXPECT_EQ(static_cast<int>(data->m_playerNeededExpPerLevel.size()), data->m_playerLevelCount);
+    ASSERT_FALSE(data->m_chestRooms.empty());
+    EXPECT_EQ(data->m_chestRooms[0].chestRewards[0].rewardType, Game::RewardType::Loot);
+    EXPECT_EQ(data->m_chestRooms[0].chestRewards[0].lootType, static_cast<int>(Game::LootType::Gold));
+}
+
+TEST_F(GameManagerDataTest, ShouldKeepTheConstructorDefaultsForAbsentFields)
+{
+    std::string error;
+    auto data = LoadText("{}", error);
+    ASSERT_NE(data, nullptr) << error;
+    const GameManagerData defaults;
+    EXPECT_EQ(data->m_damageTextEventDelay, defaults.m_damageTextEventDelay);
+    EXPECT_EQ(data->m_minLoadingTime, 1.0f);
+    EXPECT_EQ(data->m_autoSaveTimeInterval, 60.0f);
+    EXPECT_EQ(data->m_playerLevelCount, 10);
+    EXPECT_EQ(data->m_vibrationHit, Game::HapticType::Selection);
+}
+
+TEST_F(GameManagerDataTest, ShouldRefuseADamagedConfigurationNamingWhatIsWrong)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"([1, 2, 3])", "object"},
+        {R"({"m_minLoadingTime": "long"})", "m_minLoadingTime"},
+        {R"({"m_minLoadingTme": 1.0})", "m_minLoadingTme"},
+        {R"({"m_vibrationHit": "Rumble"})", "m_vibrationHit"},
+        {R"({"m_playerStatsByLevel": [{"movementSpeed": 5, "strenght": 3}]})", "strenght"},
+        {R"({"m_chestRooms": [{"playerLevel": 1, "chestRewards": [{"rewardType": "Gem"}]}]})", "rewardType"},
+        {R"({"m_lootCollectedTextColor": [1, 1]})", "m_lootCollectedTextColor"},
+        {R"({"m_minLoadingTime": 1.0,)", "game_manager.json"},
+    };
+    for (const auto& [text, mention] : cases) {
+        std::string error;
+        EXPECT_EQ(LoadText(text, error), nullptr) << text;
+        EXPECT_NE(error.find(mention), std::string::npos) << text << " -> " << error;
+    }
+}
+
+TEST_F(GameManagerDataTest, ShouldAnswerStatReadersOnlyInsideTheTable)
+{
+    GameManagerData data;
+    data.m_playerStatsByLevel = {{5.0f, 1, 100, 10, 20}, {5.5f, 2, 120, 12, 25}};
+    struct StatCase {
+        StatType type;
+        int level;
+        std::optional<float> expected;
+    };
+    const std::vector<StatCase> cases = {
+        {StatType::MovementSpeed, 0, 5.0f},  {StatType::LootValue, 1, 2.0f},  {StatType::MaxHealth, 1, 120.0f},
+        {StatType::Strength, 0, 10.0f},      {StatType::LootCapacity, 1, 25.0f}, {StatType::MaxHealth, 2, std::nullopt},
+        {StatType::MaxHealth, -1, std::nullopt}, {StatType::None, 0, std::nullopt}, {StatType::Count, 0, std::nullopt},
+    };
+    for (const StatCase& c : cases) {
+        EXPECT_EQ(data.GetStatValue(c.type, c.level), c.expected)
+            << static_cast<int>(c.type) << " at level " << c.level;
+    }
+    EXPECT_TRUE(data.IsLevelInRange(1));
+    EXPECT_FALSE(data.IsLevelInRange(2));
+    EXPECT_TRUE(data.IsLevelUpgradable(0));
+    EXPECT_FALSE(data.IsLevelUpgradable(1)) << "the last level has nothing above it";
+    EXPECT_FALSE(GameManagerData().IsLevelUpgradable(0)) << "an empty table";
+}
+
+TEST_F(GameManagerDataTest, ShouldFindPetsAndFarmToolsOrLogTheMissingToolType)
+{
+    GameManagerData data;
+    data.m_petTemplates = {{"pet_cat", "templates/Cat.json"}, {"pet_minion", "templates/Minion.json"},
+                           {"pet_minion", "templates/Other.json"}};
+    ASSERT_NE(data.GetPetTemplate("pet_minion"), nullptr);
+    EXPECT_EQ(data.GetPetTemplate("pet_minion")->templatePath, "templates/Minion.json") << "the first match";
+    EXPECT_EQ(data.GetPetTemplate("pet_dog"), nullptr);
+
+    Game::FarmToolParam sickle;
+    sickle.toolType = Game::FarmToolType::Sickle;
+    sickle.param.lootSpawnCount = 3;
+    data.m_farmToolParams = {sickle};
+    ASSERT_NE(data.GetFarmParamByToolType(Game::FarmToolType::Sickle), nullptr);
+    EXPECT_EQ(data.GetFarmParamByToolType(Game::FarmToolType::Sickle)->lootSpawnCount, 3);
+    EXPECT_FALSE(Engine::Log::Contains("failed to get"));
+
+    EXPECT_EQ(data.GetFarmToolByType(Game::FarmToolType::WaterCan), nullptr);
+    EXPECT_TRUE(Engine::Log::Contains("failed to get farm tool by type: WaterCan", Engine::LogLevel::Error));
+    EXPECT_EQ(data.GetFarmParamByToolType(Game::FarmToolType::SeedRV), nullptr);
+    EXPECT_TRUE(Engine::Log::Contains("failed to get farm param for tool type: SeedRV", Engine::LogLevel::Error));
+}
+
+} // namespace
