@@ -484,3 +484,35 @@ GameObject* Instantiate(GameObject* original, const Vec3& position, const Quat& 
     return InstantiateJson(SerializeObjectTree(original), original->name(), parent, &position, &rotation, true);
 }
 } // namespace Engine
+
+namespace Engine
+{
+namespace
+{
+std::vector<std::string> ValidateTemplateFile(const std::string& path)
+{
+    if (path.size() < 5 || path.substr(path.size() - 5) != ".json") return {};
+    nlohmann::json j;
+    std::string error;
+    if (!Assets::ReadJson(path, j, error)) return {error};
+    if (path == "scenes/index.json")
+    {
+        std::vector<std::string> problems;
+        if (!j.contains("scenes") || !j["scenes"].is_array())
+            return {path + ": $.scenes: expected a list of scene paths"};
+        for (size_t i = 0; i < j["scenes"].size(); ++i)
+            if (!j["scenes"][i].is_string() || !Assets::Exists(j["scenes"][i].get<std::string>()))
+                problems.push_back(path + ": $.scenes[" + std::to_string(i) + "]: no such scene " + j["scenes"][i].dump());
+        return problems;
+    }
+    return TemplateBuilder::Validate(j, path);
+}
+
+// Templates, scenes and levels are all object trees.
+const bool s_validators = []
+{
+    for (const char* prefix : {"templates/", "scenes/", "levels/"}) Assets::RegisterValidator(prefix, ValidateTemplateFile);
+    return true;
+}();
+} // namespace
+} // namespace Engine

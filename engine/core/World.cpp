@@ -94,8 +94,9 @@ void World::AddRoot(Transform* t) { m_roots.push_back(t); }
 
 void World::RemoveRoot(Transform* t)
 {
-    auto it = std::find(m_roots.begin(), m_roots.end(), t);
-    if (it != m_roots.end()) m_roots.erase(it);
+    // From the back: teardown removes the newest roots first.
+    auto it = std::find(m_roots.rbegin(), m_roots.rend(), t);
+    if (it != m_roots.rend()) m_roots.erase(std::next(it).base());
 }
 
 int World::RootSiblingIndex(const Transform* t) const
@@ -214,19 +215,11 @@ void World::FreeComponent(GameObject* owner, Component* c)
     for (auto it = list.begin(); it != list.end(); ++it)
         if (it->get() == c)
         {
-            std::unique_ptr<Component> dying = std::move(*it);
+            // Kept until the lists are compacted (end of frame), so a walk in progress never
+            // meets freed memory: the behaviour is no longer runnable and is skipped.
+            m_graveyard.push_back(std::move(*it));
             list.erase(it);
             m_listsDirty = true;
-            // Freed here; lists are compacted before anything walks them again.
-            if (dynamic_cast<Behaviour*>(dying.get()))
-            {
-                auto drop = [&](std::vector<Behaviour*>& v)
-                { std::replace(v.begin(), v.end(), static_cast<Behaviour*>(dying.get()), (Behaviour*)nullptr); };
-                drop(m_update);
-                drop(m_lateUpdate);
-                drop(m_physicsStep);
-                drop(m_allStarted);
-            }
             break;
         }
 }
@@ -313,11 +306,16 @@ void World::DestroyNow(Object* o)
 
 void World::CompactLists()
 {
-    auto compact = [](std::vector<Behaviour*>& v) { v.erase(std::remove(v.begin(), v.end(), nullptr), v.end()); };
+    std::unordered_set<const Component*> dead;
+    dead.reserve(m_graveyard.size());
+    for (auto& c : m_graveyard) dead.insert(c.get());
+    auto compact = [&](std::vector<Behaviour*>& v)
+    { v.erase(std::remove_if(v.begin(), v.end(), [&](Behaviour* b) { return !b || dead.count(b); }), v.end()); };
     compact(m_update);
     compact(m_lateUpdate);
     compact(m_physicsStep);
     compact(m_allStarted);
+    m_graveyard.clear();
     m_listsDirty = false;
 }
 

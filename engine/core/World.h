@@ -127,6 +127,7 @@ private:
     std::vector<Behaviour*> m_allStarted;
     std::vector<Handle> m_pendingStart;
     bool m_listsDirty = false;
+    std::vector<std::unique_ptr<Component>> m_graveyard; // freed components awaiting CompactLists
 
     struct PendingDestroy
     {

@@ -1,0 +1,58 @@
+// One frame of 10,000 behaviours with an update, against a plain loop of virtual calls over the
+// same objects: the cost of the engine's frame walk.
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+class Spinner : public Engine::Behaviour
+{
+public:
+    float angle = 0.0f;
+    void OnUpdate() override { angle += 0.5f; }
+};
+
+constexpr int COUNT = 10000;
+
+struct Scene
+{
+    Engine::World world;
+    std::vector<Spinner*> spinners;
+    Scene()
+    {
+        for (int i = 0; i < COUNT; ++i)
+            spinners.push_back(Engine::GameObject::Create("s")->AddComponent<Spinner>());
+        world.Step(1.0 / 60.0, 0.0); // start them all
+    }
+};
+
+void BM_WorldFrame10kUpdates(benchmark::State& state)
+{
+    Scene scene;
+    double now = 0.0;
+    for (auto _ : state)
+    {
+        now += 1.0 / 60.0;
+        // Frame time below the fixed step keeps physics out of most frames, as in the game.
+        scene.world.Step(1.0 / 60.0, now);
+    }
+    state.SetItemsProcessed(state.iterations() * COUNT);
+}
+BENCHMARK(BM_WorldFrame10kUpdates);
+
+void BM_PlainVirtualLoop10k(benchmark::State& state)
+{
+    Scene scene;
+    std::vector<Engine::Behaviour*> list(scene.spinners.begin(), scene.spinners.end());
+    for (auto _ : state)
+    {
+        for (Engine::Behaviour* b : list) b->OnUpdate();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * COUNT);
+}
+BENCHMARK(BM_PlainVirtualLoop10k);
+} // namespace

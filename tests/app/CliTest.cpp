@@ -1,0 +1,86 @@
+// The program as a user runs it: exit codes and the summary line of headless runs.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace
+{
+struct Result
+{
+    int code;
+    std::string out;
+};
+
+Result Run(const std::string& args)
+{
+    const std::string dataDir =
+        (std::filesystem::temp_directory_path() / ("tollbrook_cli_" + std::to_string(::getpid()))).string();
+    const std::string cmd = std::string("env -u DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") +
+                            TOLLBROOK_BINARY_DIR + "/tollbrook " + args + " --data-dir " + dataDir + " 2>&1";
+    Result r{-1, {}};
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    while (size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::filesystem::remove_all(dataDir);
+    return r;
+}
+} // namespace
+
+TEST(Cli, HeadlessRunPrintsTheSummaryAndExitsZero)
+{
+    const Result r = Run("run --frames 120");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("{\"frames\":120,\"scene\":"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"errors\":"), std::string::npos);
+    EXPECT_NE(r.out.find("\"warnings\":"), std::string::npos);
+}
+
+TEST(Cli, BadOptionsExitTwoWithOneLineAndHelpExitsZero)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"run --frames many", "--frames"},
+        {"run --frames -4", "--frames must be 0 or more"},
+        {"run --frames 5 --screen wide", "--screen must be WIDTHxHEIGHT"},
+        {"run --frames 5 --ads sometimes", "--ads"},
+        {"run --frames 5 --bogus", "--bogus"},
+        {"run --frames 5 --script /nonexistent/script.jsonl", "script"},
+        {"fly", "fly"},
+    };
+    for (auto& [args, fragment] : cases)
+    {
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 2) << args << ": " << r.out;
+        EXPECT_NE(r.out.find(fragment), std::string::npos) << args << ": " << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
+    }
+    const Result help = Run("--help");
+    EXPECT_EQ(help.code, 0);
+    for (const char* cmd : {"play", "run", "save", "assets"}) EXPECT_NE(help.out.find(cmd), std::string::npos);
+}
+
+TEST(Cli, ScriptErrorsNameTheLine)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("tollbrook_script_" + std::to_string(::getpid()));
+    {
+        FILE* f = std::fopen(path.c_str(), "w");
+        std::fputs("{\"frame\":1,\"key\":\"back\"}\n{\"frame\":2,\"pointer\":\"tap\",\"x\":1,\"y\":2}\n", f);
+        std::fclose(f);
+    }
+    const Result r = Run("run --frames 5 --script " + path.string());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find(":2: unknown pointer action \"tap\""), std::string::npos) << r.out;
+    std::filesystem::remove(path);
+}
+
+TEST(Cli, AssetsCheckPassesOnTheShippedAssets)
+{
+    const Result r = Run("assets check");
+    EXPECT_EQ(r.code, 0) << r.out;
+}
