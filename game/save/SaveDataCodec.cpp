@@ -481,6 +481,18 @@ namespace Game::SaveCodec
 
             [[noreturn]] static void Fail(std::string message) { throw Bad{std::move(message)}; }
 
+            // The element type name of a list class, parsed once per class.
+            std::string_view ListElement(uint32_t classIndex)
+            {
+                if (m_listElements.empty())
+                    m_listElements.resize(m_g.classes.size());
+                auto& cached = m_listElements[classIndex];
+                if (!cached)
+                    cached = ListElementTypeName(m_g.classes[classIndex].name);
+                return *cached;
+            }
+            std::vector<std::optional<std::string_view>> m_listElements;
+
             void Spend(size_t& budget, size_t amount, const char* what)
             {
                 if (amount > budget)
@@ -488,10 +500,13 @@ namespace Game::SaveCodec
                 budget -= amount;
             }
 
-            void Expect(const Object& o, std::string_view className, std::string_view what)
+            void Expect(const Object& o, std::string_view className, std::string_view what, std::string_view whatSuffix = {})
             {
                 if (o.kind != ObjectKind::Class || m_g.ClassOf(o).name != className)
-                    Fail(fmt::format("{0} is a {1}, expected class '{2}'", what, DescribeObject(m_g, o), className));
+                {
+                    const std::string subject = whatSuffix.empty() ? std::string(what) : fmt::format("{0}'{1}'", what, whatSuffix);
+                    Fail(fmt::format("{0} is a {1}, expected class '{2}'", subject, DescribeObject(m_g, o), className));
+                }
             }
 
             const Object* ObjectOrNull(const Value& v, std::string_view what)
@@ -613,7 +628,7 @@ namespace Game::SaveCodec
                 const Object* list = ObjectOrNull(*v, name);
                 if (list == nullptr)
                     return nullptr;
-                if (list->kind != ObjectKind::Class || ListElementTypeName(m_g.ClassOf(*list).name) != elementType)
+                if (list->kind != ObjectKind::Class || ListElement(list->classIndex) != elementType)
                     Fail(fmt::format("'{0}' is a {1}, expected a list of {2}", name, DescribeObject(m_g, *list), elementType));
                 present = true;
                 int32_t declaredSize = 0;
@@ -706,7 +721,7 @@ namespace Game::SaveCodec
                             ++droppedNulls;
                         continue;
                     }
-                    Expect(*record, className, fmt::format("an entry of '{0}'", name));
+                    Expect(*record, className, "an entry of ", name);
                     read(*record, out.emplace_back());
                 }
             }

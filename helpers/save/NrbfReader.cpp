@@ -29,6 +29,10 @@ namespace Helpers::Nrbf
 
             void Run()
             {
+                // Rough sizes of a save: an object per ~20 bytes, a value per ~6.
+                m_graph.objects.reserve(m_size / 20 + 16);
+                m_graph.values.reserve(m_size / 6 + 16);
+                m_objectIds.reserve(m_size / 20 + 16);
                 ReadHeader();
                 while (true)
                 {
@@ -643,34 +647,62 @@ namespace Helpers::Nrbf
                 }
             }
 
+            // Object ids -> object indices. Ids are nearly always dense (the platform numbers
+            // objects from 1, value types downwards from -1), so a table indexed by id does;
+            // scattered ids fall back to a sorted list.
             void Resolve()
             {
-                std::sort(m_objectIds.begin(), m_objectIds.end());
-                for (size_t k = 1; k < m_objectIds.size(); ++k)
+                int64_t lowest = 0;
+                int64_t highest = 0;
+                for (const auto& [id, index] : m_objectIds)
                 {
-                    if (m_objectIds[k].first == m_objectIds[k - 1].first)
-                        Fail(0, fmt::format("object id {0} defined twice", m_objectIds[k].first));
+                    lowest = std::min<int64_t>(lowest, id);
+                    highest = std::max<int64_t>(highest, id);
                 }
-                auto find = [this](int32_t id) -> const std::pair<int32_t, uint32_t>* {
+                const int64_t span = highest - lowest + 1;
+                constexpr uint32_t NONE = UINT32_MAX;
+                std::vector<uint32_t> table;
+                const bool dense = span <= 4 * static_cast<int64_t>(m_objectIds.size()) + 1024;
+                if (dense)
+                {
+                    table.assign(static_cast<size_t>(span), NONE);
+                    for (const auto& [id, index] : m_objectIds)
+                    {
+                        uint32_t& slot = table[static_cast<size_t>(id - lowest)];
+                        if (slot != NONE)
+                            Fail(0, fmt::format("object id {0} defined twice", id));
+                        slot = index;
+                    }
+                }
+                else
+                {
+                    std::sort(m_objectIds.begin(), m_objectIds.end());
+                    for (size_t k = 1; k < m_objectIds.size(); ++k)
+                    {
+                        if (m_objectIds[k].first == m_objectIds[k - 1].first)
+                            Fail(0, fmt::format("object id {0} defined twice", m_objectIds[k].first));
+                    }
+                }
+                auto find = [&](int32_t id) -> uint32_t {
+                    if (dense)
+                        return id < lowest || id > highest ? NONE : table[static_cast<size_t>(id - lowest)];
                     const auto it = std::lower_bound(m_objectIds.begin(), m_objectIds.end(), std::make_pair(id, 0u));
-                    if (it == m_objectIds.end() || it->first != id)
-                        return nullptr;
-                    return &*it;
+                    return it == m_objectIds.end() || it->first != id ? NONE : it->second;
                 };
                 for (Value& v : m_graph.values)
                 {
                     if (v.kind != ValueKind::Object)
                         continue;
                     const auto id = static_cast<int32_t>(v.index);
-                    const auto* entry = find(id);
-                    if (entry == nullptr)
+                    const uint32_t index = find(id);
+                    if (index == NONE)
                         Fail(0, fmt::format("reference to missing object {0}", id));
-                    v.index = entry->second;
+                    v.index = index;
                 }
-                const auto* root = find(m_rootId);
-                if (root == nullptr)
+                const uint32_t root = find(m_rootId);
+                if (root == NONE)
                     Fail(0, fmt::format("root object {0} missing", m_rootId));
-                m_graph.root = root->second;
+                m_graph.root = root;
             }
         };
     }

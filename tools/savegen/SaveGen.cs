@@ -231,8 +231,9 @@ namespace Tollbrook.SaveGen
             sw.Restart();
             for (int i = 0; i < rounds; i++) { f.Deserialize(new MemoryStream(bytes)); }
             double readMs = sw.Elapsed.TotalMilliseconds / rounds;
-            Console.WriteLine(string.Format(CultureInfo.InvariantCulture,
-                "{{\"bytes\":{0},\"rounds\":{1},\"write_ms\":{2:F3},\"read_ms\":{3:F3}}}", bytes.Length, rounds, writeMs, readMs));
+            Console.WriteLine("{\"bytes\":" + bytes.Length + ",\"rounds\":" + rounds +
+                ",\"write_ms\":" + writeMs.ToString("F3", CultureInfo.InvariantCulture) +
+                ",\"read_ms\":" + readMs.ToString("F3", CultureInfo.InvariantCulture) + "}");
         }
     }
 
