@@ -7,6 +7,31 @@
 
 namespace Game {
 
+namespace {
+
+// `tollbrook assets check`: the configuration must load as the game loads it.
+const bool s_validatorRegistered = [] {
+    Engine::Assets::RegisterValidator(GameManagerData::DEFAULT_ASSET_PATH, [](const std::string& path) {
+        std::vector<std::string> problems;
+        std::string error;
+        if (!GameManagerData::LoadAsset(path, error)) {
+            std::size_t start = 0;
+            while (start <= error.size()) {
+                const std::size_t end = error.find('\n', start);
+                problems.push_back(error.substr(start, end == std::string::npos ? std::string::npos : end - start));
+                if (end == std::string::npos) {
+                    break;
+                }
+                start = end + 1;
+            }
+        }
+        return problems;
+    });
+    return true;
+}();
+
+} // namespace
+
 void VisitValue(Engine::FieldVisitor& v, Reward& reward)
 {
     static const Engine::EnumEntry REWARD_TYPES[] = {{"None", -1}, {"Loot", 0}, {"Skin", 1}, {"Count", 2}};

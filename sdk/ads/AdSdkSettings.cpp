@@ -1,11 +1,33 @@
 // Parsing of the ad SDK stand-in's settings.
 #include "sdk/ads/AdSdkSettings.h"
 
+#include "engine/core/Assets.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <vector>
 
 namespace Sdk {
+
+namespace {
+
+// `tollbrook assets check`: the stand-in's settings must read as the stand-in reads them.
+const bool s_validatorRegistered = [] {
+    Engine::Assets::RegisterValidator("config/sdk.json", [](const std::string& path) {
+        std::vector<std::string> problems;
+        nlohmann::json root;
+        std::string error;
+        AdSdkSettings settings;
+        if (!Engine::Assets::ReadJson(path, root, error) || !settings.ReadJson(root, error)) {
+            problems.push_back(path + ": " + error);
+        }
+        return problems;
+    });
+    return true;
+}();
+
+} // namespace
 
 const char* AdSdkInitModeName(AdSdkInitMode mode)
 {
