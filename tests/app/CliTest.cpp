@@ -15,7 +15,7 @@ struct Result
     std::string out;
 };
 
-Result Run(const std::string& args)
+Result RunTollbrook(const std::string& args)
 {
     const std::string dataDir =
         (std::filesystem::temp_directory_path() / ("tollbrook_cli_" + std::to_string(::getpid()))).string();
@@ -35,7 +35,7 @@ Result Run(const std::string& args)
 
 TEST(Cli, HeadlessRunPrintsTheSummaryAndExitsZero)
 {
-    const Result r = Run("run --frames 120");
+    const Result r = RunTollbrook("run --frames 120");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("{\"frames\":120,\"scene\":"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"errors\":"), std::string::npos);
@@ -55,12 +55,12 @@ TEST(Cli, BadOptionsExitTwoWithOneLineAndHelpExitsZero)
     };
     for (auto& [args, fragment] : cases)
     {
-        const Result r = Run(args);
+        const Result r = RunTollbrook(args);
         EXPECT_EQ(r.code, 2) << args << ": " << r.out;
         EXPECT_NE(r.out.find(fragment), std::string::npos) << args << ": " << r.out;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
     }
-    const Result help = Run("--help");
+    const Result help = RunTollbrook("--help");
     EXPECT_EQ(help.code, 0);
     for (const char* cmd : {"play", "run", "save", "assets"}) EXPECT_NE(help.out.find(cmd), std::string::npos);
 }
@@ -73,7 +73,7 @@ TEST(Cli, ScriptErrorsNameTheLine)
         std::fputs("{\"frame\":1,\"key\":\"back\"}\n{\"frame\":2,\"pointer\":\"tap\",\"x\":1,\"y\":2}\n", f);
         std::fclose(f);
     }
-    const Result r = Run("run --frames 5 --script " + path.string());
+    const Result r = RunTollbrook("run --frames 5 --script " + path.string());
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find(":2: unknown pointer action \"tap\""), std::string::npos) << r.out;
     std::filesystem::remove(path);
@@ -81,6 +81,6 @@ TEST(Cli, ScriptErrorsNameTheLine)
 
 TEST(Cli, AssetsCheckPassesOnTheShippedAssets)
 {
-    const Result r = Run("assets check");
+    const Result r = RunTollbrook("assets check");
     EXPECT_EQ(r.code, 0) << r.out;
 }
