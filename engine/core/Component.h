@@ -94,7 +94,6 @@ private:
     friend class World;
     template <class T> friend void SetCallbackMask(Behaviour* b);
     bool m_enabled = true;
-    bool m_runnable = false;     // cached isActiveAndEnabled
     bool m_created = false;      // OnCreate ran
     bool m_started = false;      // OnStart ran
     bool m_startQueued = false;  // waiting in the world's start list
