@@ -41,7 +41,14 @@ std::shared_ptr<Template> Template::LoadAsset(const std::string& path, std::stri
 
 void HoldConstruction(GameObject* root, bool constructing)
 {
-    root->ForEachInHierarchy([&](GameObject* g) { g->m_constructing = constructing; }, true);
+    // Held objects count as inactive: queries and frame calls pass them by.
+    root->ForEachInHierarchy(
+        [&](GameObject* g)
+        {
+            g->m_constructing = constructing;
+            if (constructing) g->m_activeInHierarchy = false;
+        },
+        true);
 }
 
 void TemplateBuilder::Error(const std::string& file, const std::string& where, const std::string& what)
