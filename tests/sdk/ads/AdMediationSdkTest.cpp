@@ -2,6 +2,8 @@
 // that it only ever arrives from the pump, and the settings file's damaged inputs.
 #include "sdk/ads/AdMediationSdk.h"
 
+#include "engine/core/Time.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@ class AdMediationSdkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Engine::Time::Reset(); // InitializeSdk notes the engine's real time
         AdMediationSdk::Reset();
         received.clear();
         AdSdkSettings settings;
