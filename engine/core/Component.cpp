@@ -21,25 +21,34 @@ void Behaviour::SetEnabled(bool enabled)
     m_enabled = enabled;
     GameObject* go = gameObject();
     if (!go || !go->activeInHierarchy() || go->IsUnderConstruction() || IsDestroyPending()) return;
-    World* world = World::Current();
     if (enabled)
-    {
-        if (!m_enableNotified)
-        {
-            m_runnable = true;
-            m_enableNotified = true;
-            OnEnable();
-            world->QueueStart(this);
-        }
-    }
+        Activate();
     else
+        Deactivate();
+}
+
+void Behaviour::Activate()
+{
+    if (!m_created)
     {
-        m_runnable = false;
-        if (m_enableNotified)
-        {
-            m_enableNotified = false;
-            OnDisable();
-        }
+        m_created = true;
+        OnCreate();
+    }
+    // OnCreate may have disabled or destroyed this behaviour or deactivated its object.
+    if (!m_enabled || IsDestroyPending() || m_enableNotified || !gameObject()->activeInHierarchy()) return;
+    m_runnable = true;
+    m_enableNotified = true;
+    OnEnable();
+    World::Current()->QueueStart(this);
+}
+
+void Behaviour::Deactivate()
+{
+    m_runnable = false;
+    if (m_enableNotified)
+    {
+        m_enableNotified = false;
+        OnDisable();
     }
 }
 

@@ -93,6 +93,10 @@ private:
     friend class GameObject;
     friend class World;
     template <class T> friend void SetCallbackMask(Behaviour* b);
+    // Creation (once) and enabling when the behaviour becomes active and enabled.
+    void Activate();
+    // Disabling when it stops being active and enabled.
+    void Deactivate();
     bool m_enabled = true;
     bool m_created = false;      // OnCreate ran
     bool m_started = false;      // OnStart ran

@@ -53,19 +53,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component, boo
     raw->m_gameObject = this;
     world->Register(raw);
     m_components.push_back(std::move(component));
-    if (isBehaviour && m_activeInHierarchy && !m_constructing)
-    {
-        auto* b = static_cast<Behaviour*>(raw);
-        b->m_created = true;
-        b->OnCreate();
-        if (b->m_enabled && m_activeInHierarchy && !b->IsDestroyPending() && !b->m_enableNotified)
-        {
-            b->m_runnable = true;
-            b->m_enableNotified = true;
-            b->OnEnable();
-            world->QueueStart(b);
-        }
-    }
+    if (isBehaviour && m_activeInHierarchy && !m_constructing) static_cast<Behaviour*>(raw)->Activate();
     return raw;
 }
 
@@ -138,29 +126,11 @@ void GameObject::SetActiveInHierarchy(bool active)
                 auto* b = dynamic_cast<Behaviour*>(m_components[i].get());
                 if (!b || b->IsDestroyPending()) continue;
                 if (active)
-                {
-                    if (!b->m_created)
-                    {
-                        b->m_created = true;
-                        b->OnCreate();
-                    }
-                    if (b->m_enabled && m_activeInHierarchy && !b->IsDestroyPending() && !b->m_enableNotified)
-                    {
-                        b->m_runnable = true;
-                        b->m_enableNotified = true;
-                        b->OnEnable();
-                        world->QueueStart(b);
-                    }
-                }
+                    b->Activate();
                 else
                 {
-                    b->m_runnable = false;
                     world->Routines().StopAll(b);
-                    if (b->m_enableNotified)
-                    {
-                        b->m_enableNotified = false;
-                        b->OnDisable();
-                    }
+                    b->Deactivate();
                 }
             }
         }

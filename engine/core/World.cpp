@@ -227,13 +227,8 @@ void World::FreeComponent(GameObject* owner, Component* c)
 void World::EndBehaviour(Behaviour* b)
 {
     RoutineScheduler& routines = *m_routines;
-    b->m_runnable = false;
     routines.StopAll(b);
-    if (b->m_enableNotified)
-    {
-        b->m_enableNotified = false;
-        b->OnDisable();
-    }
+    b->Deactivate();
     if (b->m_created)
     {
         b->m_created = false;
