@@ -1,0 +1,7 @@
+in vec2 v_UV;
+in vec4 v_Color;
+
+void main()
+{
+    o_Color = texture(_MainTex, v_UV) * v_Color;
+}

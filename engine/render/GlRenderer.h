@@ -1,0 +1,101 @@
+// The OpenGL 3.3 core / GLES 3.0 backend of the render system (internal to engine/render):
+// GPU copies of meshes, textures and shader programs, the off-screen frame, camera targets,
+// post passes and the UI overlay. One instance per video device; its context must be current.
+#pragma once
+
+#include "engine/core/Math.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Engine
+{
+class Camera;
+class Material;
+class Mesh;
+class RenderList;
+class Shader;
+class Texture;
+class UiDrawList;
+struct DrawBatch;
+
+// Scene-wide uniforms for one camera.
+struct FrameUniforms
+{
+    Mat4 viewProj{1.0f};
+    Mat4 view{1.0f};
+    Vec3 cameraPos{0};
+    Vec3 lightDir{0, 1, 0};
+    Vec3 lightColor{0};
+    Vec3 ambientSky{0}, ambientEquator{0}, ambientGround{0};
+    Vec4 fogColor{0};
+    Vec4 fogParams{0};
+    Vec2 targetSize{1, 1};
+    float time = 0;
+    Color clearColor{0, 0, 0, 1}; // sky or background colour
+};
+
+class GlRenderer
+{
+public:
+    explicit GlRenderer(bool gles);
+    ~GlRenderer();
+    bool Init(std::string& error);
+
+    // Sizes the off-screen frame [px] and frees GPU objects of destroyed assets.
+    void BeginFrame(Vec2i size);
+    // Binds the frame or the camera's target (or a post-effect scratch target) and clears.
+    // Returns the [px] viewport rect used.
+    void RenderCamera(const Camera& camera, const RenderList& list, const FrameUniforms& uniforms,
+                      const std::vector<const Material*>& postMaterials);
+    void DrawUi(const UiDrawList& list, Vec2i size);
+    // Copies the frame to the default framebuffer (the window).
+    void PresentToDefault(Vec2i drawableSize);
+    bool ReadFrame(std::vector<uint8_t>& rgba, Vec2i& size);
+
+    int drawCalls = 0;
+    int instancesDrawn = 0;
+
+private:
+    struct Target
+    {
+        uint32_t fbo = 0, color = 0, depth = 0;
+        Vec2i size{0, 0};
+    };
+    struct Program
+    {
+        uint32_t id = 0;
+        std::unordered_map<std::string, int> locations;
+        uint64_t uniformSerial = 0; // camera serial its frame uniforms were set for
+    };
+
+    bool EnsureTarget(Target& t, Vec2i size, uint32_t colorTexture = 0);
+    void DestroyTarget(Target& t);
+    uint32_t TextureId(const Texture* texture);
+    Program* UseShader(const Shader* shader);
+    int Location(Program& p, const std::string& name);
+    void SetFrameUniforms(Program& p, const FrameUniforms& u);
+    void ApplyMaterial(Program& p, const Material& m, const Texture* mainOverride, uint32_t mainOverrideId);
+    void ApplyState(const Material& m);
+    void UploadMesh(const Mesh& mesh);
+    void DrawBatches(const RenderList& list, const FrameUniforms& u);
+    void ReleaseGarbage();
+
+    bool m_gles;
+    Target m_frame;
+    Target m_scratch[2];
+    std::unordered_map<const Texture*, Target> m_cameraTargets;
+    std::unordered_map<uint32_t, Program> m_programs; // by GL program id
+    std::unordered_map<uint32_t, int> m_meshIndexCounts; // by VAO: indices uploaded
+    uint32_t m_white = 0;
+    uint32_t m_instanceVbo = 0;
+    uint32_t m_dynamicVao = 0, m_dynamicVbo = 0;
+    uint32_t m_uiVao = 0, m_uiVbo = 0;
+    uint32_t m_emptyVao = 0;
+    uint64_t m_cameraSerial = 0;
+    std::shared_ptr<Shader> m_uiShader;
+};
+} // namespace Engine
