@@ -106,6 +106,7 @@ public:
 
 private:
     friend class PhysicsWorld;
+    friend class SpringJoint;
     void MarkChanged();
 
     // Editor settings.
@@ -134,6 +135,5 @@ private:
 
     // Owned by PhysicsWorld; nullptr until the body is built.
     btRigidBody* m_native = nullptr;
-    PhysicsWorld* m_world = nullptr;
 };
 } // namespace Engine
