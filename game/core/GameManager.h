@@ -14,6 +14,7 @@
 #include "game/save/SaveDataHost.h"
 #include "game/save/SaveDataManager.h"
 #include "helpers/core/Multicast.h"
+#include "helpers/core/ObjectPool.h"
 #include "helpers/core/Timer.h"
 #include "helpers/events/IEventListener.h"
 
@@ -35,8 +36,8 @@ TOLLBROOK_ENUM(GameManagerState, {"NotInit", 0}, {"InitInProgress", 1}, {"Init",
 // Subsystems whose own code has not landed yet (see StandIns.h).
 using SceneTemplateManager = StandIns::SceneTemplateManager;
 using GameUIManager = StandIns::GameUIManager;
-using ObjectPool = StandIns::ObjectPool;
-using ObjectHandle = StandIns::ObjectHandle;
+using ObjectPool = Helpers::ObjectPool;
+using ObjectHandle = Helpers::ObjectHandle;
 using SkinSystem = StandIns::SkinSystem;
 using GameAdTimeManager = StandIns::GameAdTimeManager;
 using IdleGold = StandIns::IdleGold;

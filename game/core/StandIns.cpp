@@ -14,7 +14,6 @@ namespace Game::StandIns {
 
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::SceneTemplateManager, "SceneTemplateManager");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::GameUIManager, "GameUIManager");
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::ObjectPool, "ObjectPool");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::FloatingText, "FloatingText");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::CharacterStatus, "CharacterStatus");
 
@@ -54,38 +53,6 @@ void GameUIManager::Init(Helpers::IPrivacyPolicySaveData* /*privacySaveData*/, b
 {
     m_initialized = true;
     m_privacyPolicyDone = true;
-}
-
-void ObjectPool::Init()
-{
-    if (m_initialized) {
-        return;
-    }
-    m_objects.clear();
-    for (int i = 0; i < m_capacity; ++i) {
-        Engine::GameObject* copy = Engine::GameObject::Create(gameObject()->name() + "_" + std::to_string(i), transform());
-        copy->AddComponent<FloatingText>();
-        copy->SetActive(false);
-        m_objects.emplace_back(copy);
-    }
-    m_initialized = true;
-}
-
-ObjectHandle ObjectPool::AcquireObject(const Engine::Vec3& position)
-{
-    ObjectHandle handle;
-    handle.pool = this;
-    for (std::size_t i = 0; i < m_objects.size(); ++i) {
-        Engine::GameObject* go = m_objects[i].Get();
-        if (go && !go->activeSelf()) {
-            go->SetActive(true);
-            go->transform()->SetPosition(position);
-            handle.obj = go;
-            handle.indexInPool = static_cast<int>(i);
-            return handle;
-        }
-    }
-    return handle;
 }
 
 void SkinSystem::Create(Helpers::ISkinSaveData*, Helpers::ISettings*, Helpers::AdMediationManager*) {}

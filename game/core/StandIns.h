@@ -1,5 +1,5 @@
 // Stand-ins for the subsystems the game manager drives whose own code has not landed yet:
-// level templates, game UI manager, object pools, skin system, ad time manager, idle gold,
+// level templates, game UI manager, skin system, ad time manager, idle gold,
 // character damage callbacks, damage numbers, loading-screen animation data, graphics quality,
 // haptics and the tweening library. Each offers the calls the game manager makes, under the
 // name and with the meaning its real counterpart will have, and no more. When the real one
@@ -62,37 +62,11 @@ private:
     bool m_privacyPolicyDone = false;
 };
 
-// ---- object pools (helpers/core) ----
-class ObjectPool;
-
-struct ObjectHandle {
-    Engine::Ref<Engine::GameObject> obj;
-    Engine::Ref<ObjectPool> pool;
-    int indexInPool = -1;
-    bool IsValid() const { return static_cast<bool>(obj); }
-};
-
+// ---- damage numbers (game/combat) ----
 // Floating number shown by a pooled text object (damage numbers).
 class FloatingText final : public Engine::Behaviour {
 public:
     int value = 0;
-};
-
-// Creates m_capacity inactive children carrying a FloatingText and lends the lowest free one.
-class ObjectPool final : public Engine::Behaviour {
-public:
-    void Fields(Engine::FieldVisitor& f) override { f("m_capacity", m_capacity); }
-
-    void Init();
-    bool Initialized() const { return m_initialized; }
-    int Capacity() const { return m_capacity; }
-    ObjectHandle AcquireObject(const Engine::Vec3& position);
-
-    int m_capacity = 8;
-
-private:
-    bool m_initialized = false;
-    std::vector<Engine::Ref<Engine::GameObject>> m_objects;
 };
 
 // ---- skin system (helpers/skins) ----
