@@ -1,0 +1,175 @@
+#include "engine/ui/CanvasSystem.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectMask.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Engine
+{
+namespace
+{
+// The render system asks for the overlay once per rendered frame; the current world's canvases
+// answer. Installed once for the process.
+const bool s_overlayInstalled = []
+{
+    UiDrawList::SetOverlayBuilder(
+        [](UiDrawList& list, Vec2i)
+        {
+            list.Clear();
+            if (World* w = World::Current())
+                if (CanvasSystem* sys = w->GetSystem<CanvasSystem>()) sys->BuildDrawList(list);
+        });
+    return true;
+}();
+
+struct WalkState
+{
+    float alpha = 1.0f;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+    bool clipped = false;
+    Vec4 clip{0.0f};
+};
+
+void Walk(Transform* t, WalkState state, std::vector<CanvasSystem::DrawItem>& out)
+{
+    GameObject* go = t->gameObject();
+    if (!go->activeInHierarchy() || go->IsDestroyPending()) return;
+    const auto& comps = go->Components();
+    // Groups and masks on this object apply to its own graphics too.
+    bool ignoreParents = false;
+    float alpha = 1.0f;
+    bool interactable = true, blocks = true;
+    for (const auto& c : comps)
+        if (auto* g = dynamic_cast<CanvasGroup*>(c.get()); g && g->enabled())
+        {
+            alpha *= g->alpha();
+            interactable = interactable && g->interactable();
+            blocks = blocks && g->blocksRaycasts();
+            ignoreParents = ignoreParents || g->ignoreParentGroups();
+        }
+    if (ignoreParents)
+    {
+        state.alpha = alpha;
+        state.interactable = interactable;
+        state.blocksRaycasts = blocks;
+    }
+    else
+    {
+        state.alpha *= alpha;
+        state.interactable = state.interactable && interactable;
+        state.blocksRaycasts = state.blocksRaycasts && blocks;
+    }
+    for (const auto& c : comps)
+        if (auto* m = dynamic_cast<RectMask*>(c.get()); m && m->enabled())
+            if (auto* rt = dynamic_cast<RectTransform*>(t))
+            {
+                const Rect r = rt->ScreenRect();
+                const float pad = m->padding() * std::fabs(rt->lossyScale().x);
+                Vec4 clip(r.x + pad, r.y + pad, r.x + r.width - pad, r.y + r.height - pad);
+                if (state.clipped)
+                    clip = Vec4(std::max(clip.x, state.clip.x), std::max(clip.y, state.clip.y),
+                                std::min(clip.z, state.clip.z), std::min(clip.w, state.clip.w));
+                state.clipped = true;
+                state.clip = clip;
+            }
+    for (const auto& c : comps)
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled())
+            out.push_back({g, state.alpha, state.interactable, state.blocksRaycasts, state.clipped, state.clip});
+    for (Transform* child : t->Children()) Walk(child, state, out);
+}
+} // namespace
+
+CanvasSystem* CanvasSystem::Get()
+{
+    World* w = World::Current();
+    return w ? w->GetOrCreateSystem<CanvasSystem>() : nullptr;
+}
+
+void CanvasSystem::Register(Canvas* canvas)
+{
+    for (const Ref<Canvas>& r : m_canvases)
+        if (r.Get() == canvas) return;
+    m_canvases.emplace_back(canvas);
+}
+
+void CanvasSystem::Unregister(Canvas* canvas)
+{
+    m_canvases.erase(std::remove_if(m_canvases.begin(), m_canvases.end(),
+                                    [&](const Ref<Canvas>& r) { return !r || r.Get() == canvas; }),
+                     m_canvases.end());
+}
+
+std::vector<Canvas*> CanvasSystem::RootCanvases() const
+{
+    std::vector<Canvas*> out;
+    for (const Ref<Canvas>& r : m_canvases)
+        if (Canvas* c = r.Get(); c && c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    return out;
+}
+
+void CanvasSystem::CollectGraphics(std::vector<DrawItem>& out) const
+{
+    out.clear();
+    for (Canvas* c : RootCanvases()) Walk(c->transform(), WalkState{}, out);
+}
+
+void CanvasSystem::UpdateLayout(bool force)
+{
+    const int64_t frame = Time::FrameCount();
+    if (!force && frame == m_layoutFrame) return;
+    m_layoutFrame = frame;
+    for (Canvas* c : RootCanvases())
+    {
+        c->UpdateRect();
+        LayoutRebuilder::RebuildTree(c->rectTransform());
+    }
+}
+
+void CanvasSystem::BuildDrawList(UiDrawList& list)
+{
+    list.Clear();
+    UpdateLayout();
+    CollectGraphics(m_items);
+    const Vec2i screen = Screen::Size();
+    const Vec4 screenClip(0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y));
+    for (const DrawItem& item : m_items)
+    {
+        Graphic* g = item.graphic;
+        RectTransform* rt = g->rectTransform();
+        if (!rt) continue;
+        Color tint = g->color();
+        const Color& t2 = g->tint();
+        tint = Color(tint.r * t2.r, tint.g * t2.g, tint.b * t2.b, tint.a * t2.a * item.alpha);
+        if (tint.a <= 0.0f) continue;
+        // Skip what the masks (or the screen) hide entirely: long scroll lists stay cheap.
+        const Rect sr = rt->ScreenRect();
+        const Vec4 clip = item.clipped ? item.clip : screenClip;
+        if (sr.x > clip.z || sr.y > clip.w || sr.x + sr.width < clip.x || sr.y + sr.height < clip.y) continue;
+
+        const Mat4 m = rt->localToWorldMatrix();
+        const float pixelScale = glm::length(Vec2(m[0][0], m[0][1]));
+        m_scratch.clear();
+        const Texture* texture = nullptr;
+        g->PopulateMesh(m_scratch, texture, pixelScale);
+        if (m_scratch.empty()) continue;
+        for (UiVertex& v : m_scratch)
+        {
+            const Vec4 p = m * Vec4(v.position, 0.0f, 1.0f);
+            v.position = Vec2(p.x, p.y);
+            v.color = Color(v.color.r * tint.r, v.color.g * tint.g, v.color.b * tint.b, v.color.a * tint.a);
+        }
+        list.AddTriangles(texture, m_scratch.data(), m_scratch.size(), item.clipped ? &item.clip : nullptr);
+    }
+}
+} // namespace Engine

@@ -1,0 +1,48 @@
+// Turns the frame's pointer events (Input::Events) into UI events: press, release, click,
+// begin-drag, drag and end-drag, delivered to the nearest handler above the topmost raycast
+// target under the pointer. Runs once a frame in the update phase, from the first canvas that
+// updates; every pointer (finger) is tracked on its own.
+#pragma once
+
+#include "engine/core/World.h"
+#include "engine/ui/PointerEvents.h"
+
+#include <map>
+#include <vector>
+
+namespace Engine
+{
+class EventSystem : public WorldSystem
+{
+public:
+    // The current world's event system (made on first use; nullptr without a world).
+    static EventSystem* Get();
+
+    // Delivers this frame's pointer events; does nothing when it already ran this frame.
+    void Process();
+
+    // Topmost raycast target under a screen point [px], or nullptr.
+    GameObject* RaycastTop(Vec2 screenPoint) const;
+    // Every raycast target under the point, topmost first.
+    std::vector<GameObject*> RaycastAll(Vec2 screenPoint) const;
+
+    // Whether the pointer is over a raycast target of some canvas. -1 = the primary pointer.
+    static bool IsPointerOverUI(int pointerId = -1);
+
+    // How far [px] a pressed pointer must move before a drag begins.
+    float dragThreshold() const { return m_dragThreshold; }
+    void SetDragThreshold(float px) { m_dragThreshold = px; }
+
+    // The pointers currently down (tests and debugging).
+    const PointerEventData* PointerData(int pointerId) const;
+
+private:
+    void OnDown(int id, Vec2 position);
+    void OnMove(int id, Vec2 position);
+    void OnUp(int id, Vec2 position);
+
+    std::map<int, PointerEventData> m_pointers; // by pointer id, while down
+    int64_t m_processedFrame = -1;
+    float m_dragThreshold = 10.0f;
+};
+} // namespace Engine
