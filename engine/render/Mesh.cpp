@@ -177,20 +177,13 @@ std::shared_ptr<Mesh> MakeQuad()
 }
 } // namespace
 
-void Bounds::Encapsulate(const Vec3& p)
-{
-    const Vec3 lo = glm::min(Min(), p), hi = glm::max(Max(), p);
-    center = (lo + hi) * 0.5f;
-    extents = (hi - lo) * 0.5f;
-}
-
-Bounds Bounds::Transformed(const Mat4& m) const
+Bounds TransformBounds(const Bounds& b, const Mat4& m)
 {
     Bounds out;
-    out.center = Vec3(m * Vec4(center, 1));
+    out.center = Vec3(m * Vec4(b.center, 1));
     const glm::mat3 a(m);
     // Extents of a transformed box: sum of |column| * extent per axis.
-    out.extents = glm::abs(a[0]) * extents.x + glm::abs(a[1]) * extents.y + glm::abs(a[2]) * extents.z;
+    out.extents = glm::abs(a[0]) * b.extents.x + glm::abs(a[1]) * b.extents.y + glm::abs(a[2]) * b.extents.z;
     return out;
 }
 

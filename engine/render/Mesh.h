@@ -5,6 +5,7 @@
 
 #include "engine/core/Fields.h"
 #include "engine/core/Math.h"
+#include "engine/physics/Collider.h" // Bounds
 
 #include <cstdint>
 #include <memory>
@@ -13,16 +14,8 @@
 
 namespace Engine
 {
-struct Bounds
-{
-    Vec3 center{0};
-    Vec3 extents{0}; // half size
-    Vec3 Min() const { return center - extents; }
-    Vec3 Max() const { return center + extents; }
-    void Encapsulate(const Vec3& p);
-    // The axis-aligned box around this box under a transform.
-    Bounds Transformed(const Mat4& m) const;
-};
+// The axis-aligned box around a box under a transform (Bounds is the engine's one box type).
+Bounds TransformBounds(const Bounds& b, const Mat4& m);
 
 enum class PrimitiveType
 {

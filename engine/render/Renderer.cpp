@@ -131,7 +131,7 @@ bool MeshRenderer::WorldBounds(Bounds& out) const
     const MeshFilter* mf = gameObject()->GetComponent<MeshFilter>();
     const Mesh* mesh = mf ? mf->mesh().get() : nullptr;
     if (!mesh) return false;
-    out = mesh->GetBounds().Transformed(transform()->localToWorldMatrix());
+    out = TransformBounds(mesh->GetBounds(), transform()->localToWorldMatrix());
     return true;
 }
 
@@ -142,7 +142,7 @@ void MeshRenderer::Emit(RenderList& list)
     const Material* mat = DrawMaterial();
     if (!mesh || !mat || mesh->indices.empty()) return;
     const Mat4 model = transform()->localToWorldMatrix();
-    list.AddMesh(this, mesh, mat, model, mesh->GetBounds().Transformed(model));
+    list.AddMesh(this, mesh, mat, model, TransformBounds(mesh->GetBounds(), model));
 }
 
 // ---- SpriteRenderer ----
@@ -179,7 +179,7 @@ bool SpriteRenderer::WorldBounds(Bounds& out) const
     const Vec2 s = Size();
     Bounds local;
     local.extents = Vec3(s.x * 0.5f, s.y * 0.5f, 0.0f);
-    out = local.Transformed(transform()->localToWorldMatrix());
+    out = TransformBounds(local, transform()->localToWorldMatrix());
     return true;
 }
 

@@ -29,7 +29,7 @@ bool WorldText::WorldBounds(Bounds& out) const
     const Vec2 s = Size();
     Bounds local;
     local.extents = Vec3(s * 0.5f, 0.01f);
-    out = local.Transformed(transform()->localToWorldMatrix());
+    out = TransformBounds(local, transform()->localToWorldMatrix());
     return true;
 }
 
