@@ -84,3 +84,22 @@ TEST(Cli, AssetsCheckPassesOnTheShippedAssets)
     const Result r = RunTollbrook("assets check");
     EXPECT_EQ(r.code, 0) << r.out;
 }
+
+TEST(Cli, SameSeedAndScriptGiveTheSameRun)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("tollbrook_det_" + std::to_string(::getpid()));
+    {
+        FILE* f = std::fopen(path.c_str(), "w");
+        std::fputs("{\"frame\":30,\"pointer\":\"down\",\"x\":270,\"y\":300}\n"
+                   "{\"frame\":40,\"pointer\":\"move\",\"x\":300,\"y\":420}\n"
+                   "{\"frame\":80,\"pointer\":\"up\",\"x\":300,\"y\":420}\n",
+                   f);
+        std::fclose(f);
+    }
+    const std::string args = "run --frames 300 --seed 7 --utc-start 638000000000000000 --ads instant --script " + path.string();
+    const Result a = RunTollbrook(args);
+    const Result b = RunTollbrook(args);
+    EXPECT_EQ(a.code, 0) << a.out;
+    EXPECT_EQ(a.out, b.out);
+    std::filesystem::remove(path);
+}
