@@ -12,10 +12,10 @@
 
 namespace Game::StandIns {
 
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::SceneTemplateManager, "SceneTemplateManager");
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::GameUIManager, "GameUIManager");
+TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::SceneTemplateManager, "SceneTemplateManagerStandIn");
+TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::GameUIManager, "GameUIManagerStandIn");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::FloatingText, "FloatingText");
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::CharacterStatus, "CharacterStatus");
+TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::CharacterStatus, "CharacterStatusStandIn");
 
 Helpers::Multicast<CharacterStatus*, int, bool> CharacterStatus::OnCharDamageTaken;
 int QualitySettings::s_level = 0;

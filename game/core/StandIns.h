@@ -3,8 +3,10 @@
 // character damage callbacks, damage numbers, loading-screen animation data, graphics quality,
 // haptics and the tweening library. Each offers the calls the game manager makes, under the
 // name and with the meaning its real counterpart will have, and no more. When the real one
-// lands: switch the alias in GameManager.h to it and delete its stand-in here (components are
-// registered under the real names, so scenes keep working).
+// lands: switch the alias in GameManager.h to it, delete its stand-in here, and rename the
+// component in assets/scenes/main.json ("SceneTemplateManagerStandIn" -> "SceneTemplateManager").
+// The stand-in components are registered under their own names so that they can never be
+// mistaken for the real ones (FloatingText, which pool templates use, keeps its plain name).
 #pragma once
 
 #include "engine/core/Component.h"

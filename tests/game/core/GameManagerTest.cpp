@@ -192,7 +192,7 @@ TEST_F(GameManagerTest, ShouldDestroyASecondGameManagerAndKeepTheFirst)
 
     auto copy = Engine::Template::FromJson(
         nlohmann::json::parse(R"({"name": "GameManager 2", "components": [
-            {"type": "SceneTemplateManager"}, {"type": "GameManager"}]})"),
+            {"type": "SceneTemplateManagerStandIn"}, {"type": "GameManager"}]})"),
         "second game manager");
     Engine::GameObject* second = Engine::Instantiate(*copy);
     ASSERT_NE(second, nullptr);
