@@ -260,6 +260,7 @@ TEST_F(ObjectPoolTest, ShouldRefuseHandlesThatDoNotHoldTheSlotsCurrentLending)
         {"handle of a full pool (index -1)",
          [](ObjectPool& pool, ObjectPool&) {
              pool.AcquireObject({0, 0, 0});
+             pool.AcquireObject({0, 0, 0});
              return pool.AcquireObject({0, 0, 0});
          },
          "holds no object of this pool"},
