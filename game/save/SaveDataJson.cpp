@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -105,7 +106,7 @@ namespace Game::SaveJson
             {
                 const std::string& s = v.get_ref<const std::string&>();
                 if (s == "NaN")
-                    return std::numeric_limits<float>::quiet_NaN();
+                    return std::bit_cast<float>(0xFFC00000u); // the NaN the platform writes, so dumps write back unchanged
                 if (s == "Infinity")
                     return std::numeric_limits<float>::infinity();
                 if (s == "-Infinity")
