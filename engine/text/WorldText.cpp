@@ -43,7 +43,7 @@ void WorldText::Emit(RenderList& list)
     const auto quads = font->Layout(m_text, m_fontSize, box, m_alignment, wrap, m_lineSpacing);
     const Texture* atlas = font->Atlas(m_fontSize);
     const float k = 1.0f / (m_pixelsPerUnit > 0 ? m_pixelsPerUnit : 100.0f);
-    const Vec2 origin = -box * 0.5f; // the box is centred on the pivot
+    const Vec2 origin = -box * 0.5f * k; // [m] the box is centred on the pivot
     const Mat4 m = transform()->localToWorldMatrix();
     const auto p = [&](float x, float y) { return Vec3(m * Vec4(origin.x + x * k, origin.y + y * k, 0, 1)); };
     std::vector<DynamicVertex> tris;
