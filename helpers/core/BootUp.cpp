@@ -14,6 +14,7 @@ void BootUp::Fields(Engine::FieldVisitor& f)
 {
     f("m_delayLoadScene", m_delayLoadScene);
     f("m_loadAsync", m_loadAsync);
+    f("m_loadingBar", m_loadingBar);
     f("m_smooth", m_smooth);
     f("m_maxSmoothLoadingTime", m_maxSmoothLoadingTime);
 }
@@ -21,7 +22,15 @@ void BootUp::Fields(Engine::FieldVisitor& f)
 void BootUp::OnStart()
 {
     m_delayTimer.Start(m_delayLoadScene, true);
-    m_loadingBarFill = 0.0f;
+    SetLoadingBarFill(0.0f);
+}
+
+void BootUp::SetLoadingBarFill(float fill)
+{
+    m_loadingBarFill = std::clamp(fill, 0.0f, 1.0f);
+    if (Engine::Image* bar = m_loadingBar.Get()) {
+        bar->SetFillAmount(m_loadingBarFill);
+    }
 }
 
 void BootUp::OnUpdate()
@@ -45,10 +54,10 @@ void BootUp::OnUpdate()
         if (m_smooth) {
             fill *= m_loadingTimer.Progress();
         }
-        m_loadingBarFill = std::clamp(fill, 0.0f, 1.0f);
+        SetLoadingBarFill(fill);
         if (m_asyncOperation->isDone()) {
             m_asyncOperation->allowSceneActivation = true;
-            m_loadingBarFill = 1.0f;
+            SetLoadingBarFill(1.0f);
         }
     }
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/ui/Image.h"
 #include "helpers/core/Timer.h"
 
 #include <memory>
@@ -21,14 +23,16 @@ public:
     void OnStart() override;
     void OnUpdate() override;
 
-    // The bar's fill [0, 1]. TODO(ui): drive the bar's Image fill once the UI canvas exists;
-    // until then the value is kept here and nothing is drawn.
+    // The bar's fill [0, 1]; also kept without a bar.
     float LoadingBarFill() const { return m_loadingBarFill; }
     bool IsLoading() const { return m_loadStarted; }
 
 private:
+    void SetLoadingBarFill(float fill);
+
     float m_delayLoadScene = 5.0f;        // [s, real time] before the main scene is loaded
     bool m_loadAsync = true;
+    Engine::Ref<Engine::Image> m_loadingBar; // optional; a filled image
     bool m_smooth = true;                 // scale the bar by the smoothing timer's progress
     float m_maxSmoothLoadingTime = 2.0f;  // [s, real time] length of the smoothing timer
     Timer m_delayTimer;

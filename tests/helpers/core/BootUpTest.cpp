@@ -6,6 +6,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/ui/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -46,19 +47,23 @@ protected:
     }
     void WriteBoot(float delay, float smoothTime, bool async = true)
     {
-        nlohmann::json boot = {{"name", "Boot"},
-                               {"objects",
-                                {{{"name", "BootUp"},
-                                  {"components",
-                                   {{{"type", "BootUp"},
-                                     {"m_delayLoadScene", delay},
-                                     {"m_loadAsync", async},
-                                     {"m_maxSmoothLoadingTime", smoothTime}}}}}}}};
+        nlohmann::json boot = nlohmann::json::parse(R"({"name": "Boot", "objects": [{
+            "name": "BootUp",
+            "components": [{"type": "RectTransform"}, {"type": "Canvas"}, {"type": "BootUp", "m_loadingBar": "Bar"}],
+            "children": [{"name": "Bar", "components": [{"type": "RectTransform"},
+                                                       {"type": "Image", "m_type": "Filled", "m_fillAmount": 0.3}]}]
+        }]})");
+        nlohmann::json& fields = boot["objects"][0]["components"][2];
+        fields["m_delayLoadScene"] = delay;
+        fields["m_loadAsync"] = async;
+        fields["m_maxSmoothLoadingTime"] = smoothTime;
         std::ofstream(scratch / "scenes" / "boot.json") << boot.dump();
         ASSERT_TRUE(Engine::SceneManager::LoadSceneNow(0));
         bootUp = world->FindObjectOfType<Helpers::BootUp>();
         ASSERT_NE(bootUp, nullptr);
         bootUpRef = bootUp;
+        bar = world->Find("Bar")->GetComponent<Engine::Image>();
+        ASSERT_NE(bar, nullptr);
     }
     void Step()
     {
@@ -73,6 +78,7 @@ protected:
     std::unique_ptr<Engine::World> world;
     Helpers::BootUp* bootUp = nullptr;
     Engine::Ref<Helpers::BootUp> bootUpRef;
+    Engine::Image* bar = nullptr;
     double realtime = 0.0;
 };
 
@@ -91,6 +97,7 @@ TEST_F(BootUpTest, ShouldWaitTheDelayThenLoadTheMainSceneWithASmoothedBar)
             EXPECT_GE(realtime, FRAME + 0.5) << "not before the delay";
         }
         const float fill = bootUp->LoadingBarFill();
+        EXPECT_FLOAT_EQ(bar->fillAmount(), fill) << "the bar's image shows the fill";
         EXPECT_GE(fill, lastFill) << "the bar never goes back, at " << realtime;
         EXPECT_LE(fill, 1.0f);
         if (loadStartedAt >= 0.0 && realtime - loadStartedAt < 2.0) {
