@@ -8,12 +8,15 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/render/RenderSettings.h"
 #include "game/core/GameConstants.h"
 #include "helpers/ads/AdMediationManager.h"
 #include "helpers/core/TimeScaleManager.h"
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
 #include "sdk/ads/AdMediationSdk.h"
+
+#include <algorithm>
 
 namespace Game {
 
@@ -185,9 +188,17 @@ void GameManager::LoadConfiguration()
     }
 }
 
+int GameManager::SavedGraphicsQuality() const
+{
+    // A save may name a level this build does not have; the engine would clamp it, and
+    // comparing against the unclamped value would re-apply it every frame.
+    const int levels = Engine::QualitySettings::LevelCount();
+    return levels > 0 ? std::clamp(m_saveDataManager.Data().m_settings.graphicsQuality, 0, levels - 1) : 0;
+}
+
 void GameManager::ApplySavedGraphicsQuality()
 {
-    StandIns::QualitySettings::SetQualityLevel(m_saveDataManager.Data().m_settings.graphicsQuality, true);
+    Engine::QualitySettings::SetQualityLevel(SavedGraphicsQuality());
 }
 
 void GameManager::OnStart()
@@ -231,7 +242,7 @@ void GameManager::OnUpdate()
     Helpers::EventManager::Process(Helpers::EventManager::PROCESS_MAX_TIME);
 
     // 4. Keep the saved graphics quality.
-    if (StandIns::QualitySettings::GetQualityLevel() != m_saveDataManager.Data().m_settings.graphicsQuality) {
+    if (Engine::QualitySettings::GetQualityLevel() != SavedGraphicsQuality()) {
         ApplySavedGraphicsQuality();
     }
 

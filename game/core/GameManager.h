@@ -130,6 +130,7 @@ private:
     };
 
     void LoadConfiguration();
+    int SavedGraphicsQuality() const;
     void ApplySavedGraphicsQuality();
     void RunInitRoutine();
     void OnCharacterDamaged(CharacterStatus* character, int damage, bool isDead);

@@ -18,7 +18,6 @@ TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::FloatingText, "FloatingText");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::CharacterStatus, "CharacterStatusStandIn");
 
 Helpers::Multicast<CharacterStatus*, int, bool> CharacterStatus::OnCharDamageTaken;
-int QualitySettings::s_level = 0;
 int Haptics::s_played = 0;
 bool Tweening::s_initialized = false;
 
@@ -76,8 +75,6 @@ float UIWindowAnimationData::GetDuration(int animIndex) const
     const auto& steps = m_animations[static_cast<std::size_t>(animIndex)].stepDurations;
     return std::accumulate(steps.begin(), steps.end(), 0.0f);
 }
-
-void QualitySettings::SetQualityLevel(int level, bool /*applyExpensiveChanges*/) { s_level = level; }
 
 void Haptics::Play(HapticType) { ++s_played; }
 

@@ -1,7 +1,7 @@
 // Stand-ins for the subsystems the game manager drives whose own code has not landed yet:
 // level templates, game UI manager, skin system, ad time manager, idle gold,
-// character damage callbacks, damage numbers, loading-screen animation data, graphics quality,
-// haptics and the tweening library. Each offers the calls the game manager makes, under the
+// character damage callbacks, damage numbers, loading-screen animation data, haptics and
+// the tweening library. Each offers the calls the game manager makes, under the
 // name and with the meaning its real counterpart will have, and no more. When the real one
 // lands: switch the alias in GameManager.h to it, delete its stand-in here, and rename the
 // component in assets/scenes/main.json ("SceneTemplateManagerStandIn" -> "SceneTemplateManager").
@@ -140,12 +140,6 @@ struct UIWindowAnimationData {
 };
 
 // ---- platform services not built yet ----
-struct QualitySettings {
-    static int GetQualityLevel() { return s_level; }
-    static void SetQualityLevel(int level, bool applyExpensiveChanges);
-    static int s_level;
-};
-
 struct Haptics {
     // Plays one haptic of that preset, without falling back to a plain vibration.
     static void Play(HapticType type);

@@ -12,6 +12,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/render/RenderSettings.h"
 #include "game/save/SaveDataCodec.h"
 #include "helpers/ads/AdMediationManager.h"
 #include "helpers/core/TimeScaleManager.h"
@@ -124,6 +125,15 @@ protected:
             }
         }
         return out;
+    }
+
+    // Puts a save file into the data folder, as an earlier run would have left it.
+    void WriteSave(const Game::SaveData& save) const
+    {
+        std::vector<uint8_t> bytes;
+        Game::SaveCodec::Encode(save, bytes);
+        std::ofstream out(dataDir / "Tollbrook.dat", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
     static constexpr double FRAME = 1.0 / 60.0; // [s]
@@ -408,17 +418,34 @@ TEST_F(GameManagerTest, ShouldKeepCountingPlayTimeAfterHundredsOfHours)
     constexpr float LONG_PLAY = 150.0f * 3600.0f;
     Game::SaveData save;
     save.m_totalPlayTime = LONG_PLAY;
-    std::vector<uint8_t> bytes;
-    Game::SaveCodec::Encode(save, bytes);
-    {
-        std::ofstream out(dataDir / "Tollbrook.dat", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    WriteSave(save);
     Boot(Sdk::AdSdkInitMode::Never);
     ASSERT_FALSE(GameManager::Instance()->IsNewInstall());
     Step(600); // 10 s
     EXPECT_NEAR(GameManager::Instance()->TotalPlayTime(), LONG_PLAY + 10.0, 1e-6);
     EXPECT_NEAR(GameManager::GetSaveDataManager()->Data().m_totalPlayTime, LONG_PLAY + 10.0f, 0.05f);
+}
+
+TEST_F(GameManagerTest, ShouldKeepTheSavedGraphicsQualityAndClampOneThisBuildLacks)
+{
+    const int levels = Engine::QualitySettings::LevelCount();
+    ASSERT_GE(levels, 2);
+    struct QualityCase {
+        int saved;
+        int applied;
+    };
+    for (const QualityCase& c : {QualityCase{0, 0}, QualityCase{1, 1}, QualityCase{levels + 4, levels - 1}}) {
+        TearDown();
+        SetUp();
+        Game::SaveData save;
+        save.m_settings.graphicsQuality = c.saved;
+        WriteSave(save);
+        Boot(Sdk::AdSdkInitMode::Never);
+        EXPECT_EQ(Engine::QualitySettings::GetQualityLevel(), c.applied) << "saved " << c.saved;
+        Engine::QualitySettings::SetQualityLevel(c.applied == 0 ? 1 : 0); // changed behind the save's back
+        Step();
+        EXPECT_EQ(Engine::QualitySettings::GetQualityLevel(), c.applied) << "saved " << c.saved;
+    }
 }
 
 TEST_F(GameManagerTest, ShouldAcceptOnlyKnownAdModesForARun)
