@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -49,6 +50,15 @@ public:
         // come back a second time as mouse events.
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+#if defined(__linux__) && !defined(__ANDROID__)
+        // Without either display SDL would probe (and print its own complaints) only to land
+        // on the offscreen driver; say so in one line instead.
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        {
+            error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set (use `tollbrook run` to play headless)";
+            return false;
+        }
+#endif
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
         {
             error = std::string("no display: SDL cannot start its video (") + SDL_GetError() + ")";
