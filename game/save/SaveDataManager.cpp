@@ -2,6 +2,7 @@
 // the save queries.
 #include "game/save/SaveDataManager.h"
 
+#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -53,6 +54,8 @@ namespace Game
             return nullptr;
         }
     }
+
+    void SaveDataManager::Create() { Create(Engine::Application::DataDir()); }
 
     void SaveDataManager::Create(const std::string& folderPath)
     {

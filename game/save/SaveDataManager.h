@@ -26,7 +26,8 @@ namespace Game
         void SetSkinTable(const ISaveSkinTable* skinTable) { m_skinTable = skinTable; }
         void SetStartGoldCount(int count) { m_startGoldCount = count; }
 
-        // Builds the paths in `folderPath` (the engine's persistent data folder) and a fresh record.
+        // Builds the paths in the engine's persistent data folder (or `folderPath`) and a fresh record.
+        void Create();
         void Create(const std::string& folderPath);
         // Reads the file, moving an unreadable one aside, then migrates and checks the record.
         void Load(bool& isNewInstall);

@@ -307,3 +307,30 @@ TEST(SaveDataCodec, ShouldBeReadByThePlatformSerializerToTheSameValues)
     }
     std::filesystem::remove_all(dir);
 }
+
+TEST(SaveDataCodec, ShouldMatchClassesByNameWhateverTheLibraryAndListNameForm)
+{
+    // Another record library name and short list argument names (as other writers produce) read
+    // to the same record.
+    const std::vector<uint8_t> bytes = SaveTest::Fixture("exact.dat");
+    Graph g;
+    std::string error;
+    ASSERT_TRUE(Read(bytes, g, error)) << error;
+    g.libraries[0] = "Renamed.Assembly, Version=3.1.0.0, Culture=neutral, PublicKeyToken=0123456789abcdef";
+    std::vector<std::string> shortNames;
+    shortNames.reserve(g.classes.size());
+    for (ClassInfo& c : g.classes)
+    {
+        const std::string_view element = ListElementTypeName(c.name);
+        if (element.empty())
+            continue;
+        shortNames.push_back("System.Collections.Generic.List`1[" + std::string(element) + "]");
+        c.name = shortNames.back();
+    }
+    ASSERT_GE(shortNames.size(), 7u);
+    std::vector<uint8_t> renamed;
+    Write(g, renamed);
+    SaveData d;
+    ASSERT_TRUE(SaveCodec::Decode(renamed, d, error)) << error;
+    EXPECT_EQ(SaveTest::JsonOf(d), SaveTest::JsonOf(SaveTest::ExactRecord()));
+}
