@@ -269,9 +269,12 @@ void UIManager::RemoveInternal(UIElement* element, FinalAction finalAction)
     Engine::Ref<UIElement> ref(element);
     const int index = element->transform()->GetSiblingIndex();
     const bool wasDisablingOthers = element->HasDisabledOthers();
+    // An element already closed (deactivated, or closing) was counted down then; removing it
+    // afterwards must not count it down again.
+    const bool wasShowing = element->gameObject()->activeSelf() && !element->IsClosing();
     element->SetInteractable(false);
     element->StartClose(finalAction);
-    if (UIElement* e = ref.Get()) {
+    if (UIElement* e = ref.Get(); e && wasShowing) {
         OnElementStateChanged(e, false);
     }
     if (!wasDisablingOthers) {

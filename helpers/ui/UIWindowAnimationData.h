@@ -57,3 +57,9 @@ public:
 float PlayableStepDuration(float duration);
 
 } // namespace Helpers
+
+namespace Helpers {
+// The `assets check` of a UI template or scene under ui/ (engine checks plus window closing
+// indexes); one message per problem.
+std::vector<std::string> CheckUITemplateFile(const std::string& path);
+} // namespace Helpers

@@ -237,3 +237,21 @@ TEST_F(UIManagerTest, NoPrivacyTemplateMeansTheFlowIsDone)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UIManagerTest, RemovingAnElementThatWasAlreadyClosedDoesNotCountItDownAgain)
+{
+    UIElement* unique = Unique("Shop", UILayer::PopupWindow);
+    UIElement* other = Add("Other", UILayer::PopupWindow);
+    manager->DeactivateUIElement(unique);
+    EXPECT_EQ(manager->PopupWindowCount(), 1);
+    manager->RemoveUIElement(unique); // closed already: only forgotten and destroyed
+    EXPECT_EQ(manager->PopupWindowCount(), 1);
+    EXPECT_NE(manager->BlackBackground(), nullptr) << "the other pop-up still needs the background";
+    manager->RemoveUIElement(other);
+    EXPECT_EQ(manager->PopupWindowCount(), 0);
+    EXPECT_FALSE(Engine::Log::Contains("popup window count < 0"));
+}
+
+} // namespace

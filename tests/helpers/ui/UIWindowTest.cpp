@@ -1,0 +1,231 @@
+// UIWindow and UIWindowAnimator: presses outside the window, closing with and without an
+// animation, the pending final action, steps, alpha tint, paused game time, and the clamps of a
+// broken animation.
+#include "UITestFixture.h"
+
+#include "engine/ui/Image.h"
+#include "helpers/ui/UIWindow.h"
+#include "helpers/ui/UIWindowAnimationData.h"
+#include "helpers/ui/UIWindowAnimator.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+using namespace UITest;
+using Helpers::FinalAction;
+using Helpers::UILayer;
+using Helpers::UILifeTime;
+using Helpers::UIWindow;
+using Helpers::UIWindowAnimator;
+
+namespace {
+
+constexpr Engine::Vec2 INSIDE{270, 480}; // the 400 x 300 window at scale 0.5 covers 170..370, 405..555
+constexpr Engine::Vec2 OUTSIDE{20, 20};
+
+nlohmann::json AnimatedWindowJson(const std::string& name, const std::string& data, int closeIndex = 1)
+{
+    nlohmann::json j = WindowJson(name, "UIWindow",
+                                  {{"m_animationType", "WindowAnimator"}, {"m_windowAnimatorCloseAnimIndex", closeIndex}});
+    j["components"].push_back({{"type", "UIWindowAnimator"}, {"m_animationData", data}});
+    return j;
+}
+
+class UIWindowTest : public UIFixture {
+protected:
+    void SetUp() override
+    {
+        UIFixture::SetUp();
+        InitManager();
+    }
+    UIWindow* Open(const nlohmann::json& j, int layer = UILayer::PopupWindow)
+    {
+        templates.push_back(MakeTemplate(j));
+        return manager->Add<UIWindow>(*templates.back(), UILifeTime::Permanent, false, layer);
+    }
+    std::vector<std::shared_ptr<Engine::Template>> templates;
+};
+
+struct PressCase {
+    const char* name;
+    Engine::Vec2 down, up;
+    bool closes;
+};
+
+TEST_F(UIWindowTest, OutOfBoundsReactionTakesOnlyPressesThatStartOutside)
+{
+    const PressCase cases[] = {
+        {"inside to inside", INSIDE, INSIDE, false},
+        {"inside to outside", INSIDE, OUTSIDE, false},
+        {"outside to inside", OUTSIDE, INSIDE, true},
+        {"outside to outside", OUTSIDE, OUTSIDE, true},
+    };
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIWindow* window = Open(WindowJson(std::string("W") + c.name, "UIWindow", {{"OutOfBoundsReaction", "Disable"}}));
+        Frame(); // starts
+        Frame({Down(c.down)});
+        Frame({Up(c.up)});
+        EXPECT_EQ(!window->gameObject()->activeSelf(), c.closes);
+        manager->RemoveUIElement(window);
+        Frame();
+    }
+}
+
+TEST_F(UIWindowTest, PressMadeBeforeTheWindowOpenedDoesNotCloseIt)
+{
+    Frame({Down(OUTSIDE)});
+    UIWindow* window = Open(WindowJson("Late", "UIWindow", {{"OutOfBoundsReaction", "Destroy"}}));
+    Frame();
+    Frame({Up(OUTSIDE)});
+    EXPECT_FALSE(window->Removed());
+    // A press outside made while it is open still closes it.
+    Frame({Down(OUTSIDE)});
+    Frame({Up(OUTSIDE)});
+    EXPECT_TRUE(window->Removed());
+}
+
+TEST_F(UIWindowTest, NonInteractableWindowIgnoresPressesOutside)
+{
+    UIWindow* window = Open(WindowJson("Below", "UIWindow", {{"OutOfBoundsReaction", "Disable"}}));
+    Open(WindowJson("Modal"), UILayer::MessageBox);
+    templates.push_back(MakeTemplate(WindowJson("Modal2")));
+    manager->AddUIElement(*templates.back(), UILifeTime::Permanent, true, UILayer::MessageBox);
+    Frame();
+    Frame({Down(OUTSIDE)});
+    Frame({Up(OUTSIDE)});
+    EXPECT_TRUE(window->gameObject()->activeSelf());
+}
+
+TEST_F(UIWindowTest, WindowAnimatorClosingWaitsForItsAnimationThenCarriesOutTheFinalAction)
+{
+    UIWindow* window = Open(AnimatedWindowJson("Anim", "ui/animations/FadeInOut.json"));
+    Engine::Ref<UIWindow> ref(window);
+    Frames(30); // 0.5 s: the 0.25 s opening is over
+    EXPECT_FALSE(window->IsPlayingAnimation());
+    manager->RemoveUIElement(window);
+    EXPECT_TRUE(window->IsClosing());
+    EXPECT_EQ(window->PendingFinalAction(), FinalAction::DestroySelf);
+    Frames(6); // 0.1 s of the 0.2 s closing
+    ASSERT_TRUE(ref);
+    EXPECT_TRUE(window->IsPlayingAnimation());
+    Frames(12);
+    EXPECT_FALSE(ref) << "destroyed once the closing animation ended";
+}
+
+TEST_F(UIWindowTest, AnimationsRunOnUnscaledTimeWhileTheGameIsPaused)
+{
+    Engine::Time::SetTimeScale(0.0f);
+    UIWindow* window = Open(AnimatedWindowJson("Paused", "ui/animations/FadeInOut.json"));
+    Frames(30);
+    EXPECT_FALSE(window->WindowAnimator()->IsPlayingAnimation());
+    EXPECT_FLOAT_EQ(window->gameObject()->GetComponent<Engine::Image>()->color().a, 1.0f);
+    Engine::Time::SetTimeScale(1.0f);
+}
+
+TEST_F(UIWindowTest, ClosingDuringTheOpeningStartsFromTheInitialPlacement)
+{
+    UIWindow* window = Open(AnimatedWindowJson("Slide", "ui/animations/SlideFromBottom.json"), UILayer::Default);
+    auto* rect = window->rectTransform();
+    Frames(5); // part way up from -1400
+    const float midway = rect->anchoredPosition().y;
+    EXPECT_LT(midway, -100.0f);
+    window->StartClose(FinalAction::DisableSelf);
+    EXPECT_FLOAT_EQ(rect->anchoredPosition().y, midway) << "nothing moves before the next step";
+    Frame();
+    // One frame (1/60 s) of a 0.25 s slide to -1400 from 0: about -93, not from `midway`.
+    EXPECT_NEAR(rect->anchoredPosition().y, -1400.0f * (1.0f / 60.0f) / 0.25f, 1.0f);
+}
+
+TEST_F(UIWindowTest, ZeroDurationStepJumpsAndAlphaOnlyTintScalesTheRecordedAlpha)
+{
+    auto data = std::make_shared<Helpers::UIWindowAnimationData>();
+    Helpers::UIWindowAnimationStep jump;
+    jump.duration = 0.0f;
+    jump.endPosition = {10, 20};
+    jump.endScale = {2, 3};
+    jump.colorGradient = Engine::Gradient({{Engine::Color(0, 0, 1), 0.0f}}, {{0.5f, 0.0f}});
+    data->m_animations = {Helpers::UIWindowAnimation{{jump}}};
+
+    Engine::GameObject* go = Engine::GameObject::Create("Animated");
+    auto* rect = go->AddComponent<Engine::RectTransform>();
+    auto* image = go->AddComponent<Engine::Image>();
+    image->SetColor({1.0f, 0.5f, 0.25f, 0.8f});
+    auto* animator = go->AddComponent<UIWindowAnimator>();
+    animator->SetAnimationData(data);
+    animator->Restart();
+    animator->Step(0.0f);
+    EXPECT_EQ(rect->anchoredPosition(), Engine::Vec2(10, 20));
+    EXPECT_EQ(go->transform()->localScale(), Engine::Vec3(2, 3, 0)) << "the depth scale goes to 0";
+    EXPECT_EQ(image->color(), Engine::Color(1.0f, 0.5f, 0.25f, 0.4f)) << "alpha halved, colour untouched";
+    EXPECT_FALSE(animator->IsPlayingAnimation());
+}
+
+TEST_F(UIWindowTest, BrokenAnimationDataIsClampedAtRunTime)
+{
+    auto data = std::make_shared<Helpers::UIWindowAnimationData>();
+    Helpers::UIWindowAnimationStep negative;
+    negative.duration = -1.0f;
+    data->m_animations = {Helpers::UIWindowAnimation{{negative}}};
+    EXPECT_FLOAT_EQ(data->GetDuration(0), 0.0f);
+    EXPECT_EQ(data->Validate().size(), 1u);
+
+    Engine::GameObject* go = Engine::GameObject::Create("Broken");
+    go->AddComponent<Engine::RectTransform>();
+    auto* animator = go->AddComponent<UIWindowAnimator>();
+    animator->SetAnimationData(data);
+    animator->Play(5); // only animation 0 exists
+    EXPECT_EQ(animator->AnimationIndex(), 0);
+    EXPECT_TRUE(Engine::Log::Contains("animation index 5 is past the 1 animations", Engine::LogLevel::Warning));
+    animator->Step(1.0f / 60.0f);
+    EXPECT_FALSE(animator->IsPlayingAnimation()) << "a negative step must not hold the window open";
+}
+
+TEST_F(UIWindowTest, WindowWithACloseIndexPastItsDataStillCloses)
+{
+    UIWindow* window = Open(AnimatedWindowJson("PastEnd", "ui/animations/FadeInOut.json", 7));
+    Engine::Ref<UIWindow> ref(window);
+    Frames(20);
+    manager->RemoveUIElement(window);
+    Frames(20);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(UIWindowTest, AssetsCheckRejectsBrokenAnimationsAndCloseIndexes)
+{
+    const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                       ("tollbrook-ui-check-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "ui/animations");
+    std::filesystem::create_directories(root / "ui/windows");
+    std::ofstream(root / "ui/animations/Bad.json")
+        << R"({"m_animations": [{"m_steps": [{"duration": -0.5}]}]})";
+    std::ofstream(root / "ui/animations/Good.json") << R"({"m_animations": [{"m_steps": [{"duration": 0.2}]}]})";
+    std::ofstream(root / "ui/windows/PastEnd.json") << AnimatedWindowJson("PastEnd", "ui/animations/Good.json", 1).dump();
+    std::ofstream(root / "ui/windows/Fine.json") << AnimatedWindowJson("Fine", "ui/animations/Good.json", 0).dump();
+    const std::vector<std::string> problems = Engine::Assets::CheckAll(root.string());
+    Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
+    ASSERT_EQ(problems.size(), 2u) << (problems.empty() ? "" : problems.front());
+    EXPECT_NE(problems[0].find("ui/animations/Bad.json"), std::string::npos);
+    EXPECT_NE(problems[0].find("duration"), std::string::npos);
+    EXPECT_NE(problems[1].find("ui/windows/PastEnd.json"), std::string::npos);
+    EXPECT_NE(problems[1].find("m_windowAnimatorCloseAnimIndex"), std::string::npos);
+    std::filesystem::remove_all(root);
+}
+
+TEST_F(UIWindowTest, ShippedUIAssetsPassTheCheck)
+{
+    const std::vector<std::string> all = Engine::Assets::CheckAll(TOLLBROOK_SOURCE_DIR "/assets");
+    std::vector<std::string> ui;
+    for (const std::string& p : all) {
+        if (p.find("ui/") != std::string::npos) {
+            ui.push_back(p);
+        }
+    }
+    EXPECT_TRUE(ui.empty()) << ui.front();
+}
+
+} // namespace
