@@ -9,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/render/RenderSettings.h"
+#include "game/core/Functions.h"
 #include "game/core/GameConstants.h"
 #include "helpers/ads/AdMediationManager.h"
 #include "helpers/core/TimeScaleManager.h"
@@ -412,7 +413,7 @@ void GameManager::SwitchLevel(int levelIndex, const std::string& spawnPointId, b
         return;
     }
     m_switchingLevel = true;
-    StandIns::CloseAllOtherWindows();
+    Functions::CloseAllOtherWindows(nullptr);
     m_saveDataManager.Data().m_levelIndex = levelIndex;
     StartRoutine(SwitchLevelRoutine(levelIndex, spawnPointId, showReviewPrompt));
 }

@@ -17,6 +17,7 @@
 #include "helpers/core/ObjectPool.h"
 #include "helpers/core/Timer.h"
 #include "helpers/events/IEventListener.h"
+#include "helpers/ui/UIWindowAnimationData.h"
 
 #include <array>
 #include <cstdint>
@@ -42,7 +43,6 @@ using SkinSystem = StandIns::SkinSystem;
 using GameAdTimeManager = StandIns::GameAdTimeManager;
 using IdleGold = StandIns::IdleGold;
 using CharacterStatus = StandIns::CharacterStatus;
-using UIWindowAnimationData = StandIns::UIWindowAnimationData;
 
 class GameManager final : public Engine::Behaviour, public Helpers::IEventListener, public ISaveDataHost {
 public:
@@ -141,7 +141,8 @@ private:
 
     // ---- editor-set ----
     Engine::AssetRef<GameManagerData> m_data;
-    UIWindowAnimationData m_loadingScreenFadeAnim;
+    // Animation 0 of the loading screen; its length is the wait before the level is swapped.
+    Helpers::UIWindowAnimationData m_loadingScreenFadeAnim;
     SaveDataManagerSettings m_saveDataManagerSettings;
     Engine::Ref<Engine::GameObject> m_cameraStartup; // renders until the game is initialised
     Engine::Ref<Helpers::AdMediationManager> m_adMediationManager;

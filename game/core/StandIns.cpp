@@ -8,7 +8,6 @@
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
 
-#include <numeric>
 
 namespace Game::StandIns {
 
@@ -63,17 +62,6 @@ bool SkinSystem::UnlockSkinByName(const std::string& skinName, const std::string
     }
     ++m_unlockCount;
     return true;
-}
-
-void CloseAllOtherWindows() {}
-
-float UIWindowAnimationData::GetDuration(int animIndex) const
-{
-    if (animIndex < 0 || animIndex >= static_cast<int>(m_animations.size())) {
-        return 0.0f;
-    }
-    const auto& steps = m_animations[static_cast<std::size_t>(animIndex)].stepDurations;
-    return std::accumulate(steps.begin(), steps.end(), 0.0f);
 }
 
 void Haptics::Play(HapticType) { ++s_played; }

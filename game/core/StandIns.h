@@ -1,7 +1,6 @@
 // Stand-ins for the subsystems the game manager drives whose own code has not landed yet:
 // level templates, game UI manager, skin system, ad time manager, idle gold,
-// character damage callbacks, damage numbers, loading-screen animation data, haptics and
-// the tweening library. Each offers the calls the game manager makes, under the
+// character damage callbacks, damage numbers, haptics and the tweening library. Each offers the calls the game manager makes, under the
 // name and with the meaning its real counterpart will have, and no more. When the real one
 // lands: switch the alias in GameManager.h to it, delete its stand-in here, and rename the
 // component in assets/scenes/main.json ("SceneTemplateManagerStandIn" -> "SceneTemplateManager").
@@ -120,23 +119,6 @@ public:
     static Helpers::Multicast<CharacterStatus*, int, bool> OnCharDamageTaken;
 
     void TakeDamage(int damage, bool died) { OnCharDamageTaken.Invoke(this, damage, died); }
-};
-
-// ---- windows (game/core shared functions) ----
-// Closes open UI elements on the NpcWindow, Default and PopupWindow layers; nothing is open yet.
-void CloseAllOtherWindows();
-
-// ---- loading-screen animation (helpers/ui) ----
-struct UIWindowAnimation {
-    std::vector<float> stepDurations; // [s, unscaled]
-    void Fields(Engine::FieldVisitor& f) { f("stepDurations", stepDurations); }
-};
-
-struct UIWindowAnimationData {
-    std::vector<UIWindowAnimation> m_animations{UIWindowAnimation{}};
-    void Fields(Engine::FieldVisitor& f) { f("m_animations", m_animations); }
-    // Sum of the steps' durations of that animation; 0 for an index outside the list.
-    float GetDuration(int animIndex) const;
 };
 
 // ---- platform services not built yet ----
