@@ -75,6 +75,7 @@ PhysicsWorld::Impl::~Impl()
 bool PhysicsWorld::Impl::ShouldPair(const PhysicsEntry& a, const PhysicsEntry& b) const
 {
     if (a.body && a.body == b.body) return false; // parts of one body never touch each other
+    if (a.colliders.empty() || b.colliders.empty()) return false; // a body with no solid collider
     if (!LayerCollisionMatrix::Collides(a.layer, b.layer)) return false;
     // Triggers need a body (kinematic counts) on one side; solid contacts need a moving body.
     if (a.trigger || b.trigger) return a.body || b.body;
@@ -93,9 +94,28 @@ void PhysicsWorld::Impl::AddToWorld(PhysicsEntry& e)
     e.inWorld = true;
 }
 
+void PhysicsWorld::Impl::WakeTouching(const btCollisionObject* o)
+{
+    const int count = dispatcher->getNumManifolds();
+    for (int i = 0; i < count; ++i)
+    {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        const btCollisionObject* other = m->getBody0() == o ? m->getBody1() : m->getBody1() == o ? m->getBody0() : nullptr;
+        if (other) const_cast<btCollisionObject*>(other)->activate(true); // no effect on static objects
+    }
+}
+
+void PhysicsWorld::Impl::AddEntry(std::unique_ptr<PhysicsEntry> e)
+{
+    e->index = entries.size();
+    entries.push_back(std::move(e));
+}
+
 void PhysicsWorld::Impl::RemoveFromWorld(PhysicsEntry& e)
 {
     if (!e.inWorld) return;
+    WakeTouching(e.object.get());
     if (e.kind == PhysicsEntry::Kind::Body)
         world->removeRigidBody(e.rigid());
     else
@@ -123,8 +143,17 @@ void PhysicsWorld::Impl::RemoveEntry(PhysicsEntry* e)
         rb->m_native = nullptr;
         bodyEntry.erase(rb);
     }
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& p) { return p.get() == e; });
-    if (it != entries.end()) entries.erase(it);
+    // Swap with the last entry: the order stays the same from run to run.
+    const size_t index = e->index;
+    if (index < entries.size() && entries[index].get() == e)
+    {
+        if (index + 1 != entries.size())
+        {
+            entries[index] = std::move(entries.back());
+            entries[index]->index = index;
+        }
+        entries.pop_back();
+    }
 }
 
 PhysicsEntry* PhysicsWorld::Impl::CreateLooseEntry(Collider* c, Rigidbody* follow)
@@ -140,7 +169,7 @@ PhysicsEntry* PhysicsWorld::Impl::CreateLooseEntry(Collider* c, Rigidbody* follo
     if (mesh) e->meshes.push_back(std::move(mesh));
     PhysicsEntry* raw = e.get();
     colliderEntry[c] = raw;
-    entries.push_back(std::move(e));
+    AddEntry(std::move(e));
     if (!raw->shape) return raw; // no volume: remembered, never simulated
     raw->object = std::make_unique<btCollisionObject>();
     raw->object->setCollisionShape(raw->shape.get());
@@ -172,6 +201,7 @@ void PhysicsWorld::Impl::PlaceLoose(PhysicsEntry& e)
     Vec3 p;
     Quat q;
     ColliderWorldPose(*e.colliders[0], p, q);
+    if (e.inWorld) WakeTouching(e.object.get());
     e.object->setWorldTransform(ToBt(p, q));
     e.object->setInterpolationWorldTransform(e.object->getWorldTransform());
     if (e.inWorld) world->updateSingleAabb(e.object.get());
@@ -346,10 +376,12 @@ void PhysicsWorld::Impl::ProcessDirty()
     // Bodies first: colliders below them decide where they belong from the bodies that exist.
     while (!dirtyBodies.empty() || !dirtyColliders.empty())
     {
-        std::vector<Rigidbody*> bodies;
+        std::vector<Ref<Rigidbody>> bodies;
         bodies.swap(dirtyBodies);
-        for (Rigidbody* rb : bodies)
+        for (const Ref<Rigidbody>& ref : bodies)
         {
+            Rigidbody* rb = ref.Get();
+            if (!rb) continue;
             auto it = bodyEntry.find(rb);
             PhysicsEntry* e = it == bodyEntry.end() ? nullptr : it->second;
             if (!rb->isActiveAndEnabled())
@@ -376,14 +408,16 @@ void PhysicsWorld::Impl::ProcessDirty()
                 fresh->body = rb;
                 e = fresh.get();
                 bodyEntry[rb] = e;
-                entries.push_back(std::move(fresh));
+                AddEntry(std::move(fresh));
             }
             e->rebuild = true;
             for (Collider* c : rb->gameObject()->GetComponentsInChildren<Collider>(true)) dirtyColliders.push_back(c);
         }
 
         std::vector<Collider*> colliders;
-        colliders.swap(dirtyColliders);
+        for (const Ref<Collider>& ref : dirtyColliders)
+            if (Collider* c = ref.Get()) colliders.push_back(c);
+        dirtyColliders.clear();
         std::sort(colliders.begin(), colliders.end(),
                   [](const Collider* a, const Collider* b) { return a->GetInstanceID() < b->GetInstanceID(); });
         colliders.erase(std::unique(colliders.begin(), colliders.end()), colliders.end());
@@ -472,9 +506,11 @@ void PhysicsWorld::Impl::SyncTransforms()
                 Collider* c = e.colliders[i];
                 if (!c || c->gameObject() == rb->gameObject() || !c->transform()->hasChanged) continue;
                 seen.push_back(c->transform());
-                if (!SameScale(c->transform()->lossyScale(), e.partScales[i]))
+                // Re-parented under another body (or none), or scaled: rebuild.
+                if (NearestBody(*c) != rb || !SameScale(c->transform()->lossyScale(), e.partScales[i]))
                 {
                     e.rebuild = rebuildNeeded = true;
+                    dirtyColliders.push_back(c);
                     break;
                 }
                 Vec3 p;
@@ -501,9 +537,14 @@ void PhysicsWorld::Impl::SyncTransforms()
                 RemoveFromWorld(e);
                 AddToWorld(e);
             }
-            if (!t->hasChanged) continue;
-            seen.push_back(t);
-            if (!SameScale(t->lossyScale(), e.scale))
+            // A trigger that follows a body moves with it every step; the body's own pose write
+            // clears the flag on a shared object, so it is not asked.
+            const bool follows = e.trigger && e.body && !e.body->isKinematic();
+            if (!t->hasChanged && !follows) continue;
+            if (t->hasChanged) seen.push_back(t);
+            // Re-parented (it may now belong to a body, or to another one), or scaled: rebuild.
+            const Rigidbody* owner = NearestBody(*c);
+            if ((e.trigger ? owner != e.body : owner != nullptr) || !SameScale(t->lossyScale(), e.scale))
             {
                 dirtyColliders.push_back(c);
                 rebuildNeeded = true;
@@ -594,7 +635,6 @@ void PhysicsWorld::OnComponentDestroyed(Component* component)
 
 void PhysicsWorld::Impl::DropCollider(Collider* c)
 {
-    EraseValue(dirtyColliders, c);
     auto it = colliderEntry.find(c);
     if (it != colliderEntry.end())
     {
@@ -614,7 +654,6 @@ void PhysicsWorld::Impl::DropCollider(Collider* c)
 
 void PhysicsWorld::Impl::DropBody(Rigidbody* rb)
 {
-    EraseValue(dirtyBodies, rb);
     auto it = bodyEntry.find(rb);
     if (it == bodyEntry.end()) return;
     PhysicsEntry* e = it->second;

@@ -11,6 +11,8 @@
 
 #include "engine/physics/PhysicsWorld.h"
 
+#include "engine/core/Ref.h"
+
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -44,6 +46,7 @@ struct PhysicsEntry
     std::unique_ptr<btCollisionShape> shape;
     std::vector<std::unique_ptr<btCollisionShape>> parts;      // compound children
     std::vector<std::unique_ptr<btTriangleMesh>> meshes;       // triangle data the shapes point into
+    size_t index = 0;       // position in PhysicsWorld::Impl::entries
     int layer = 0;          // the layer the broadphase filtered with
     bool trigger = false;
     bool dynamic = false;   // a non-kinematic body
@@ -86,8 +89,9 @@ struct PhysicsWorld::Impl
     std::vector<std::unique_ptr<PhysicsEntry>> entries;
     std::unordered_map<const Rigidbody*, PhysicsEntry*> bodyEntry;
     std::unordered_map<const Collider*, PhysicsEntry*> colliderEntry;
-    std::vector<Collider*> dirtyColliders;
-    std::vector<Rigidbody*> dirtyBodies;
+    // Waiting for ProcessDirty; handles, so that components destroyed meanwhile simply drop out.
+    std::vector<Ref<Collider>> dirtyColliders;
+    std::vector<Ref<Rigidbody>> dirtyBodies;
     std::vector<SpringJoint*> joints;
     uint32_t matrixVersion = 0;
 
@@ -102,6 +106,9 @@ struct PhysicsWorld::Impl
     void RemoveEntry(PhysicsEntry* e);
     void AddToWorld(PhysicsEntry& e);
     void RemoveFromWorld(PhysicsEntry& e);
+    void AddEntry(std::unique_ptr<PhysicsEntry> e);
+    // Wakes the bodies resting on `o`, which is about to move or go.
+    void WakeTouching(const btCollisionObject* o);
     PhysicsEntry* CreateLooseEntry(Collider* c, Rigidbody* follow);
     void PlaceLoose(PhysicsEntry& e);
     void DropCollider(Collider* c);

@@ -2,6 +2,8 @@
 // on inside, the other side disabled or destroyed, child colliders reporting to the body's object.
 #include "tests/engine/physics/PhysicsTestSupport.h"
 
+#include <functional>
+
 namespace
 {
 using namespace Engine;
@@ -157,5 +159,95 @@ TEST_F(TriggerTest, ShouldReportCollisionEnterAndExitWithTheOtherObjectAndLayer)
     rb->transform()->SetPosition(Vec3(0, 5, 0));
     Steps(2);
     EXPECT_EQ(log->Sequence(), "collision enter, collision exit");
+}
+
+TEST_F(TriggerTest, ShouldKeepAContactThroughChangesThatRebuildTheBody)
+{
+    // Settings that rebuild the Bullet body must not look like leaving and touching again; only
+    // what really changes the pair counts (a kinematic body does not collide with static ground).
+    Ground();
+    Rigidbody* rb = BoxBody("Crate", Vec3(0, 0.5f, 0));
+    auto* log = rb->gameObject()->AddComponent<ContactLog>();
+    GameObject* zone = StaticBox("Zone", Vec3(0, 0.5f, 0), Vec3(3.0f), true);
+    auto* zoneLog = zone->AddComponent<ContactLog>();
+    Steps(20);
+    struct Stage
+    {
+        const char* label;
+        std::function<void()> change;
+        int collisionEnters, collisionExits, triggerEnters, triggerExits; // totals afterwards
+    };
+    const Stage stages[] = {
+        {"settled", [] {}, 1, 0, 1, 0},
+        {"mass changed", [&] { rb->SetMass(3.0f); }, 1, 0, 1, 0},
+        {"layer changed", [&] { rb->gameObject()->SetLayer(Layers::IGNORE_RAYCAST); }, 1, 0, 1, 0},
+        {"rotation locked", [&] { rb->SetFreezeRotation(true); }, 1, 0, 1, 0},
+        {"made kinematic", [&] { rb->SetKinematic(true); }, 1, 1, 1, 0},
+        {"dynamic again", [&] { rb->SetKinematic(false); }, 2, 1, 1, 0},
+    };
+    for (const Stage& st : stages)
+    {
+        st.change();
+        Steps(3);
+        EXPECT_EQ(log->Count("collision enter"), st.collisionEnters) << st.label;
+        EXPECT_EQ(log->Count("collision exit"), st.collisionExits) << st.label;
+        EXPECT_EQ(zoneLog->Count("trigger enter"), st.triggerEnters) << st.label;
+        EXPECT_EQ(zoneLog->Count("trigger exit"), st.triggerExits) << st.label;
+    }
+}
+
+TEST_F(TriggerTest, ShouldWakeAndDropASleepingBodyWhenItsSupportGoes)
+{
+    GameObject* shelf = StaticBox("Shelf", Vec3(0, 1, 0), Vec3(2, 0.2f, 2));
+    Ground(-5.0f);
+    Rigidbody* rb = BoxBody("Crate", Vec3(0, 1.6f, 0));
+    auto* log = rb->gameObject()->AddComponent<ContactLog>();
+    Steps(300);
+    ASSERT_TRUE(rb->IsSleeping());
+    shelf->GetComponent<BoxCollider>()->SetEnabled(false);
+    Steps(100);
+    EXPECT_LT(rb->position().y, -4.0f) << "falls to the lower ground";
+    EXPECT_EQ(log->Sequence(), "collision enter, collision exit, collision enter");
+    // And a support that moves away from under a sleeper.
+    rb->transform()->SetPosition(Vec3(0, 1.6f, 0));
+    shelf->GetComponent<BoxCollider>()->SetEnabled(true);
+    Steps(300);
+    ASSERT_TRUE(rb->IsSleeping());
+    shelf->transform()->SetPosition(Vec3(10, 1, 0));
+    Steps(100);
+    EXPECT_LT(rb->position().y, -4.0f);
+}
+
+TEST_F(TriggerTest, ShouldLetABodyWithOnlyATriggerPassThroughAndReportIt)
+{
+    // A projectile: a body whose only collider is a trigger on its own object.
+    Rigidbody* shot = Body("Shot", Vec3(-5, 1, 0));
+    shot->SetUseGravity(false);
+    auto* sphere = shot->gameObject()->AddComponent<SphereCollider>();
+    sphere->SetRadius(0.2f);
+    sphere->SetTrigger(true);
+    auto* shotLog = shot->gameObject()->AddComponent<ContactLog>();
+    auto* targetLog = StaticBox("Target", Vec3(0, 1, 0), Vec3(1.0f))->AddComponent<ContactLog>();
+    shot->SetVelocity(Vec3(10, 0, 0));
+    Steps(100);
+    EXPECT_GT(shot->position().x, 4.0f) << "nothing stops it";
+    EXPECT_EQ(shotLog->Sequence(), "trigger enter, trigger stay, trigger exit");
+    EXPECT_EQ(targetLog->Sequence(), "trigger enter, trigger stay, trigger exit");
+}
+
+TEST_F(TriggerTest, ShouldMoveAColliderToTheBodyItIsReparentedUnder)
+{
+    Ground();
+    Rigidbody* rb = Body("Cart", Vec3(0, 3, 0));
+    rb->SetFreezeRotation(true);
+    GameObject* plank = StaticBox("Plank", Vec3(10, 0.1f, 0), Vec3(1, 0.2f, 1));
+    Steps(5);
+    EXPECT_LT(rb->position().y, 3.0f) << "no solid collider yet: the cart falls through everything";
+    rb->transform()->SetPosition(Vec3(0, 3, 0));
+    plank->transform()->SetParent(rb->transform(), false);
+    plank->transform()->SetLocalPosition(Vec3(0, -0.5f, 0));
+    Steps(150);
+    EXPECT_EQ(plank->GetComponent<BoxCollider>()->attachedRigidbody(), rb);
+    EXPECT_NEAR(rb->position().y, 0.6f, 0.03f) << "the plank now carries the cart on the ground";
 }
 } // namespace
