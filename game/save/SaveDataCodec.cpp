@@ -194,19 +194,19 @@ namespace Game::SaveCodec
                 set(Value::Bool(d.m_hasConsentAdvertising));
                 set(IntList(d.m_lootTypeCounts));
                 set(IntList(d.m_lootTypeStack));
-                set(RecordList(d.m_constructions, C_LIST_CONSTRUCTION, N().construction, [this](const ConstructionSaveData& c) { return Construction(c); }));
-                set(RecordList(d.m_lootMiners, C_LIST_MINER, N().miner, [this](const LootMinerSaveData& m) { return Miner(m); }));
-                set(RecordList(d.m_buildings, C_LIST_BUILDING, N().building, [this](const BuildingSaveData& b) { return Building(b); }));
+                set(RecordList(d.m_constructions, C_LIST_CONSTRUCTION, [this](const ConstructionSaveData& c) { return Construction(c); }));
+                set(RecordList(d.m_lootMiners, C_LIST_MINER, [this](const LootMinerSaveData& m) { return Miner(m); }));
+                set(RecordList(d.m_buildings, C_LIST_BUILDING, [this](const BuildingSaveData& b) { return Building(b); }));
                 set(Value::Int64(d.m_timeLastSave));
                 set(Value::Float(d.m_totalPlayTime));
                 set(Value::Bool(d.m_hasSeenReviewPrompt));
-                set(RecordList(d.m_buffs, C_LIST_BUFF, N().buff, [this](const std::optional<BuffData>& b) { return Buff(b); }));
+                set(RecordList(d.m_buffs, C_LIST_BUFF, [this](const std::optional<BuffData>& b) { return Buff(b); }));
                 set(IntList(d.m_unlockSkinIndices));
                 set(IntList(d.m_equippedSkins));
                 set(IntList(d.m_rvWatchCounts));
                 set(Value::Int32(d.m_playerLevel));
                 set(IntList(d.m_statLevels));
-                set(RecordList(d.m_pets, C_LIST_PET, N().pet, [this](const PetSaveData& p) { return Pet(p); }));
+                set(RecordList(d.m_pets, C_LIST_PET, [this](const PetSaveData& p) { return Pet(p); }));
                 set(Value::Int32(d.m_playerExp));
                 set(IntList(d.m_lootTypesVisible));
                 set(StringList(d.m_skinPopupsSeen));
@@ -327,7 +327,7 @@ namespace Game::SaveCodec
             }
 
             template <typename T, typename F>
-            Value RecordList(const SaveList<T>& list, uint32_t listClass, std::string_view, F&& element)
+            Value RecordList(const SaveList<T>& list, uint32_t listClass, F&& element)
             {
                 if (list.IsNull())
                     return Value::Null();
