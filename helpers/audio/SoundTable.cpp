@@ -1,0 +1,85 @@
+// SoundTable: loading and the asset check.
+#include "helpers/audio/SoundTable.h"
+
+#include "engine/core/Assets.h"
+#include "engine/core/JsonFields.h"
+
+#include <set>
+
+namespace Helpers {
+
+namespace {
+
+// `tollbrook assets check`: the table must load as the game loads it.
+const bool s_validatorRegistered = [] {
+    Engine::Assets::RegisterValidator(SoundTable::DEFAULT_ASSET_PATH, [](const std::string& path) {
+        std::vector<std::string> problems;
+        std::string error;
+        const std::shared_ptr<SoundTable> table = SoundTable::LoadAsset(path, error);
+        if (table) {
+            return table->m_problems;
+        }
+        {
+            std::size_t start = 0;
+            while (start <= error.size()) {
+                const std::size_t end = error.find('\n', start);
+                problems.push_back(error.substr(start, end == std::string::npos ? std::string::npos : end - start));
+                if (end == std::string::npos) {
+                    break;
+                }
+                start = end + 1;
+            }
+        }
+        return problems;
+    });
+    return true;
+}();
+
+} // namespace
+
+std::shared_ptr<SoundTable> SoundTable::LoadAsset(const std::string& path, std::string& error)
+{
+    nlohmann::json root;
+    if (!Engine::Assets::ReadJson(path, root, error)) {
+        return nullptr;
+    }
+    if (!root.is_object()) {
+        error = path + ": the sound table must be a JSON object";
+        return nullptr;
+    }
+    auto table = std::make_shared<SoundTable>();
+    std::vector<std::string> errors;
+    std::vector<Engine::PendingRef> refs; // the asset holds no object references
+    Engine::JsonFieldReader reader(root, path, "", nullptr, errors, refs);
+    table->Fields(reader);
+    reader.ReportUnknownFields({});
+
+    if (!errors.empty()) {
+        error = errors.front();
+        for (std::size_t i = 1; i < errors.size(); ++i) {
+            error += "\n" + errors[i];
+        }
+        return nullptr;
+    }
+
+    // Row problems leave the other rows usable; the audio manager skips the bad ones.
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < table->m_dataArray.size(); ++i) {
+        const SoundData& row = table->m_dataArray[i];
+        const std::string where = path + ": $.m_dataArray[" + std::to_string(i) + "]";
+        if (row.m_ID.empty()) {
+            table->m_problems.push_back(where + ".m_ID: the id is empty");
+        } else if (!seen.insert(row.m_ID).second) {
+            table->m_problems.push_back(where + ".m_ID: the id \"" + row.m_ID + "\" is used twice; the first row counts");
+        }
+        if (!row.m_clip) {
+            table->m_problems.push_back(where + ".m_clip: no clip for \"" + row.m_ID + "\"");
+        }
+        if (!(row.m_volume >= 0.0f && row.m_volume <= 1.0f)) {
+            table->m_problems.push_back(where + ".m_volume: " + std::to_string(row.m_volume) + " is outside 0 to 1");
+        }
+    }
+    return table;
+}
+
+} // namespace Helpers
