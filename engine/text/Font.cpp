@@ -113,16 +113,18 @@ struct Font::Impl
         SizeAtlas& a = atlases[pixelSize];
         a.pixelSize = pixelSize;
         a.scale = Scale(pixelSize);
-        // Room for the printable ASCII range and some more before the atlas has to grow.
+        // Room for the printable ASCII range (glyph boxes fill about half their cells); the
+        // atlas grows upwards when more glyphs come.
         const int cell = int(std::ceil(float(ascent - descent) * a.scale)) + 2 * PADDING;
-        const int side = std::clamp(NextPow2(int(std::ceil(std::sqrt(160.0f * float(cell) * float(cell))))), 64,
+        const int side = std::clamp(NextPow2(int(std::ceil(std::sqrt(95.0f * 0.5f) * float(cell)))), 64,
                                     MAX_ATLAS_SIDE);
+        const int height = std::max(64, side / 2);
         a.texture = std::make_shared<Texture>();
         a.texture->name = "font atlas " + std::to_string(pixelSize) + "px";
-        a.texture->SetPixels(side, side, nullptr);
+        a.texture->SetPixels(side, height, nullptr);
         // White everywhere; glyph coverage goes into alpha.
         uint8_t* px = a.texture->MutablePixels();
-        for (size_t i = 0; i < size_t(side) * size_t(side); ++i) px[i * 4] = px[i * 4 + 1] = px[i * 4 + 2] = 255;
+        for (size_t i = 0; i < size_t(side) * size_t(height); ++i) px[i * 4] = px[i * 4 + 1] = px[i * 4 + 2] = 255;
         for (uint32_t cp = 32; cp < 127; ++cp) GlyphFor(a, cp);
         a.texture->MarkDirty();
         return a;
@@ -363,6 +365,7 @@ float Font::Ascent(int pixelSize) const
 
 Vec2 Font::Measure(std::string_view utf8, int pixelSize) const
 {
+    if (utf8.empty()) return {0, 0};
     Impl::SizeAtlas& a = m_impl->AtlasFor(pixelSize);
     const auto lines = m_impl->BreakLines(a, Decode(utf8), false, 0);
     float w = 0;
@@ -372,6 +375,7 @@ Vec2 Font::Measure(std::string_view utf8, int pixelSize) const
 
 Vec2 Font::MeasureWrapped(std::string_view utf8, int pixelSize, float maxWidth, float lineSpacing) const
 {
+    if (utf8.empty()) return {0, 0};
     Impl::SizeAtlas& a = m_impl->AtlasFor(pixelSize);
     const auto lines = m_impl->BreakLines(a, Decode(utf8), true, maxWidth);
     float w = 0;

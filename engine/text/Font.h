@@ -65,7 +65,8 @@ public:
     // keeping the alignment. lineSpacing multiplies the line height.
     std::vector<GlyphQuad> Layout(std::string_view utf8, int pixelSize, Vec2 boxSize, TextAlign align, bool wrap,
                                   float lineSpacing = 1.0f) const;
-    // Size [px] of the unwrapped text: the widest line by the number of lines * line height.
+    // Size [px] of the unwrapped text: the widest line by the number of lines * line height;
+    // empty text measures (0, 0).
     Vec2 Measure(std::string_view utf8, int pixelSize) const;
     // Wrapped to maxWidth [px].
     Vec2 MeasureWrapped(std::string_view utf8, int pixelSize, float maxWidth, float lineSpacing = 1.0f) const;
