@@ -108,34 +108,58 @@ float NavMeshPath::Length() const
     return sum;
 }
 
+namespace
+{
+constexpr const char* SETTINGS_FILE = "config/navigation.json";
+
+// Reads agent settings from a JSON asset; every problem is named in `errors` ("file: path: what").
+bool LoadSettings(const std::string& file, NavMeshBuildSettings& out, std::vector<std::string>& errors)
+{
+    nlohmann::json j;
+    std::string error;
+    if (!Assets::ReadJson(file, j, error))
+    {
+        errors.push_back(error);
+        return false;
+    }
+    NavMeshBuildSettings read;
+    std::vector<PendingRef> refs;
+    const size_t before = errors.size();
+    JsonFieldReader reader(j, file, "", nullptr, errors, refs);
+    read.Fields(reader);
+    reader.ReportUnknownFields({});
+    if (errors.size() == before && !Validate(read, error)) errors.push_back(file + ": " + error);
+    if (errors.size() != before) return false;
+    out = read;
+    return true;
+}
+
+const bool s_validatorRegistered = []
+{
+    Assets::RegisterValidator(SETTINGS_FILE,
+                              [](const std::string& path)
+                              {
+                                  std::vector<std::string> problems;
+                                  NavMeshBuildSettings unused;
+                                  LoadSettings(path, unused, problems);
+                                  return problems;
+                              });
+    return true;
+}();
+} // namespace
+
 const NavMeshBuildSettings& NavMesh::DefaultSettings()
 {
     static NavMeshBuildSettings settings;
     static bool loaded = false;
     if (loaded) return settings;
     loaded = true;
-    const char* file = "config/navigation.json";
-    nlohmann::json j;
-    std::string error;
-    if (!Assets::ReadJson(file, j, error))
-    {
-        Log::Warning("NavMesh: {0}; using the built-in agent settings", error);
-        return settings;
-    }
-    NavMeshBuildSettings read;
     std::vector<std::string> errors;
-    std::vector<PendingRef> refs;
-    JsonFieldReader reader(j, file, "", nullptr, errors, refs);
-    read.Fields(reader);
-    reader.ReportUnknownFields({});
-    if (errors.empty() && !Validate(read, error)) errors.push_back(std::string(file) + ": " + error);
-    if (!errors.empty())
+    if (!LoadSettings(SETTINGS_FILE, settings, errors))
     {
         for (const std::string& e : errors) Log::Error("{0}", e);
-        Log::Error("NavMesh: {0} is not usable; using the built-in agent settings", file);
-        return settings;
+        Log::Error("NavMesh: {0} is not usable; using the built-in agent settings", SETTINGS_FILE);
     }
-    settings = read;
     return settings;
 }
 

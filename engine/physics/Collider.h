@@ -49,7 +49,7 @@ struct Collision
     Transform* transform = nullptr;
     Rigidbody* rigidbody = nullptr;   // the body the other collider belongs to; nullptr for static geometry
     std::vector<ContactPoint> contacts;
-    Vec3 relativeVelocity{0.0f};      // the other side's velocity minus this side's [m/s]
+    Vec3 relativeVelocity{0.0f};      // the other side's velocity minus this side's, before the impact [m/s]
 };
 
 class Collider : public Behaviour

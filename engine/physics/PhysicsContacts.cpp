@@ -34,13 +34,13 @@ struct ContactEvent
     bool trigger;
     Ref<Collider> a, b;
     std::vector<ContactPoint> points; // from a's side
-    Vec3 relativeVelocity{0.0f};      // b's minus a's
+    Vec3 relativeVelocity{0.0f};      // b's minus a's, as they came into the step
 };
 
 Vec3 BodyVelocity(const PhysicsEntry* e)
 {
     if (!e || e->kind != PhysicsEntry::Kind::Body || !e->object) return Vec3(0.0f);
-    return ToVec(e->rigid()->getLinearVelocity());
+    return e->velocityBefore;
 }
 
 // The behaviours that hear about `self`'s contacts: on its object and on its body's object.

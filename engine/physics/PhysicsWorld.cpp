@@ -695,6 +695,9 @@ void PhysicsWorld::OnPhysicsStep(float dt)
         rb->m_pendingForce = rb->m_pendingImpulse = rb->m_pendingTorque = rb->m_pendingAngularImpulse = Vec3(0.0f);
     }
     for (size_t i = 0; i < m.joints.size(); ++i) m.joints[i]->Apply(dt);
+    for (auto& ep : m.entries)
+        if (ep->kind == PhysicsEntry::Kind::Body && ep->object)
+            ep->velocityBefore = ToVec(ep->rigid()->getLinearVelocity());
 
     m.world->stepSimulation(dt, 0, dt);
 

@@ -53,6 +53,7 @@ struct PhysicsEntry
     bool inWorld = false;
     bool rebuild = false;   // Body: rebuild shape and mass before the next step
     Vec3 centerOfMass{0.0f}; // Body: [object's unscaled local frame]
+    Vec3 velocityBefore{0.0f}; // Body: going into the last step, for the impact speed of new contacts
     Vec3 scale{1.0f};        // the world scale the shape was built for
     std::vector<Vec3> partScales;
 

@@ -156,6 +156,9 @@ TEST_F(TriggerTest, ShouldReportCollisionEnterAndExitWithTheOtherObjectAndLayer)
     ASSERT_FALSE(log->lastCollision.contacts.empty());
     EXPECT_GT(log->lastCollision.contacts[0].normal.y, 0.9f) << "the normal points from the ground to the crate";
     EXPECT_EQ(log->lastCollision.rigidbody, nullptr) << "the ground is static";
+    // Dropped from 1.5 m above the ground: about sqrt(2 g h) = 5.4 m/s at impact, the ground rising
+    // towards the crate as the crate sees it.
+    EXPECT_NEAR(log->lastCollision.relativeVelocity.y, 5.4f, 0.3f);
     rb->transform()->SetPosition(Vec3(0, 5, 0));
     Steps(2);
     EXPECT_EQ(log->Sequence(), "collision enter, collision exit");
