@@ -99,7 +99,8 @@ void ScrollRect::OnBeginDrag(PointerEventData& e)
 {
     RectTransform* v = viewport();
     if (!m_content || !v || !isActiveAndEnabled()) return;
-    if (!v->ScreenPointToLocalPoint(e.position, m_pointerStartLocal)) return;
+    // From the press point, so the content stays under the finger through the drag threshold.
+    if (!v->ScreenPointToLocalPoint(e.pressPosition, m_pointerStartLocal)) return;
     m_contentStartPosition = m_content->anchoredPosition();
     m_dragging = true;
 }

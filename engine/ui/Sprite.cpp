@@ -238,8 +238,8 @@ bool ParseSpec(const json& j, const std::string& file, ShapeSpec& s, std::string
     std::vector<std::string> errors;
     ReadField(j, "size", s.size, file, errors);
     ReadField(j, "color", s.color, file, errors);
-    ReadField(j, "radius", s.radius, file, errors);
-    ReadField(j, "thickness", s.thickness, file, errors);
+    const bool hasRadius = ReadField(j, "radius", s.radius, file, errors);
+    const bool hasThickness = ReadField(j, "thickness", s.thickness, file, errors);
     ReadField(j, "direction", s.direction, file, errors);
     ReadField(j, "points", s.points, file, errors);
     ReadField(j, "innerRatio", s.innerRatio, file, errors);
@@ -270,9 +270,9 @@ bool ParseSpec(const json& j, const std::string& file, ShapeSpec& s, std::string
     if (!(s.size.x >= 1 && s.size.y >= 1 && s.size.x <= MAX_SPRITE_SIZE && s.size.y <= MAX_SPRITE_SIZE))
         return fail("size: expected [width, height] between 1 and " + std::to_string(MAX_SPRITE_SIZE) + " px");
     const float half = std::min(s.size.x, s.size.y) * 0.5f;
-    if (s.radius < 0) s.radius = s.shape == "RoundedRect" ? half * 0.5f : 0.0f;
-    if (s.radius > half) return fail("radius: at most half the smaller side (" + std::to_string(half) + ")");
-    if (s.thickness < 0) s.thickness = half * 0.4f;
+    if (!hasRadius) s.radius = s.shape == "RoundedRect" ? half * 0.5f : 0.0f;
+    if (s.radius < 0 || s.radius > half) return fail("radius: expected 0 to half the smaller side (" + std::to_string(half) + ")");
+    if (!hasThickness) s.thickness = half * 0.4f;
     if (s.thickness <= 0 || s.thickness > half) return fail("thickness: expected more than 0 and at most the radius");
     static const std::set<std::string> dirs = {"Up", "Down", "Left", "Right"};
     if (!dirs.count(s.direction)) return fail("direction: expected Up, Down, Left or Right");

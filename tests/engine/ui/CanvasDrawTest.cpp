@@ -1,0 +1,161 @@
+// What the canvas hands the renderer: triangles in screen pixels, back to front, with colours,
+// tints and group alpha multiplied in, clipped by masks; and the shapes of image fills.
+#include "UiFixture.h"
+
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/CanvasSystem.h"
+#include "engine/ui/RectMask.h"
+
+#include <cmath>
+
+using namespace UiTest;
+
+namespace
+{
+float Area(const std::vector<UiVertex>& v)
+{
+    float a = 0.0f;
+    for (size_t i = 0; i + 2 < v.size(); i += 3)
+    {
+        const Vec2 p = v[i].position, q = v[i + 1].position, r = v[i + 2].position;
+        a += std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) * 0.5f;
+    }
+    return a;
+}
+
+Rect Bounds(const std::vector<UiVertex>& v)
+{
+    Vec2 mn(1e30f), mx(-1e30f);
+    for (const UiVertex& u : v)
+    {
+        mn = glm::min(mn, u.position);
+        mx = glm::max(mx, u.position);
+    }
+    return Rect::MinMax(mn, mx);
+}
+} // namespace
+
+class CanvasDraw : public UiFixture
+{
+protected:
+    UiDrawList Build()
+    {
+        UiDrawList list;
+        CanvasSystem::Get()->BuildDrawList(list);
+        return list;
+    }
+};
+
+TEST_F(CanvasDraw, ShouldEmitImagesInScreenPixelsBackToFront)
+{
+    Screen::SetSizeOverride({540, 960}); // scale 0.5
+    Frame();
+    RectTransform* a = Panel("A", root(), {0, 0}, {400, 200});
+    RectTransform* b = Panel("B", a, {100, 0}, {100, 100});
+    a->gameObject()->GetComponent<Image>()->SetColor(Color(1, 0, 0, 1));
+    b->gameObject()->GetComponent<Image>()->SetColor(Color(0, 0, 1, 0.5f));
+    const UiDrawList list = Build();
+    ASSERT_EQ(list.Vertices().size(), 12u);
+    const std::vector<UiVertex> first(list.Vertices().begin(), list.Vertices().begin() + 6);
+    const std::vector<UiVertex> second(list.Vertices().begin() + 6, list.Vertices().end());
+    const Rect ra = Bounds(first), rb = Bounds(second);
+    EXPECT_NEAR(ra.x, 270 - 100, 1e-3f);
+    EXPECT_NEAR(ra.width, 200, 1e-3f);
+    EXPECT_NEAR(rb.x, 270 + 50 - 25, 1e-3f);
+    EXPECT_EQ(first[0].color, Color(1, 0, 0, 1));
+    EXPECT_EQ(second[0].color, Color(0, 0, 1, 0.5f));
+    EXPECT_EQ(list.Batches().size(), 1u) << "untextured neighbours share one draw";
+}
+
+TEST_F(CanvasDraw, ShouldMultiplyGroupAlphaAndSkipWhatIsHidden)
+{
+    RectTransform* window = Element("Window", root(), {0, 0}, {600, 600});
+    auto* group = window->gameObject()->AddComponent<CanvasGroup>();
+    group->SetAlpha(0.5f);
+    RectTransform* img = Panel("Img", window, {0, 0}, {100, 100});
+    img->gameObject()->GetComponent<Image>()->SetColor(Color(1, 1, 1, 0.8f));
+    auto list = Build();
+    ASSERT_EQ(list.Vertices().size(), 6u);
+    EXPECT_NEAR(list.Vertices()[0].color.a, 0.4f, 1e-6f);
+
+    group->SetAlpha(0.0f);
+    EXPECT_TRUE(Build().Empty()) << "fully transparent: nothing drawn";
+    group->SetAlpha(1.0f);
+    img->gameObject()->SetActive(false);
+    EXPECT_TRUE(Build().Empty());
+    img->gameObject()->SetActive(true);
+    img->SetAnchoredPosition({5000, 0}); // off the screen
+    EXPECT_TRUE(Build().Empty());
+}
+
+TEST_F(CanvasDraw, ShouldClipToRectMasksAndCullWhatIsOutside)
+{
+    RectTransform* view = Element("View", root(), {0, 0}, {200, 200});
+    view->gameObject()->AddComponent<RectMask>();
+    Panel("Inside", view, {0, 50}, {100, 150});
+    Panel("Outside", view, {0, 500}, {100, 100});
+    const UiDrawList list = Build();
+    ASSERT_EQ(list.Batches().size(), 1u);
+    const auto& batch = list.Batches()[0];
+    EXPECT_TRUE(batch.clipped);
+    EXPECT_EQ(batch.clipRect, Vec4(440, 860, 640, 1060));
+    EXPECT_EQ(batch.vertexCount, 6u) << "the element past the mask is culled";
+}
+
+struct FillCase
+{
+    FillMethod method;
+    int origin;
+    bool clockwise;
+    float amount;
+    float expectedShare; // of the rectangle's area
+};
+
+TEST_F(CanvasDraw, ShouldFillTheRightShareOfTheRectangle)
+{
+    const FillCase cases[] = {
+        {FillMethod::Horizontal, 0, true, 0.3f, 0.3f},  {FillMethod::Horizontal, 1, true, 0.75f, 0.75f},
+        {FillMethod::Vertical, 0, true, 0.5f, 0.5f},    {FillMethod::Radial360, 0, true, 0.25f, 0.25f},
+        {FillMethod::Radial360, 2, false, 0.125f, 0.125f}, {FillMethod::Radial360, 1, true, 0.625f, 0.625f},
+        {FillMethod::Radial180, 0, true, 0.5f, 0.5f},   {FillMethod::Radial90, 0, true, 0.5f, 0.5f},
+        {FillMethod::Radial90, 3, false, 1.0f, 1.0f},   {FillMethod::Radial360, 0, true, 0.0f, 0.0f},
+    };
+    RectTransform* rt = Panel("Bar", root(), {0, 0}, {200, 200});
+    auto* image = rt->gameObject()->GetComponent<Image>();
+    image->SetType(ImageType::Filled);
+    for (const FillCase& c : cases)
+    {
+        image->SetFillMethod(c.method);
+        image->SetFillOrigin(c.origin);
+        image->SetFillClockwise(c.clockwise);
+        image->SetFillAmount(c.amount);
+        std::vector<UiVertex> v;
+        const Texture* tex = nullptr;
+        image->PopulateMesh(v, tex, 1.0f);
+        EXPECT_NEAR(Area(v), c.expectedShare * 200 * 200, 1.0f)
+            << EnumName(c.method) << " origin " << c.origin << " amount " << c.amount;
+    }
+}
+
+TEST_F(CanvasDraw, ShouldStartARadialFillAtItsOriginAndTurnTheChosenWay)
+{
+    RectTransform* rt = Panel("Timer", root(), {0, 0}, {200, 200});
+    auto* image = rt->gameObject()->GetComponent<Image>();
+    image->SetType(ImageType::Filled);
+    image->SetFillMethod(FillMethod::Radial360);
+    image->SetFillOrigin(2); // top
+    image->SetFillAmount(0.25f);
+    std::vector<UiVertex> v;
+    const Texture* tex = nullptr;
+    image->PopulateMesh(v, tex, 1.0f);
+    // Clockwise from the top: the upper-right quarter.
+    const Rect b = Bounds(v);
+    EXPECT_NEAR(b.x, 0, 1e-3f);
+    EXPECT_NEAR(b.y, 0, 1e-3f);
+    EXPECT_NEAR(b.width, 100, 1e-3f);
+    EXPECT_NEAR(b.height, 100, 1e-3f);
+    image->SetFillClockwise(false);
+    v.clear();
+    image->PopulateMesh(v, tex, 1.0f);
+    EXPECT_NEAR(Bounds(v).x, -100, 1e-3f) << "counter-clockwise: the upper-left quarter";
+}
