@@ -43,6 +43,8 @@ public:
     bool isPaused() const;
     // [s] into the clip; 0 when stopped.
     double time() const;
+    // The device voice of the last Play (stale once it ended).
+    VoiceId voice() const { return m_voice; }
 
     void Fields(FieldVisitor& f) override;
     void OnEnable() override;

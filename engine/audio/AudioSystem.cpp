@@ -13,9 +13,16 @@ namespace Engine
 {
 namespace
 {
-// The runner asks for a device per run: the null device headless; SDL_mixer in a window, or
-// silence with one warning when the machine has no sound.
-std::unique_ptr<AudioDevice> MakeDevice(bool headless)
+const bool s_hooks = []
+{
+    Runner::RegisterAudioDevice(&AudioSystem::MakeDevice);
+    Runner::AddWorldSetup([](World& world, Platform& platform)
+                          { world.GetOrCreateSystem<AudioSystem>(platform.Audio()); });
+    return true;
+}();
+} // namespace
+
+std::unique_ptr<AudioDevice> AudioSystem::MakeDevice(bool headless)
 {
     if (headless) return std::make_unique<NullAudioDevice>("headless");
     std::string error;
@@ -23,15 +30,6 @@ std::unique_ptr<AudioDevice> MakeDevice(bool headless)
     Log::Warning("Audio: no sound device ({0}); the game runs silent", error);
     return std::make_unique<NullAudioDevice>("no sound device");
 }
-
-const bool s_hooks = []
-{
-    Runner::RegisterAudioDevice(&MakeDevice);
-    Runner::AddWorldSetup([](World& world, Platform& platform)
-                          { world.GetOrCreateSystem<AudioSystem>(platform.Audio()); });
-    return true;
-}();
-} // namespace
 
 AudioSystem::AudioSystem(AudioDevice* device) : m_device(device)
 {

@@ -22,6 +22,10 @@ public:
     // The current world's system, made (with a null device) when there is none yet.
     static AudioSystem* Get();
 
+    // The device for a run: the null device headless; SDL_mixer in a window, or a null device
+    // and one warning when the machine has no sound. The runner calls it through its hook.
+    static std::unique_ptr<AudioDevice> MakeDevice(bool headless);
+
     AudioDevice& Device() { return *m_device; }
     const AudioDevice& Device() const { return *m_device; }
 

@@ -112,8 +112,8 @@ void RenderLayer(const Layer& layer, int rate, uint32_t seed, std::vector<float>
                 at %= static_cast<int64_t>(total);
             }
             const double t = static_cast<double>(i) / rate;
-            const double k = note.length > 0 ? std::min(t / note.length, 1.0) : 0.0;
-            const double freq = note.from * std::pow(ratio, k);
+            double freq = note.from;
+            if (ratio != 1.0) freq *= std::pow(ratio, note.length > 0 ? std::min(t / note.length, 1.0) : 0.0);
             double x = Oscillator(layer.wave, phase, layer.duty, noise);
             phase += freq / rate;
             low += lpA * (x - low);
