@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GpuContext.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderList.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <set>
 
@@ -54,6 +56,12 @@ GLuint Compile(GLenum stage, const std::string& source, std::string& log)
     return s;
 }
 
+// TOLLBROOK_GL_DEBUG=1 logs every GL error with the driver's message (desktop GL 4.3+ / KHR_debug).
+void APIENTRY OnGlDebug(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*)
+{
+    if (type == GL_DEBUG_TYPE_ERROR) Log::Error("GL: {0}", message);
+}
+
 // Instance attributes read constants when a draw has no per-instance buffer.
 void SetConstantInstance(const Vec4& color, const Vec4& st)
 {
@@ -88,6 +96,7 @@ GlRenderer::~GlRenderer()
     const GLuint vaos[] = {m_dynamicVao, m_uiVao, m_emptyVao};
     glDeleteVertexArrays(3, vaos);
     if (m_white) glDeleteTextures(1, &m_white);
+    GpuContext::End();
 }
 
 bool GlRenderer::Init(std::string& error)
@@ -97,6 +106,13 @@ bool GlRenderer::Init(std::string& error)
     {
         error = "no current GL context";
         return false;
+    }
+    GpuContext::Begin();
+    if (std::getenv("TOLLBROOK_GL_DEBUG") && !m_gles)
+    {
+        glEnable(GL_DEBUG_OUTPUT);
+        glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+        glDebugMessageCallback(&OnGlDebug, nullptr);
     }
     glGenBuffers(1, &m_instanceVbo);
     glGenBuffers(1, &m_dynamicVbo);
@@ -691,6 +707,13 @@ void GlRenderer::PresentToDefault(Vec2i drawableSize)
 bool GlRenderer::ReadFrame(std::vector<uint8_t>& rgba, Vec2i& size)
 {
     if (!m_frame.fbo) return false;
+    // Errors left by the frame are a renderer bug, not a failed read: report them once.
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+    {
+        static bool reported = false;
+        if (!reported) Log::Error("Renderer: GL error 0x{0:x} while drawing the frame", unsigned(e));
+        reported = true;
+    }
     size = m_frame.size;
     rgba.assign(size_t(size.x) * size_t(size.y) * 4, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, m_frame.fbo);

@@ -1,6 +1,8 @@
 // Mesh helpers and the generated primitives.
 #include "engine/render/Mesh.h"
 
+#include "engine/render/GpuContext.h"
+
 #include <array>
 #include <cmath>
 
@@ -189,7 +191,19 @@ Bounds TransformBounds(const Bounds& b, const Mat4& m)
 
 Mesh::~Mesh()
 {
-    if (m_gpu.vao || m_gpu.vbo || m_gpu.ibo) Released().push_back(m_gpu);
+    const Gpu& g = GpuState();
+    if (g.vao || g.vbo || g.ibo) Released().push_back(g);
+}
+
+Mesh::Gpu& Mesh::GpuState() const
+{
+    if (m_gpu.context != GpuContext::Current()) m_gpu = Gpu{0, 0, 0, 0, GpuContext::Current()};
+    return m_gpu;
+}
+
+void ClearReleasedMeshBuffers()
+{
+    Released().clear();
 }
 
 std::vector<Mesh::Gpu> Mesh::TakeReleasedGpu()

@@ -63,8 +63,10 @@ public:
     {
         uint32_t vao = 0, vbo = 0, ibo = 0;
         uint64_t version = 0;
+        uint32_t context = 0; // GpuContext the names belong to
     };
-    Gpu& GpuState() const { return m_gpu; }
+    // Names from another context read as none.
+    Gpu& GpuState() const;
     // Buffers of destroyed meshes, deleted by the renderer while its context is current.
     static std::vector<Gpu> TakeReleasedGpu();
 

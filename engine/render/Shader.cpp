@@ -3,6 +3,7 @@
 
 #include "engine/core/Assets.h"
 #include "engine/core/Log.h"
+#include "engine/render/GpuContext.h"
 
 #include <algorithm>
 #include <map>
@@ -116,7 +117,18 @@ bool ParseProperty(const nlohmann::json& j, const std::string& where, ShaderProp
 
 Shader::~Shader()
 {
-    if (m_gpu.program) ReleasedPrograms().push_back(m_gpu.program);
+    if (GpuState().program) ReleasedPrograms().push_back(m_gpu.program);
+}
+
+Shader::Gpu& Shader::GpuState() const
+{
+    if (m_gpu.context != GpuContext::Current()) m_gpu = Gpu{0, false, GpuContext::Current()};
+    return m_gpu;
+}
+
+void ClearReleasedShaderPrograms()
+{
+    ReleasedPrograms().clear();
 }
 
 std::vector<uint32_t> Shader::TakeReleasedPrograms()

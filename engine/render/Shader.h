@@ -90,8 +90,10 @@ public:
     {
         uint32_t program = 0;
         bool failed = false; // compiled once with errors (logged); drawn with nothing
+        uint32_t context = 0; // GpuContext the program belongs to
     };
-    Gpu& GpuState() const { return m_gpu; }
+    // A program from another context reads as not compiled.
+    Gpu& GpuState() const;
     // Programs of destroyed shaders, deleted by the renderer while its context is current.
     static std::vector<uint32_t> TakeReleasedPrograms();
     Shader() = default;

@@ -2,6 +2,7 @@
 #include "engine/render/Texture.h"
 
 #include "engine/core/Assets.h"
+#include "engine/render/GpuContext.h"
 
 #include <stb_image.h>
 
@@ -45,7 +46,19 @@ std::string Extension(const std::string& path)
 
 Texture::~Texture()
 {
-    if (m_glId != 0) ReleasedIds().push_back(m_glId);
+    if (GlId() != 0) ReleasedIds().push_back(m_glId);
+}
+
+uint32_t Texture::GlId() const
+{
+    return m_glContext != 0 && m_glContext == GpuContext::Current() ? m_glId : 0;
+}
+
+void Texture::SetGpu(uint32_t glId, uint64_t uploadedVersion) const
+{
+    m_glId = glId;
+    m_glContext = GpuContext::Current();
+    m_uploadedVersion = uploadedVersion;
 }
 
 void Texture::SetPixels(int width, int height, const uint8_t* rgba)
@@ -134,6 +147,11 @@ std::shared_ptr<Texture> Texture::LoadAsset(const std::string& assetPath, std::s
 void Texture::RegisterLoader(const std::string& extension, Loader loader)
 {
     Loaders()[extension] = std::move(loader);
+}
+
+void ClearReleasedTextureIds()
+{
+    ReleasedIds().clear();
 }
 
 std::vector<uint32_t> Texture::TakeReleasedGlIds()

@@ -65,16 +65,12 @@ public:
     static void RegisterLoader(const std::string& extension, Loader loader);
 
     // ---- GPU side: the renderer only ----
-    // 0 until the renderer has uploaded it.
-    uint32_t GlId() const { return m_glId; }
+    // 0 until the renderer has uploaded it in the current GL context.
+    uint32_t GlId() const;
     uint64_t Version() const { return m_version; }
     // Set by the renderer after an upload; mutable because drawing a const texture uploads it.
-    void SetGpu(uint32_t glId, uint64_t uploadedVersion) const
-    {
-        m_glId = glId;
-        m_uploadedVersion = uploadedVersion;
-    }
-    bool GpuStale() const { return m_glId == 0 || m_uploadedVersion != m_version; }
+    void SetGpu(uint32_t glId, uint64_t uploadedVersion) const;
+    bool GpuStale() const { return GlId() == 0 || m_uploadedVersion != m_version; }
     // GL names of destroyed textures, deleted by the renderer while its context is current.
     static std::vector<uint32_t> TakeReleasedGlIds();
 
@@ -85,6 +81,7 @@ private:
     bool m_renderTarget = false;
     uint64_t m_version = 1;
     mutable uint32_t m_glId = 0;
+    mutable uint32_t m_glContext = 0; // GpuContext the name belongs to
     mutable uint64_t m_uploadedVersion = 0;
 };
 } // namespace Engine

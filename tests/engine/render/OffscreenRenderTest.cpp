@@ -7,6 +7,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
+#include "engine/render/PostEffect.h"
+#include "engine/render/UiDrawList.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
@@ -138,4 +140,124 @@ TEST_F(OffscreenRenderTest, LitSceneMatchesTheReferenceImage)
     }
     EXPECT_LE(bad, int(got.rgba.size() / 200)) << "channels off by more than 12: " << bad << ", worst " << worst
                                                 << "; got " << shot;
+}
+
+namespace
+{
+// Inverts the camera's image.
+class InvertEffect : public PostEffect
+{
+public:
+    const Material* OnRenderImage(Camera&) override
+    {
+        ++calls;
+        if (!m_material)
+        {
+            auto shader = Shader::FromSource(
+                "invert",
+                "out vec2 v_UV; void main() { vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));"
+                " v_UV = p; gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }",
+                "in vec2 v_UV; void main() { o_Color = vec4(1.0 - texture(_MainTex, v_UV).rgb, 1.0); }",
+                {{"_MainTex", ShaderProperty::Type::Texture}});
+            m_material = std::make_shared<Material>(shader);
+        }
+        return m_material.get();
+    }
+    int calls = 0;
+
+private:
+    std::shared_ptr<Material> m_material;
+};
+
+Color At(const std::vector<uint8_t>& rgba, Vec2i size, int x, int y) // y from the bottom
+{
+    const uint8_t* p = &rgba[(size_t(y) * size_t(size.x) + size_t(x)) * 4];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
+}
+
+void ExpectColor(const Color& got, const Color& want, const char* where)
+{
+    EXPECT_NEAR(got.r, want.r, 0.02f) << where;
+    EXPECT_NEAR(got.g, want.g, 0.02f) << where;
+    EXPECT_NEAR(got.b, want.b, 0.02f) << where;
+}
+} // namespace
+
+TEST_F(OffscreenRenderTest, TargetTexturesPostPassesViewportsAndTheOverlayComposeTheFrame)
+{
+    // A camera drawing into a texture (what a skin preview does): it only clears to green.
+    auto target = Texture::CreateRenderTarget(16, 16);
+    GameObject* previewGo = GameObject::Create("Preview Camera");
+    Camera* preview = previewGo->AddComponent<Camera>();
+    preview->targetTexture = target;
+    preview->m_clearFlags = CameraClearFlags::SolidColor;
+    preview->m_backgroundColor = {0, 1, 0, 1};
+    preview->m_cullingMask = LayerMask(0);
+    preview->m_depth = -10;
+
+    // The main camera clears to blue and is inverted by its post pass: yellow.
+    GameObject* mainGo = GameObject::Create("Main Camera");
+    Camera* main = mainGo->AddComponent<Camera>();
+    main->m_clearFlags = CameraClearFlags::SolidColor;
+    main->m_backgroundColor = {0, 0, 1, 1};
+    InvertEffect* invert = mainGo->AddComponent<InvertEffect>();
+
+    // A later camera in the right half of the bottom half clears to red.
+    GameObject* cornerGo = GameObject::Create("Corner Camera");
+    Camera* corner = cornerGo->AddComponent<Camera>();
+    corner->m_clearFlags = CameraClearFlags::SolidColor;
+    corner->m_backgroundColor = {1, 0, 0, 1};
+    corner->m_rect = {0.5f, 0.0f, 0.5f, 0.5f};
+    corner->m_depth = 1;
+
+    // The overlay shows the target texture in the top-left corner and a grey square at the bottom left.
+    UiDrawList::SetOverlayBuilder(
+        [&](UiDrawList& list, Vec2i size)
+        {
+            list.AddQuad(target.get(), {0, float(size.y - 20)}, {20, float(size.y)}, {0, 0}, {1, 1}, Color::White());
+            list.AddQuad(nullptr, {0, 0}, {10, 10}, {0, 0}, {1, 1}, {0.5f, 0.5f, 0.5f, 1});
+        });
+    m_rs->Render();
+    UiDrawList::SetOverlayBuilder(nullptr);
+
+    std::vector<uint8_t> rgba;
+    Vec2i size;
+    std::string error;
+    ASSERT_TRUE(m_rs->ReadPixels(rgba, size, error)) << error;
+    ASSERT_EQ(size, SIZE);
+    EXPECT_EQ(invert->calls, 1);
+    ExpectColor(At(rgba, size, 5, SIZE.y - 5), {0, 1, 0, 1}, "target texture through the overlay");
+    ExpectColor(At(rgba, size, 40, 50), {1, 1, 0, 1}, "inverted main camera");
+    ExpectColor(At(rgba, size, 80, 10), {1, 0, 0, 1}, "corner camera viewport");
+    ExpectColor(At(rgba, size, 40, 10), {1, 1, 0, 1}, "left of the corner viewport");
+    ExpectColor(At(rgba, size, 3, 3), {0.5f, 0.5f, 0.5f, 1}, "overlay quad");
+    EXPECT_EQ(m_rs->LastFrameStats().cameras, 3);
+
+    // The PNG runs top to bottom: its first row is the top of the screen.
+    const std::string shot = ::testing::TempDir() + "compose.png";
+    ASSERT_TRUE(m_rs->SaveScreenshot(shot, error)) << error;
+    const Image png = ReadPng(shot);
+    ASSERT_EQ(png.w, SIZE.x);
+    EXPECT_EQ(png.rgba[1], 255); // top-left is green
+    EXPECT_EQ(png.rgba[0], 0);
+}
+
+TEST_F(OffscreenRenderTest, ShaderThatDoesNotCompileIsReportedAndSkipped)
+{
+    BuildScene();
+    auto broken = std::make_shared<Material>(
+        Shader::FromSource("broken", "void main() { gl_Position = nope; }", "void main() { o_Color = vec4(1.0); }"));
+    GameObject* go = GameObject::Create("Broken");
+    go->AddComponent<MeshFilter>()->SetPrimitive(PrimitiveType::Cube);
+    go->AddComponent<MeshRenderer>()->SetSharedMaterial(broken);
+    Log::ClearCapture();
+    m_rs->Render();
+    m_rs->Render();
+    EXPECT_EQ(Log::Count("Shader broken: vertex stage does not compile"), 1); // once, not every frame
+    // The rest of the scene still drew: the sky is not black.
+    std::vector<uint8_t> rgba;
+    Vec2i size;
+    std::string error;
+    ASSERT_TRUE(m_rs->ReadPixels(rgba, size, error));
+    EXPECT_GT(At(rgba, size, 2, size.y - 2).b, 0.5f);
 }
