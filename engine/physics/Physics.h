@@ -60,6 +60,8 @@ public:
                                               int maxHits = DEFAULT_MAX_HITS);
 
     // ---- sweeps (the shape starts at origin / point1-point2 and moves along direction) ----
+    // Colliders the shape overlaps where it starts are skipped by the single casts; the *All forms
+    // list them first, at distance 0, with a zero point and the normal against the direction.
     static bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit,
                            float maxDistance = MAX_QUERY_DISTANCE, LayerMask mask = Layers::DefaultQueryMask(),
                            QueryTriggers triggers = QueryTriggers::Ignore);

@@ -98,11 +98,11 @@ struct RayCallback final : btCollisionWorld::RayResultCallback
     }
 };
 
+// Collects every hit of a sweep; the caller sorts and trims.
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback
 {
     QueryFilter filter;
     float length;
-    bool all;
     std::vector<RaycastHit> hits;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
@@ -116,15 +116,8 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback
         if (!c) return m_closestHitFraction;
         const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        const RaycastHit h = MakeHit(c, ToVec(r.m_hitPointLocal), ToVec(n), r.m_hitFraction * length);
-        if (all)
-        {
-            AddHit(hits, h);
-            return m_closestHitFraction;
-        }
-        if (hits.empty() || h.distance < hits[0].distance) hits = {h};
-        m_closestHitFraction = r.m_hitFraction;
-        return r.m_hitFraction;
+        AddHit(hits, MakeHit(c, ToVec(r.m_hitPointLocal), ToVec(n), r.m_hitFraction * length));
+        return m_closestHitFraction;
     }
 };
 
@@ -149,6 +142,20 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback
         return 0;
     }
 };
+
+// Colliders that `shape` at `pose` overlaps, in the order Bullet reports them.
+std::vector<Collider*> Overlapping(btCollisionWorld& world, btCollisionShape& shape, const btTransform& pose,
+                                   const QueryFilter& filter)
+{
+    btCollisionObject probe;
+    probe.setCollisionShape(&shape);
+    probe.setWorldTransform(pose);
+    OverlapCallback cb;
+    cb.filter = filter;
+    cb.probe = &probe;
+    world.contactTest(&probe, cb);
+    return std::move(cb.found);
+}
 
 bool ValidDirection(const Vec3& direction, Vec3& unit)
 {
@@ -206,12 +213,22 @@ void PhysicsWorld::SphereSweep(const Vec3& point1, const Vec3& point2, float rad
     else
         shape = std::make_unique<btSphereShape>(radius);
     const Vec3 start = (point1 + point2) * 0.5f;
+    const QueryFilter filter{mask, triggers == QueryTriggers::Collide};
     SweepCallback cb;
-    cb.filter = {mask, triggers == QueryTriggers::Collide};
+    cb.filter = filter;
     cb.length = length;
-    cb.all = maxHits != 1;
     m_impl->world->convexSweepTest(shape.get(), ToBt(start, rot), ToBt(start + dir * length, rot), cb);
     out = std::move(cb.hits);
+    // Colliders the shape already overlaps where it starts: a single cast skips them; the all-hits
+    // form lists them at distance 0 with the normal against the sweep (Bullet finds some of
+    // them, at odd points, and misses others).
+    const std::vector<Collider*> atStart = Overlapping(*m_impl->world, *shape, ToBt(start, rot), filter);
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [&](const RaycastHit& h)
+                             { return std::find(atStart.begin(), atStart.end(), h.collider) != atStart.end(); }),
+              out.end());
+    if (maxHits != 1)
+        for (Collider* c : atStart) out.push_back(MakeHit(c, Vec3(0.0f), -dir, 0.0f));
     Finish(out, maxHits);
 }
 
@@ -222,14 +239,7 @@ void PhysicsWorld::OverlapSphere(const Vec3& center, float radius, LayerMask mas
     if (!(radius > 0.0f)) return;
     m_impl->Sync();
     btSphereShape shape(radius);
-    btCollisionObject probe;
-    probe.setCollisionShape(&shape);
-    probe.setWorldTransform(ToBt(center, Quat(1, 0, 0, 0)));
-    OverlapCallback cb;
-    cb.filter = {mask, triggers == QueryTriggers::Collide};
-    cb.probe = &probe;
-    m_impl->world->contactTest(&probe, cb);
-    out = std::move(cb.found);
+    out = Overlapping(*m_impl->world, shape, ToBt(center, Quat(1, 0, 0, 0)), {mask, triggers == QueryTriggers::Collide});
 }
 
 void PhysicsWorld::OverlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& orientation, LayerMask mask,
@@ -240,13 +250,6 @@ void PhysicsWorld::OverlapBox(const Vec3& center, const Vec3& halfExtents, const
     m_impl->Sync();
     btBoxShape shape(ToBt(halfExtents));
     shape.setMargin(std::min(0.04f, 0.2f * std::min(halfExtents.x, std::min(halfExtents.y, halfExtents.z))));
-    btCollisionObject probe;
-    probe.setCollisionShape(&shape);
-    probe.setWorldTransform(ToBt(center, orientation));
-    OverlapCallback cb;
-    cb.filter = {mask, triggers == QueryTriggers::Collide};
-    cb.probe = &probe;
-    m_impl->world->contactTest(&probe, cb);
-    out = std::move(cb.found);
+    out = Overlapping(*m_impl->world, shape, ToBt(center, orientation), {mask, triggers == QueryTriggers::Collide});
 }
 } // namespace Engine

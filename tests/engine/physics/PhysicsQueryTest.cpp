@@ -142,4 +142,39 @@ TEST_F(PhysicsQueryTest, ShouldSeeABodyWhereTheLastStepLeftIt)
     EXPECT_EQ(hit.rigidbody, rb);
     EXPECT_NEAR(hit.point.y, rb->position().y + 0.5f, 1e-3f);
 }
+
+TEST_F(PhysicsQueryTest, ShouldTreatCollidersOverlappingTheStartOfASweepTheSameWayEveryTime)
+{
+    StaticBox("Beyond", Vec3(0, 0.5f, 6), Vec3(1.0f));
+    struct Case
+    {
+        const char* label;
+        float startZ; // the sphere (r 0.5, 5 cm into the ground) starts here and sweeps towards +z
+    };
+    const Case cases[] = {
+        {"centre inside the crate", 0.0f},
+        {"straddling the crate's face", 0.8f},
+    };
+    for (const Case& c : cases)
+    {
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::SphereCast(Vec3(0, 0.45f, c.startZ), 0.5f, Vec3(0, 0, 1), hit, 20.0f)) << c.label;
+        EXPECT_EQ(hit.collider->gameObject()->name(), "Beyond") << c.label << ": the single cast skips the crate";
+        EXPECT_NEAR(hit.distance, 5.5f - 0.5f - c.startZ, 0.02f) << c.label;
+
+        const auto all = Physics::SphereCastAll(Vec3(0, 0.45f, c.startZ), 0.5f, Vec3(0, 0, 1), 20.0f);
+        ASSERT_EQ(all.size(), 3u) << c.label << ": crate, ground and the box beyond";
+        std::vector<std::string> atZero;
+        for (const RaycastHit& h : all)
+            if (h.distance == 0.0f)
+            {
+                atZero.push_back(h.collider->gameObject()->name());
+                EXPECT_EQ(h.point, Vec3(0.0f)) << c.label;
+                EXPECT_EQ(h.normal, Vec3(0, 0, -1)) << c.label;
+            }
+        std::sort(atZero.begin(), atZero.end());
+        EXPECT_EQ(atZero, (std::vector<std::string>{"Crate", "Ground"})) << c.label << ": the sphere starts inside both";
+        EXPECT_EQ(all.back().collider->gameObject()->name(), "Beyond") << c.label;
+    }
+}
 } // namespace
