@@ -248,4 +248,32 @@ TEST_F(RigidbodyTest, ShouldGiveTheSameResultEveryRun)
     const std::vector<float> second = run();
     EXPECT_EQ(first, second);
 }
+
+TEST_F(RigidbodyTest, ShouldFollowTheEnginesFixedStepAndTimeScale)
+{
+    struct Case
+    {
+        const char* label;
+        float fixedStep;
+        float timeScale;
+        float fallSpeedAfterOneSecond; // of frame time [m/s]
+    };
+    const Case cases[] = {
+        {"default step", 0.02f, 1.0f, 9.81f},
+        {"finer step", 0.005f, 1.0f, 9.81f},
+        {"half speed", 0.02f, 0.5f, 9.81f * 0.5f},
+        {"paused", 0.02f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        m_world.reset();
+        Time::Reset();
+        m_world = std::make_unique<World>();
+        Time::SetFixedDeltaTime(c.fixedStep);
+        Time::SetTimeScale(c.timeScale);
+        Rigidbody* rb = BoxBody("Faller", Vec3(0, 100, 0));
+        Steps(50);
+        EXPECT_NEAR(-rb->velocity().y, c.fallSpeedAfterOneSecond, 0.02f) << c.label;
+    }
+}
 } // namespace
