@@ -2,6 +2,7 @@
 #include "engine/platform/SdlPlatform.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/AudioDevice.h"
 #include "engine/platform/VideoDevice.h"
 
 #include <SDL.h>
@@ -120,6 +121,7 @@ public:
         const double now = Now();
         const double dt = std::clamp(now - m_lastFrameEnd, 0.0, 0.25);
         m_lastFrameEnd = now;
+        if (Audio()) Audio()->Advance(dt); // the silent fallback device keeps time like the real one
         return dt;
     }
 
