@@ -74,6 +74,8 @@ std::vector<Vec3> LineRenderer::WorldPoints() const
 
 void LineRenderer::Emit(RenderList& list)
 {
+    Bounds bounds;
+    if (!WorldBounds(bounds) || !list.Visible(bounds)) return;
     const std::vector<Vec3> pts = WorldPoints();
     const size_t n = pts.size();
     std::vector<float> widths(n);
@@ -131,6 +133,8 @@ void TrailRenderer::OnLateUpdate()
 
 void TrailRenderer::Emit(RenderList& list)
 {
+    Bounds bounds;
+    if (!WorldBounds(bounds) || !list.Visible(bounds)) return;
     // The head follows the object even between recorded points.
     std::vector<Vec3> pts;
     std::vector<float> widths;

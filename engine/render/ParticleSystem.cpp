@@ -243,9 +243,9 @@ bool ParticleSystem::WorldBounds(Bounds& out) const
 
 void ParticleSystem::Emit(RenderList& list)
 {
-    if (m_particles.empty()) return;
     const Material* mat = DrawMaterial();
-    if (!mat) return;
+    Bounds bounds;
+    if (!mat || !WorldBounds(bounds) || !list.Visible(bounds)) return;
     const RenderView& view = list.View();
     const Mat4 m = SimToWorld();
     // Billboards lie in the camera's plane.

@@ -56,6 +56,13 @@ bool RenderList::Intersects(const Vec4 (&planes)[6], const Bounds& b)
     return true;
 }
 
+bool RenderList::Visible(const Bounds& worldBounds)
+{
+    if (Intersects(m_planes, worldBounds)) return true;
+    ++culled;
+    return false;
+}
+
 void RenderList::AddMesh(const Renderer* renderer, const Mesh* mesh, const Material* material, const Mat4& model,
                          const Bounds& worldBounds)
 {
@@ -114,13 +121,7 @@ void RenderList::Build(const RenderView& view, const std::vector<Renderer*>& ren
         if (!r->isActiveAndEnabled()) continue;
         const int layer = r->gameObject()->layer();
         if (((view.cullingMask >> layer) & 1u) == 0) continue;
-        Bounds b;
-        if (r->WorldBounds(b) && !Intersects(m_planes, b))
-        {
-            ++culled;
-            continue;
-        }
-        r->Emit(*this);
+        r->Emit(*this); // culls itself through Visible()
     }
 
     // Opaque: by queue, then state (key, mesh, texture), so equal draws sit together; near

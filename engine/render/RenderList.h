@@ -70,6 +70,8 @@ public:
     void AddTriangles(const Material* material, const Texture* texture, const DynamicVertex* vertices,
                       size_t count, const Vec3& sortPoint);
     const RenderView& View() const { return m_view; }
+    // The frustum test renderers run in Emit before building their draws; counts the culled.
+    bool Visible(const Bounds& worldBounds);
 
     // Emits every visible renderer for the view and builds the batches.
     void Build(const RenderView& view, const std::vector<Renderer*>& renderers);

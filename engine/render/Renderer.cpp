@@ -142,7 +142,9 @@ void MeshRenderer::Emit(RenderList& list)
     const Material* mat = DrawMaterial();
     if (!mesh || !mat || mesh->indices.empty()) return;
     const Mat4 model = transform()->localToWorldMatrix();
-    list.AddMesh(this, mesh, mat, model, TransformBounds(mesh->GetBounds(), model));
+    const Bounds bounds = TransformBounds(mesh->GetBounds(), model);
+    if (!list.Visible(bounds)) return;
+    list.AddMesh(this, mesh, mat, model, bounds);
 }
 
 // ---- SpriteRenderer ----
@@ -186,7 +188,8 @@ bool SpriteRenderer::WorldBounds(Bounds& out) const
 void SpriteRenderer::Emit(RenderList& list)
 {
     const Material* mat = DrawMaterial();
-    if (!mat) return;
+    Bounds bounds;
+    if (!mat || !WorldBounds(bounds) || !list.Visible(bounds)) return;
     const Mat4 m = transform()->localToWorldMatrix();
     const Vec2 h = Size() * 0.5f;
     float u0 = m_uvRect.x, u1 = m_uvRect.z, v0 = m_uvRect.y, v1 = m_uvRect.w;

@@ -33,9 +33,10 @@ public:
     // Translucent draws with the same depth are ordered by this, then by emission.
     int sortingOrder = 0;
 
-    // Adds this renderer's draws for a view. Called only when enabled and active.
+    // Adds this renderer's draws for a view (called only when enabled and active); skips them
+    // when list.Visible(bounds) says the renderer is outside the view.
     virtual void Emit(RenderList& list) = 0;
-    // [world] for culling; empty extents with `hasBounds` false means "always drawn".
+    // [world]; false when there is nothing to draw.
     virtual bool WorldBounds(Bounds& out) const = 0;
 
     void OnEnable() override;

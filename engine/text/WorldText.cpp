@@ -37,7 +37,8 @@ void WorldText::Emit(RenderList& list)
 {
     Font* font = GetFont();
     const Material* mat = DrawMaterial();
-    if (!font || !mat || m_text.empty()) return;
+    Bounds bounds;
+    if (!font || !mat || m_text.empty() || !WorldBounds(bounds) || !list.Visible(bounds)) return;
     const bool wrap = m_boxSize.x > 0 && m_boxSize.y > 0;
     const Vec2 box = Box(*font);
     const auto quads = font->Layout(m_text, m_fontSize, box, m_alignment, wrap, m_lineSpacing);
