@@ -4,6 +4,8 @@
 
 #include "engine/core/Fields.h"
 #include "engine/core/Math.h"
+#include "engine/core/Template.h"
+#include "engine/ui/Sprite.h"
 #include "game/core/GameTypes.h"
 #include "game/save/Reward.h"
 
@@ -84,7 +86,7 @@ struct FarmParam {
 struct FarmToolParam {
     std::string name;
     FarmToolType toolType = FarmToolType::None;
-    std::string toolIcon; // sprite asset path
+    Engine::AssetRef<Engine::Sprite> toolIcon;
     FarmParam param;
     void Fields(Engine::FieldVisitor& f)
     {
@@ -98,11 +100,11 @@ struct FarmToolParam {
 // A pet template with the id its PetInput carries (m_id), so that lookups need not build it.
 struct PetTemplateEntry {
     std::string id;
-    std::string templatePath; // template asset path
+    Engine::AssetRef<Engine::Template> petTemplate;
     void Fields(Engine::FieldVisitor& f)
     {
         f("id", id);
-        f("template", templatePath);
+        f("template", petTemplate);
     }
 };
 
@@ -121,7 +123,7 @@ public:
     std::optional<float> GetStatValue(StatType type, int level) const;
     bool IsLevelInRange(int level) const;
     bool IsLevelUpgradable(int level) const;
-    // Template path of the first pet whose id matches; none otherwise.
+    // The first pet whose id matches; none otherwise.
     const PetTemplateEntry* GetPetTemplate(const std::string& id) const;
     const FarmToolParam* GetFarmToolByType(FarmToolType toolType) const;
     const FarmParam* GetFarmParamByToolType(FarmToolType toolType) const;
@@ -138,8 +140,8 @@ public:
     float m_loseScreenDelay = 1.0f;              // [s]
     bool m_randomLevelOrderAfterCompletion = true;
     int m_randomLevelIndexMin = 0;
-    std::string m_lootCollectedTextTemplate;     // template asset path
-    std::string m_damageTextTemplate;            // template asset path
+    Engine::AssetRef<Engine::Template> m_lootCollectedTextTemplate;
+    Engine::AssetRef<Engine::Template> m_damageTextTemplate;
     float m_damageTextEventDelay = 0.5f;         // [s, game time] delay of a non-fatal damage number
     float m_reviveKillRadius = 5.0f;             // [m]
     float m_reviveInvulnerableDuration = 3.0f;   // [s]
@@ -170,8 +172,8 @@ public:
     float m_petMinRangeToTeleport = 5.0f;                // [m]
     HapticType m_vibrationLootConsumed = HapticType::Selection;
     HapticType m_vibrationHit = HapticType::Selection;
-    std::vector<std::string> m_buffTriggerTemplates;     // template asset paths, by BuffType
-    std::vector<std::string> m_buffIcons;                // sprite asset paths, by BuffType
+    std::vector<Engine::AssetRef<Engine::Template>> m_buffTriggerTemplates; // by BuffType
+    std::vector<Engine::AssetRef<Engine::Sprite>> m_buffIcons;              // by BuffType
     std::vector<float> m_buffChances;                    // by BuffType
     std::vector<std::string> m_buffNames;                // by BuffType
     float m_rvGetBuffTimeIntervalMin = 5.0f;             // [s]
@@ -180,8 +182,8 @@ public:
     float m_rvGetBuffWindowOffsetWorldSpace = 0.0f;
     std::vector<Stats> m_playerStatsByLevel;             // by stat level
     std::vector<int> m_playerUpgradeCostByLevel;
-    std::vector<std::string> m_lootTemplatesByType;      // template asset paths, by LootType
-    std::vector<std::string> m_lootIconsByType;          // sprite asset paths, by LootType
+    std::vector<Engine::AssetRef<Engine::Template>> m_lootTemplatesByType; // by LootType
+    std::vector<Engine::AssetRef<Engine::Sprite>> m_lootIconsByType;       // by LootType
     std::vector<FarmToolParam> m_farmToolParams;
 };
 

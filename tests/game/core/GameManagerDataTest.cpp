@@ -91,6 +91,8 @@ TEST_F(GameManagerDataTest, ShouldRefuseADamagedConfigurationNamingWhatIsWrong)
         {R"({"m_chestRooms": [{"playerLevel": 1, "chestRewards": [{"rewardType": "Gem"}]}]})", "rewardType"},
         {R"({"m_lootCollectedTextColor": [1, 1]})", "m_lootCollectedTextColor"},
         {R"({"m_minLoadingTime": 1.0,)", "game_manager.json"},
+        {R"({"m_damageTextTemplate": "templates/NoSuchText.json"})", "m_damageTextTemplate"},
+        {R"({"m_lootIconsByType": ["sprites/NoSuchIcon.json"]})", "m_lootIconsByType"},
     };
     for (const auto& [text, mention] : cases) {
         std::string error;
@@ -127,10 +129,11 @@ TEST_F(GameManagerDataTest, ShouldAnswerStatReadersOnlyInsideTheTable)
 TEST_F(GameManagerDataTest, ShouldFindPetsAndFarmToolsOrLogTheMissingToolType)
 {
     GameManagerData data;
-    data.m_petTemplates = {{"pet_cat", "templates/Cat.json"}, {"pet_minion", "templates/Minion.json"},
-                           {"pet_minion", "templates/Other.json"}};
-    ASSERT_NE(data.GetPetTemplate("pet_minion"), nullptr);
-    EXPECT_EQ(data.GetPetTemplate("pet_minion")->templatePath, "templates/Minion.json") << "the first match";
+    data.m_petTemplates.resize(3);
+    data.m_petTemplates[0].id = "pet_cat";
+    data.m_petTemplates[1].id = "pet_minion";
+    data.m_petTemplates[2].id = "pet_minion";
+    EXPECT_EQ(data.GetPetTemplate("pet_minion"), &data.m_petTemplates[1]) << "the first match";
     EXPECT_EQ(data.GetPetTemplate("pet_dog"), nullptr);
 
     Game::FarmToolParam sickle;
