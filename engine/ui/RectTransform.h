@@ -98,8 +98,10 @@ private:
     Vec2 m_sizeDelta{100.0f};
     mutable Vec2 m_anchoredPosition{0.0f};
     // The local x, y this rectangle last wrote; a different value means someone else moved it.
+    // A new rectangle counts as placed at anchored position 0 (its local position is still 0
+    // until the first sync puts it at the anchor point).
     mutable Vec2 m_syncedLocal{0.0f};
-    mutable bool m_synced = false;
+    mutable bool m_synced = true;
     mutable bool m_parentChanged = false;
 };
 } // namespace Engine

@@ -232,3 +232,49 @@ TEST_F(RectTransformLayout, ShouldReadPlacementFromATemplate)
     ASSERT_NE(label, nullptr);
     ExpectRect(label->ScreenRect(), 30, 1920 - 40 - 60, 300, 60, "label from the template");
 }
+
+TEST_F(RectTransformLayout, ShouldTakeAnchoredPositionZeroWhenATemplateLeavesItOut)
+{
+    // A top-pivoted bar with a stretched label: the label must cover the bar, wherever the
+    // bar's pivot puts the anchor point.
+    const nlohmann::json j = {
+        {"name", "Bar"},
+        {"components",
+         {{{"type", "RectTransform"}, {"m_anchorMin", {0.5, 1}}, {"m_anchorMax", {0.5, 1}}, {"m_pivot", {0.5, 1}},
+           {"m_anchoredPosition", {0, -60}}, {"m_sizeDelta", {900, 200}}}}},
+        {"children",
+         {{{"name", "Label"},
+           {"components",
+            {{{"type", "RectTransform"}, {"m_anchorMin", {0, 0}}, {"m_anchorMax", {1, 1}}, {"m_sizeDelta", {-40, 0}}}}}},
+          {{"name", "Dot"}, {"components", {{{"type", "RectTransform"}, {"m_sizeDelta", {10, 10}}}}}}}}};
+    auto t = Template::FromJson(j, "inline:Bar");
+    GameObject* bar = Instantiate(*t, root());
+    ASSERT_NE(bar, nullptr);
+    auto* label = dynamic_cast<RectTransform*>(bar->transform()->Find("Label"));
+    auto* dot = dynamic_cast<RectTransform*>(bar->transform()->Find("Dot"));
+    ExpectRect(label->ScreenRect(), 90 + 20, 1920 - 60 - 200, 860, 200, "stretched label inside the bar");
+    ExpectRect(dot->ScreenRect(), 540 - 5, 1920 - 60 - 100 - 5, 10, 10, "centred dot");
+    EXPECT_EQ(dot->anchoredPosition(), Vec2(0, 0));
+
+    GameObject* made = GameObject::Create("Made", root());
+    auto* rt = made->AddComponent<RectTransform>();
+    EXPECT_EQ(rt->anchoredPosition(), Vec2(0, 0)) << "a rectangle made in code starts on its anchor point";
+    EXPECT_EQ(Vec2(rt->ScreenRect().center()), Vec2(540, 960));
+}
+
+TEST_F(RectTransformLayout, ShouldCopyALiveTreeWithItsPlacement)
+{
+    RectTransform* panel = Element("Panel", root(), {100, 200}, {400, 300});
+    panel->SetPivot({0, 1});
+    RectTransform* corner = Element("Corner", panel, {-10, -10}, {50, 50});
+    corner->SetAnchors({1, 0}, {1, 0});
+    GameObject* copy = Instantiate(panel->gameObject(), root());
+    ASSERT_NE(copy, nullptr);
+    auto* copyPanel = dynamic_cast<RectTransform*>(copy->transform());
+    auto* copyCorner = dynamic_cast<RectTransform*>(copy->transform()->Find("Corner"));
+    ASSERT_NE(copyPanel, nullptr);
+    ASSERT_NE(copyCorner, nullptr);
+    EXPECT_EQ(copyPanel->ScreenRect(), panel->ScreenRect());
+    EXPECT_EQ(copyCorner->ScreenRect(), corner->ScreenRect());
+    EXPECT_EQ(copyCorner->anchoredPosition(), Vec2(-10, -10));
+}
