@@ -4,7 +4,10 @@
 #include "engine/core/Application.h"
 #include "engine/platform/Platform.h"
 
+#include "engine/core/Log.h"
+
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <iterator>
 
@@ -19,6 +22,17 @@ double SteadySeconds()
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Id 0 belongs to no event class: a listener or event carrying it is a programming error.
+bool IsValidId(std::uint32_t eventId, const char* operation)
+{
+    assert(eventId != 0 && "event id 0 is invalid");
+    if (eventId == 0) {
+        Engine::Log::Error("EventManager.{0}: event id 0 is invalid; ignored", operation);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 EventBus::EventBus() : m_clock(&SteadySeconds) {}
@@ -31,6 +45,9 @@ void EventBus::SetRealTimeClock(RealTimeClock clock)
 
 void EventBus::AddListener(IEventListener* listener, std::uint32_t eventId)
 {
+    if (!listener || !IsValidId(eventId, "AddListener")) {
+        return;
+    }
     std::lock_guard lock(m_lockObj);
     m_listenerMap[eventId].entries.push_back(Entry{listener, m_nextSerial++});
 }
@@ -54,7 +71,7 @@ void EventBus::RemoveListener(IEventListener* listener, std::uint32_t eventId)
 
 bool EventBus::QueueEvent(std::unique_ptr<BaseEvent> event)
 {
-    if (!event) {
+    if (!event || !IsValidId(event->id, "QueueEvent")) {
         return false;
     }
     std::lock_guard lock(m_lockObj);

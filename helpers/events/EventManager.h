@@ -37,7 +37,8 @@ public:
     void SetRealTimeClock(RealTimeClock clock);
 
     // Appends the listener to the id's list (created if missing; never removed afterwards).
-    // No duplicate check: a listener added twice is called twice.
+    // No duplicate check: a listener added twice is called twice. A null listener or id 0 is
+    // refused (an assert in debug builds, an error line otherwise).
     void AddListener(IEventListener* listener, std::uint32_t eventId);
 
     // Removes the most recently added entry of this listener for the id; at most one entry.
