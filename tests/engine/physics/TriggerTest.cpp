@@ -253,4 +253,45 @@ TEST_F(TriggerTest, ShouldMoveAColliderToTheBodyItIsReparentedUnder)
     EXPECT_EQ(plank->GetComponent<BoxCollider>()->attachedRigidbody(), rb);
     EXPECT_NEAR(rb->position().y, 0.6f, 0.03f) << "the plank now carries the cart on the ground";
 }
+
+// Destroys whatever enters it, at once, from inside the callback.
+class Shredder final : public Behaviour
+{
+public:
+    void OnTriggerEnter(Collider* other) override { Object::DestroyImmediate(other->gameObject()); }
+};
+
+TEST_F(TriggerTest, ShouldSurviveAHandlerThatDestroysTheOtherSideAtOnce)
+{
+    SetUpZone(0.0f);
+    m_zone->AddComponent<Shredder>();
+    Rigidbody* second = Body("Second", Vec3(0.2f, 0, 0));
+    second->SetUseGravity(false);
+    second->gameObject()->AddComponent<SphereCollider>();
+    Steps(3);
+    EXPECT_EQ(m_world->Find("Ball"), nullptr);
+    EXPECT_EQ(m_world->Find("Second"), nullptr);
+    EXPECT_EQ(m_zoneLog->Count("trigger enter"), m_zoneLog->Count("trigger exit"))
+        << "every enter the zone heard was closed when its other side went";
+}
+
+TEST_F(TriggerTest, ShouldTurnStaticCollidersIntoABodyAndBackWhenARigidbodyComesAndGoes)
+{
+    Ground();
+    GameObject* crate = StaticBox("Crate", Vec3(0, 3, 0), Vec3(1.0f));
+    Steps(20);
+    EXPECT_NEAR(crate->transform()->position().y, 3.0f, 1e-6f) << "static: it hangs in the air";
+    auto* rb = crate->AddComponent<Rigidbody>();
+    Steps(100);
+    EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.03f) << "a body now: it fell";
+    EXPECT_EQ(crate->GetComponent<BoxCollider>()->attachedRigidbody(), rb);
+    Object::Destroy(rb);
+    Steps(1);
+    crate->transform()->SetPosition(Vec3(0, 3, 0));
+    Steps(20);
+    EXPECT_NEAR(crate->transform()->position().y, 3.0f, 1e-6f) << "static again";
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
+    EXPECT_NEAR(hit.point.y, 3.5f, 1e-3f) << "and queries find it where it was put";
+}
 } // namespace
