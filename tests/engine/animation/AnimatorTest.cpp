@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Engine;
@@ -254,6 +257,49 @@ TEST_F(AnimatorTest, UpperLayerMixesByWeightInsideItsMask)
     EXPECT_NEAR(AngleX(arm), 0.0f, 0.05f) << "back to the rest pose";
 }
 
+TEST_F(AnimatorTest, BlendWeighsPoseAndLengthByItsParameter)
+{
+    // "still" holds the leg at 0 over 1 s; "stride" turns it to 60 over 0.5 s.
+    json c = {{"parameters", {{{"name", "speed"}, {"type", "Float"}}}},
+              {"layers",
+               {{{"name", "L"},
+                 {"states",
+                  {{{"name", "Move"},
+                    {"loop", true},
+                    {"blend",
+                     {{"parameter", "speed"},
+                      {"motions",
+                       {{{"threshold", 0.0}, {"clip", TurnClip("Leg", 0, 1.0f)}},
+                        {{"threshold", 2.0}, {"clip", {{"length", 0.5}, {"tracks", {{{"path", "Leg"}, {"rotation", {{0.0, {60, 0, 0}}}}}}}}}}}}}}}}}}}}};
+    animator->SetController(Controller(c));
+    const struct
+    {
+        float speed, angle, length;
+    } cases[] = {{-1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.5f, 15.0f, 0.875f}, {1.0f, 30.0f, 0.75f}, {2.0f, 60.0f, 0.5f}, {3.0f, 60.0f, 0.5f}};
+    for (const auto& k : cases)
+    {
+        animator->SetFloat("speed", k.speed);
+        animator->Update(DT);
+        EXPECT_NEAR(AngleX(leg), k.angle, 0.05f) << k.speed;
+        EXPECT_FLOAT_EQ(animator->GetCurrentStateInfo(0).length, k.length) << k.speed;
+    }
+}
+
+TEST_F(AnimatorTest, PlayAndCrossFadeJumpByName)
+{
+    animator->SetController(Controller(SwingController()));
+    animator->Play("Swing", 0, 0.5f);
+    EXPECT_TRUE(animator->GetCurrentStateInfo(0).IsName("Swing"));
+    EXPECT_FLOAT_EQ(animator->GetCurrentStateInfo(0).normalizedTime, 0.5f);
+    animator->CrossFade("Idle", 0.25f);
+    animator->Update(DT);
+    EXPECT_TRUE(animator->IsInTransition(0));
+    EXPECT_TRUE(animator->GetNextStateInfo(0).IsName("Idle"));
+    animator->Play("Nowhere");
+    EXPECT_TRUE(Log::Contains("no state \"Nowhere\"", LogLevel::Warning));
+    EXPECT_TRUE(animator->IsInTransition(0)) << "an unknown state changes nothing";
+}
+
 TEST_F(AnimatorTest, PlaybackSpeedScalesTime)
 {
     animator->SetController(Controller(SwingController()));
@@ -371,4 +417,23 @@ TEST(AnimationClipData, BrokenClipsNameFileAndPath)
         EXPECT_FALSE(AnimationClip::FromJson(k.clip, "clip.json", error)) << k.clip;
         EXPECT_NE(error.find(k.expected), std::string::npos) << error;
     }
+}
+
+TEST(AnimationAssetCheck, AssetsCheckReportsBrokenClipsAndControllers)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("tollbrook-anim-check-" + std::to_string(::getpid()));
+    fs::create_directories(root / "animation/clips");
+    fs::create_directories(root / "animation/controllers");
+    auto write = [&](const char* path, const char* text) { std::ofstream(root / path) << text; };
+    write("animation/clips/ok.json", R"({"tracks": [{"path": "A", "rotation": [[0, [0, 0, 0]]]}]})");
+    write("animation/clips/bad.json", R"({"tracks": [{"path": "A", "rotation": [[0, [0, 0]]]}]})");
+    write("animation/controllers/uses_missing.json",
+          R"({"layers": [{"name": "L", "states": [{"name": "S", "clip": "animation/clips/gone.json"}]}]})");
+    const std::vector<std::string> problems = Assets::CheckAll(root.string());
+    fs::remove_all(root);
+    ASSERT_EQ(problems.size(), 2u) << ::testing::PrintToString(problems);
+    std::string all = problems[0] + "\n" + problems[1];
+    EXPECT_NE(all.find("animation/clips/bad.json: $.tracks[0].rotation[0][1]: expected [x, y, z]"), std::string::npos) << all;
+    EXPECT_NE(all.find("animation/controllers/uses_missing.json: $.layers[0].states[0].clip: can't load clip"), std::string::npos) << all;
 }

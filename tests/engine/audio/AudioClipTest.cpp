@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <unistd.h>
 
 using namespace Engine;
 using nlohmann::json;
@@ -257,4 +258,22 @@ TEST(SoundSynth, ShippedSoundsRenderAudiblyAndAlike)
     auto music = AudioClip::LoadAsset("audio/music/loop.json", error);
     ASSERT_TRUE(music) << error;
     EXPECT_NEAR(music->Length(), 32 * 60.0 / 100.0, 1e-3) << "32 beats at 100 bpm";
+}
+
+TEST(AudioAssetCheck, AssetsCheckReportsBrokenSoundsButNotTheSoundTable)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("tollbrook-audio-check-" + std::to_string(::getpid()));
+    fs::create_directories(root / "audio/sfx");
+    fs::create_directories(root / "audio/clips");
+    std::ofstream(root / "audio/sfx/ok.json") << R"({"layers": [{"wave": "noise", "length": 0.1}]})";
+    std::ofstream(root / "audio/sfx/bad.json") << R"({"layers": [{"wave": "noise"}]})";
+    std::ofstream(root / "audio/clips/bad.wav") << "RIFF....WAVEjunk";
+    std::ofstream(root / "audio/sounds.json") << R"({"m_dataArray": []})"; // not a sound description
+    const std::vector<std::string> problems = Assets::CheckAll(root.string());
+    fs::remove_all(root);
+    const std::string all = ::testing::PrintToString(problems);
+    EXPECT_EQ(problems.size(), 2u) << all;
+    EXPECT_NE(all.find("audio/sfx/bad.json: $.layers[0]: missing \\\"length\\\""), std::string::npos) << all;
+    EXPECT_NE(all.find("audio/clips/bad.wav: no fmt chunk"), std::string::npos) << all;
 }
