@@ -1,6 +1,8 @@
 // `tollbrook assets check` for the UI's templates and scenes under ui/: the engine's template
 // checks, plus every window animated by a window animator must close with an animation its data
 // has (an index past the list would leave the window to the run-time clamp).
+#include "engine/animation/AnimationClip.h"
+#include "engine/animation/AnimatorController.h"
 #include "engine/core/Assets.h"
 #include "engine/core/Template.h"
 #include "helpers/ui/UIWindowAnimationData.h"
@@ -92,8 +94,21 @@ std::vector<std::string> CheckUITemplateFile(const std::string& path)
 }
 
 namespace {
+// Loads an asset the way the game does; its error (if any) is the one problem.
+template <class T> std::vector<std::string> CheckLoads(const std::string& path)
+{
+    std::string error;
+    if (T::LoadAsset(path, error)) {
+        return {};
+    }
+    return {error.empty() ? path + ": cannot be loaded" : error};
+}
+
 const bool s_registered = [] {
-    Engine::Assets::RegisterValidator("ui/", CheckUITemplateFile);
+    Engine::Assets::RegisterValidator("ui/windows/", CheckUITemplateFile);
+    Engine::Assets::RegisterValidator("ui/scenes/", CheckUITemplateFile);
+    Engine::Assets::RegisterValidator("ui/animation/clips/", CheckLoads<Engine::AnimationClip>);
+    Engine::Assets::RegisterValidator("ui/animation/controllers/", CheckLoads<Engine::AnimatorController>);
     return true;
 }();
 } // namespace
