@@ -23,6 +23,8 @@ public:
         eglTerminate(m_display);
     }
 
+    explicit EglVideo(bool gles) : m_gles(gles) {}
+
     bool Open(Vec2i size, std::string& error)
     {
         m_size = size;
@@ -40,12 +42,13 @@ public:
             error = "eglInitialize failed on the surfaceless platform";
             return false;
         }
-        if (!eglBindAPI(EGL_OPENGL_API))
+        if (!eglBindAPI(m_gles ? EGL_OPENGL_ES_API : EGL_OPENGL_API))
         {
-            error = "EGL cannot bind desktop OpenGL";
+            error = m_gles ? "EGL cannot bind OpenGL ES" : "EGL cannot bind desktop OpenGL";
             return false;
         }
-        const EGLint configAttrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+        const EGLint renderable = m_gles ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT;
+        const EGLint configAttrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, renderable,
                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
                                       EGL_DEPTH_SIZE, 24, EGL_NONE};
         EGLConfig config = nullptr;
@@ -53,19 +56,20 @@ public:
         const bool havePbuffer = eglChooseConfig(m_display, configAttrs, &config, 1, &count) && count > 0;
         if (!havePbuffer)
         {
-            const EGLint anyAttrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+            const EGLint anyAttrs[] = {EGL_RENDERABLE_TYPE, renderable, EGL_NONE};
             if (!eglChooseConfig(m_display, anyAttrs, &config, 1, &count) || count == 0)
             {
                 error = "EGL has no desktop GL configuration";
                 return false;
             }
         }
-        const EGLint ctxAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-        m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, ctxAttrs);
+        const EGLint glAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        const EGLint esAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+        m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, m_gles ? esAttrs : glAttrs);
         if (m_context == EGL_NO_CONTEXT)
         {
-            error = "EGL cannot create a GL 3.3 core context";
+            error = m_gles ? "EGL cannot create a GLES 3.0 context" : "EGL cannot create a GL 3.3 core context";
             return false;
         }
         // The renderer draws into its own framebuffer; a 1 x 1 pbuffer only satisfies drivers
@@ -86,8 +90,10 @@ public:
     Vec2i DrawableSize() const override { return m_size; }
     void MakeCurrent() override { eglMakeCurrent(m_display, m_surface, m_surface, m_context); }
     void Present() override {}
+    bool IsGles() const override { return m_gles; }
 
 private:
+    bool m_gles;
     EGLDisplay m_display = EGL_NO_DISPLAY;
     EGLContext m_context = EGL_NO_CONTEXT;
     EGLSurface m_surface = EGL_NO_SURFACE;
@@ -155,7 +161,7 @@ std::unique_ptr<VideoDevice> CreateOffscreenVideo(Vec2i size, std::string& error
 {
     size = glm::max(size, Vec2i(1));
     std::string eglError;
-    auto egl = std::make_unique<EglVideo>();
+    auto egl = std::make_unique<EglVideo>(false);
     if (egl->Open(size, eglError)) return egl;
     egl.reset();
     std::string sdlError;
@@ -163,5 +169,12 @@ std::unique_ptr<VideoDevice> CreateOffscreenVideo(Vec2i size, std::string& error
     if (sdl->Open(size, sdlError)) return sdl;
     error = eglError + "; " + sdlError;
     return nullptr;
+}
+
+std::unique_ptr<VideoDevice> CreateOffscreenVideoGles(Vec2i size, std::string& error)
+{
+    auto egl = std::make_unique<EglVideo>(true);
+    if (!egl->Open(glm::max(size, Vec2i(1)), error)) return nullptr;
+    return egl;
 }
 } // namespace Engine

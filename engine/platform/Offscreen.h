@@ -12,4 +12,6 @@ namespace Engine
 {
 // nullptr with a one-line reason when neither way gives a context.
 std::unique_ptr<VideoDevice> CreateOffscreenVideo(Vec2i size, std::string& error);
+// A GLES 3.0 context on EGL (what phones run): shaders compile as ESSL 300. For tests.
+std::unique_ptr<VideoDevice> CreateOffscreenVideoGles(Vec2i size, std::string& error);
 } // namespace Engine

@@ -12,8 +12,12 @@
 #include "engine/render/Texture.h"
 #include "engine/render/UiDrawList.h"
 
+#if defined(TOLLBROOK_GLES)
+#include <GLES3/gl3.h> // phones: GLES 3.0 headers and library
+#else
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -56,11 +60,13 @@ GLuint Compile(GLenum stage, const std::string& source, std::string& log)
     return s;
 }
 
+#if !defined(TOLLBROOK_GLES)
 // TOLLBROOK_GL_DEBUG=1 logs every GL error with the driver's message (desktop GL 4.3+ / KHR_debug).
 void APIENTRY OnGlDebug(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*)
 {
     if (type == GL_DEBUG_TYPE_ERROR) Log::Error("GL: {0}", message);
 }
+#endif
 
 // Instance attributes read constants when a draw has no per-instance buffer.
 void SetConstantInstance(const Vec4& color, const Vec4& st)
@@ -108,12 +114,14 @@ bool GlRenderer::Init(std::string& error)
         return false;
     }
     GpuContext::Begin();
+#if !defined(TOLLBROOK_GLES)
     if (std::getenv("TOLLBROOK_GL_DEBUG") && !m_gles)
     {
         glEnable(GL_DEBUG_OUTPUT);
         glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
         glDebugMessageCallback(&OnGlDebug, nullptr);
     }
+#endif
     glGenBuffers(1, &m_instanceVbo);
     glGenBuffers(1, &m_dynamicVbo);
     glGenBuffers(1, &m_uiVbo);
@@ -601,7 +609,6 @@ void GlRenderer::RenderCamera(const Camera& camera, const RenderList& list, cons
     if (clear)
     {
         glClearColor(u.clearColor.r, u.clearColor.g, u.clearColor.b, u.clearColor.a);
-        glClearDepth(1.0);
         glClear(clear);
     }
     DrawBatches(list, u);

@@ -169,6 +169,14 @@ private:
     std::shared_ptr<Material> m_material;
 };
 
+// Draws the image through a given material.
+class FixedEffect : public PostEffect
+{
+public:
+    const Material* material = nullptr;
+    const Material* OnRenderImage(Camera&) override { return material; }
+};
+
 Color At(const std::vector<uint8_t>& rgba, Vec2i size, int x, int y) // y from the bottom
 {
     const uint8_t* p = &rgba[(size_t(y) * size_t(size.x) + size_t(x)) * 4];
@@ -260,4 +268,44 @@ TEST_F(OffscreenRenderTest, ShaderThatDoesNotCompileIsReportedAndSkipped)
     std::string error;
     ASSERT_TRUE(m_rs->ReadPixels(rgba, size, error));
     EXPECT_GT(At(rgba, size, 2, size.y - 2).b, 0.5f);
+}
+
+TEST(OffscreenGlesRender, BuiltInShadersCompileAsEssl300AndDrawWithoutErrors)
+{
+    // Phones run GLES 3.0: every shipped shader must stay in the common subset.
+    Screen::SetSizeOverride(SIZE);
+    RenderSettings::Reset();
+    std::string error;
+    auto video = CreateOffscreenVideoGles(SIZE, error);
+    if (!video) GTEST_SKIP() << "no off-screen GLES here: " << error;
+    Log::ClearCapture();
+    const int errorsBefore = Log::ErrorCount();
+    {
+        World world;
+        RenderSystem* rs = world.GetOrCreateSystem<RenderSystem>(video.get());
+        GameObject* cam = GameObject::Create("Camera");
+        cam->transform()->SetPosition({0, 4, -7});
+        cam->transform()->SetEulerAngles({28, 0, 0});
+        cam->AddComponent<Camera>()->m_clearFlags = CameraClearFlags::SolidColor;
+        auto post = Material::Create("PostCopy");
+        cam->AddComponent<FixedEffect>()->material = post.get();
+        GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({50, -30, 0});
+        for (const char* shader : {"Lit", "Unlit", "Sprite", "Particle", "ParticleAdditive", "Text", "Line"})
+        {
+            GameObject* go = GameObject::Create(shader);
+            go->AddComponent<MeshFilter>()->SetPrimitive(PrimitiveType::Cube);
+            go->AddComponent<MeshRenderer>()->SetSharedMaterial(Material::Create(shader, {0.8f, 0.4f, 0.2f, 1}));
+        }
+        GameObject::Create("Label")->AddComponent<WorldText>()->m_text = "GLES";
+        UiDrawList::SetOverlayBuilder([](UiDrawList& l, Vec2i) { l.AddQuad(nullptr, {0, 0}, {8, 8}, {0, 0}, {1, 1}, Color::White()); });
+        rs->Render();
+        UiDrawList::SetOverlayBuilder(nullptr);
+        std::vector<uint8_t> rgba;
+        Vec2i size;
+        ASSERT_TRUE(rs->ReadPixels(rgba, size, error)) << error;
+        EXPECT_EQ(At(rgba, size, 2, 2).r, 1.0f); // the UI shader drew
+        EXPECT_GT(rs->LastFrameStats().drawCalls, 2);
+    }
+    EXPECT_EQ(Log::ErrorCount(), errorsBefore) << (Log::Entries().empty() ? "" : Log::Entries().back().text);
+    Screen::SetSizeOverride({0, 0});
 }
