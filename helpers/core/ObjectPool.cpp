@@ -9,6 +9,8 @@
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
 
+#include <algorithm>
+
 namespace Helpers {
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::ObjectPool, "ObjectPool");
@@ -48,6 +50,7 @@ void ObjectPool::Init()
     m_objectsInUse.assign(count, 0);
     m_lendings.assign(count, 0);
     m_inUseCount = 0;
+    m_firstFreeHint = 0;
     if (m_template) {
         for (std::size_t i = 0; i < count; ++i) {
             Engine::GameObject* copy = CreateCopy();
@@ -95,7 +98,9 @@ ObjectHandle ObjectPool::AcquireObject(const Engine::Vec3& position, std::option
         return handle;
     }
 
-    for (std::size_t i = 0; i < m_objects.size(); ++i) {
+    // Slots below m_firstFreeHint are all in use, so the scan for the lowest free slot starts there.
+    bool inUseBelow = true; // every slot scanned so far was in use
+    for (std::size_t i = m_firstFreeHint; i < m_objects.size(); ++i) {
         if (m_objectsInUse[i]) {
             continue;
         }
@@ -108,9 +113,13 @@ ObjectHandle ObjectPool::AcquireObject(const Engine::Vec3& position, std::option
             m_objects[i] = go;
         }
         if (!go) {
+            inUseBelow = false; // free, but has no object to lend
             continue;
         }
         m_objectsInUse[i] = 1;
+        if (inUseBelow) {
+            m_firstFreeHint = i + 1;
+        }
         m_lendings[i] = m_nextLending++;
         if (m_nextLending == 0) {
             m_nextLending = 1;
@@ -172,6 +181,7 @@ void ObjectPool::TakeBack(int index)
     if (m_objectsInUse[slot]) {
         m_objectsInUse[slot] = 0;
         --m_inUseCount;
+        m_firstFreeHint = std::min(m_firstFreeHint, slot);
     }
     Engine::GameObject* go = m_objects[slot].Get();
     if (!go) {

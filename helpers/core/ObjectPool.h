@@ -70,6 +70,7 @@ private:
     std::vector<std::uint32_t> m_lendings;                  // number of the slot's latest lending
     std::uint32_t m_nextLending = 1;                        // 0 is "no lending"
     int m_inUseCount = 0;
+    std::size_t m_firstFreeHint = 0; // every slot below it is in use
     Engine::Quat m_templateDefaultRotation{1.0f, 0.0f, 0.0f, 0.0f}; // the template root's rotation
     Engine::Vec3 m_templateDefaultScale{1.0f};                      // the template root's local scale
     int m_sceneChangedListener = 0;

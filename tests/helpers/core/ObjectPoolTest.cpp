@@ -111,6 +111,13 @@ TEST_F(ObjectPoolTest, ShouldReLendTheLowestFreeSlot)
     EXPECT_EQ(next.obj.Get(), slot2);
     EXPECT_TRUE(slot2->activeSelf());
     EXPECT_EQ(pool->AcquireObject({0, 0, 0}).indexInPool, 5);
+
+    // Freed out of order: still the lowest first.
+    handles[4].Free();
+    handles[0].Free();
+    EXPECT_EQ(pool->AcquireObject({0, 0, 0}).indexInPool, 0);
+    EXPECT_EQ(pool->AcquireObject({0, 0, 0}).indexInPool, 4);
+    EXPECT_FALSE(pool->AcquireObject({0, 0, 0}).IsValid()) << "all six lent";
 }
 
 TEST_F(ObjectPoolTest, ShouldPlaceAtThePositionWithTheTemplatePoseUnlessGiven)
