@@ -6,6 +6,7 @@
 #include "engine/core/LaunchOptions.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Runner.h"
+#include "engine/ui/Canvas.h"
 
 #include <CLI/CLI.hpp>
 
@@ -52,6 +53,9 @@ int main(int argc, char** argv)
     run->add_flag("--offline", options.offline, "Start without internet reachability");
     int64_t utcStart = 0;
     CLI::Option* utcOpt = run->add_option("--utc-start", utcStart, "UTC at start in 100-ns ticks since 0001-01-01");
+    std::string safeArea;
+    run->add_option("--safe-area", safeArea, "Safe area in pixels from the bottom-left (default: the whole screen)")
+        ->type_name("X,Y,W,H");
     std::string ads;
     run->add_option("--ads", ads, "Ad SDK start-up: instant, never or fail")
         ->check(CLI::IsMember({"instant", "never", "fail"}));
@@ -119,6 +123,16 @@ int main(int argc, char** argv)
         options.utcStartTicks = utcStart;
     }
     if (!ads.empty()) Engine::LaunchOptions::Set("ads", ads);
+    if (!safeArea.empty())
+    {
+        Engine::Rect area;
+        if (!Engine::SafeArea::Parse(safeArea, area))
+        {
+            std::fprintf(stderr, "error: --safe-area must be X,Y,WIDTH,HEIGHT in pixels (got \"%s\")\n", safeArea.c_str());
+            return 2;
+        }
+        Engine::LaunchOptions::Set("safe-area", safeArea);
+    }
 
     if (*run) return Engine::Runner::RunHeadless(options);
     if (*save)

@@ -1,12 +1,16 @@
 #include "engine/ui/Canvas.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/LaunchOptions.h"
+#include "engine/core/Log.h"
 #include "engine/core/Registry.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/CanvasSystem.h"
 #include "engine/ui/EventSystem.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <optional>
 
@@ -97,17 +101,53 @@ void Canvas::OnUpdate()
 namespace
 {
 std::optional<Rect> s_safeArea;
+std::string s_reportedSafeArea; // a bad option is logged once, not every frame
+} // namespace
+
+bool SafeArea::Parse(const std::string& text, Rect& out)
+{
+    float v[4];
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%f,%f,%f,%f%c", &v[0], &v[1], &v[2], &v[3], &tail) != 4) return false;
+    for (float x : v)
+        if (!std::isfinite(x)) return false;
+    if (v[2] < 0 || v[3] < 0) return false;
+    out = Rect(v[0], v[1], v[2], v[3]);
+    return true;
 }
 
 Rect SafeArea::Get()
 {
-    if (s_safeArea) return *s_safeArea;
     const Vec2i s = Screen::Size();
-    return {0.0f, 0.0f, static_cast<float>(s.x), static_cast<float>(s.y)};
+    const Rect screen(0.0f, 0.0f, static_cast<float>(s.x), static_cast<float>(s.y));
+    Rect r = screen;
+    if (s_safeArea)
+        r = *s_safeArea;
+    else if (LaunchOptions::Has("safe-area"))
+    {
+        const std::string text = LaunchOptions::Get("safe-area");
+        if (!Parse(text, r))
+        {
+            if (s_reportedSafeArea != text)
+            {
+                s_reportedSafeArea = text;
+                Log::Error("safe-area \"{0}\": expected x,y,width,height in pixels; using the whole screen", text);
+            }
+            r = screen;
+        }
+    }
+    // Never outside the screen: an element fitted to it must stay visible.
+    const Vec2 mn = glm::clamp(r.min(), screen.min(), screen.max());
+    const Vec2 mx = glm::clamp(r.max(), mn, screen.max());
+    return Rect::MinMax(mn, mx);
 }
 
 void SafeArea::Set(const Rect& r) { s_safeArea = r; }
-void SafeArea::Clear() { s_safeArea.reset(); }
+void SafeArea::Clear()
+{
+    s_safeArea.reset();
+    s_reportedSafeArea.clear();
+}
 
 // ---- placement ----
 namespace CanvasUtility
@@ -115,6 +155,14 @@ namespace CanvasUtility
 bool ScreenPointToLocalPointInRectangle(const RectTransform* rect, Vec2 screenPoint, Vec2& localPoint)
 {
     return rect && rect->ScreenPointToLocalPoint(screenPoint, localPoint);
+}
+
+bool WorldToAnchoredPosition(const Camera* camera, Vec3 worldPoint, const RectTransform* element, Vec2& anchoredPosition)
+{
+    if (!camera || !element) return false;
+    const Vec3 screen = camera->WorldToScreenPoint(worldPoint);
+    if (screen.z <= 0.0f) return false; // behind the camera: the projection would mirror it
+    return ScreenPointToAnchoredPosition(element, Vec2(screen), anchoredPosition);
 }
 
 bool ScreenPointToAnchoredPosition(const RectTransform* element, Vec2 screenPoint, Vec2& anchoredPosition)

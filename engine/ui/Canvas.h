@@ -7,6 +7,8 @@
 #include "engine/core/Component.h"
 #include "engine/ui/RectTransform.h"
 
+#include <string>
+
 namespace Engine
 {
 enum class CanvasScaleMode
@@ -68,19 +70,28 @@ private:
     float m_constantScaleFactor = 1.0f;
 };
 
-// The screen's safe area [px, origin bottom-left]: the whole screen unless set (headless runs
-// and tests set it to stand in for a phone's notch and rounded corners).
+// The screen's safe area [px, origin bottom-left]: the whole screen unless set. Tests set it,
+// and headless runs take the launch option "safe-area" ("x,y,width,height" in pixels) to stand
+// in for a phone's notch and rounded corners. It is clipped to the screen.
 class SafeArea
 {
 public:
     static Rect Get();
     static void Set(const Rect& r);
     static void Clear();
+    // "x,y,width,height" [px]; false for anything else (negative sizes included).
+    static bool Parse(const std::string& text, Rect& out);
 };
 
 // Placement of UI elements at screen points (world-to-canvas: pass the camera's screen point).
+class Camera;
+
 namespace CanvasUtility
 {
+// The anchored position that puts the element's pivot over a world point as the camera sees it
+// (health bars, markers over buildings); false when the point is behind the camera.
+bool WorldToAnchoredPosition(const Camera* camera, Vec3 worldPoint, const RectTransform* element,
+                             Vec2& anchoredPosition);
 // The anchored position that puts the element's pivot on the screen point [px]; false when the
 // parent rectangle has collapsed.
 bool ScreenPointToAnchoredPosition(const RectTransform* element, Vec2 screenPoint, Vec2& anchoredPosition);

@@ -2,7 +2,9 @@
 // area, world-to-canvas placement, re-parenting and hit-testing of turned or flattened elements.
 #include "UiFixture.h"
 
+#include "engine/core/LaunchOptions.h"
 #include "engine/core/Template.h"
+#include "engine/render/Camera.h"
 
 #include <cmath>
 
@@ -160,6 +162,50 @@ TEST_F(RectTransformLayout, ShouldFitAnElementToTheSafeArea)
     }
     SafeArea::Clear();
     ExpectRect(SafeArea::Get(), 0, 0, 540, 960, "the whole screen when unset");
+}
+
+TEST_F(RectTransformLayout, ShouldTakeTheSafeAreaFromTheLaunchOptionWithinTheScreen)
+{
+    struct Case
+    {
+        const char* text;
+        Rect expected; // on 1080 x 1920
+        bool valid;
+    };
+    const Case cases[] = {
+        {"0,90,1080,1760", {0, 90, 1080, 1760}, true},
+        {"-20,0,1200,1920", {0, 0, 1080, 1920}, true}, // clipped to the screen
+        {"10.5,0,1000,1900", {10.5f, 0, 1000, 1900}, true},
+        {"0,0,1080", {0, 0, 1080, 1920}, false},
+        {"0,0,-5,100", {0, 0, 1080, 1920}, false},
+        {"0,0,100,100,7", {0, 0, 1080, 1920}, false},
+        {"a,b,c,d", {0, 0, 1080, 1920}, false},
+    };
+    for (const Case& c : cases)
+    {
+        Rect parsed;
+        EXPECT_EQ(SafeArea::Parse(c.text, parsed), c.valid) << c.text;
+        LaunchOptions::Set("safe-area", c.text);
+        Log::ClearCapture();
+        const Rect r = SafeArea::Get();
+        ExpectRect(r, c.expected.x, c.expected.y, c.expected.width, c.expected.height, c.text);
+        EXPECT_EQ(Log::Contains("safe-area", LogLevel::Error), !c.valid) << c.text;
+    }
+    LaunchOptions::Clear();
+}
+
+TEST_F(RectTransformLayout, ShouldPlaceAnElementOverAWorldPoint)
+{
+    GameObject* camGo = GameObject::Create("Camera");
+    auto* cam = camGo->AddComponent<Camera>();
+    RectTransform* marker = Element("HealthBar", root(), {0, 0}, {100, 20});
+    Vec2 ap;
+    ASSERT_TRUE(CanvasUtility::WorldToAnchoredPosition(cam, Vec3(0, 0, 10), marker, ap));
+    EXPECT_NEAR(ap.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(ap.y, 0.0f, 1e-3f);
+    ASSERT_TRUE(CanvasUtility::WorldToAnchoredPosition(cam, Vec3(1, 0, 10), marker, ap));
+    EXPECT_GT(ap.x, 0.0f) << "right of the view centre";
+    EXPECT_FALSE(CanvasUtility::WorldToAnchoredPosition(cam, Vec3(0, 0, -10), marker, ap)) << "behind the camera";
 }
 
 TEST_F(RectTransformLayout, ShouldPlaceAnElementOnAScreenPointUnderScaledParents)
