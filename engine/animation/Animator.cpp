@@ -264,8 +264,15 @@ void Animator::SetLayerWeight(int layer, float weight)
 
 float Animator::StateLength(const AnimatorState& s) const
 {
+    // Empty states and single-pose clips count seconds, so that exit times still mean something.
+    const float length = MotionLength(s);
+    return length > 0.0f ? length : 1.0f;
+}
+
+float Animator::MotionLength(const AnimatorState& s) const
+{
     if (s.clip) return s.clip->Length();
-    if (s.blend.empty()) return 1.0f; // an empty state counts seconds
+    if (s.blend.empty()) return 0.0f;
     const float v = ParamFloat(s.blendParameter);
     if (v <= s.blend.front().threshold) return s.blend.front().clip->Length();
     if (v >= s.blend.back().threshold) return s.blend.back().clip->Length();
@@ -448,13 +455,13 @@ void Animator::StepLayer(int layer, float dt)
 
     const AnimatorState* cur = &def.states[static_cast<size_t>(run.state)];
     float prev = run.time;
-    run.time += dt * StateSpeed(*cur) / std::max(StateLength(*cur), 1e-4f);
+    run.time += dt * StateSpeed(*cur) / StateLength(*cur);
     if (eventsOn) CollectEvents(*cur, prev, run.time);
     if (run.next >= 0)
     {
         const AnimatorState& next = def.states[static_cast<size_t>(run.next)];
         const float nextPrev = run.nextTime;
-        run.nextTime += dt * StateSpeed(next) / std::max(StateLength(next), 1e-4f);
+        run.nextTime += dt * StateSpeed(next) / StateLength(next);
         if (eventsOn) CollectEvents(next, nextPrev, run.nextTime);
         run.transitionElapsed += std::fabs(dt);
         if (run.transitionElapsed >= run.transitionDuration)

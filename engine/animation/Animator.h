@@ -151,7 +151,8 @@ private:
     void Consume(const AnimatorTransition& t);
     void StartTransition(int layer, const AnimatorTransition& t);
     void StepLayer(int layer, float dt);
-    float StateLength(const AnimatorState& s) const;
+    float StateLength(const AnimatorState& s) const;  // [s] > 0
+    float MotionLength(const AnimatorState& s) const; // [s] of the clips; 0 for none
     float StateSpeed(const AnimatorState& s) const;
     AnimatorStateInfo Info(int layer, int state, float time) const;
     void SampleState(int layer, const AnimatorState& s, float normalizedTime, Pose& pose);

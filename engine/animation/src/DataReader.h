@@ -1,11 +1,15 @@
-// Reading animation and sound assets from JSON: typed look-ups that fail with the file and the
-// JSON path ("animation/clips/walk.json: $.tracks[2].rotation[1]: expected [time, value]").
+// Reading animation and sound assets from JSON (shared by the animation and audio loaders):
+// typed look-ups that fail with the file and the JSON path
+// ("animation/clips/walk.json: $.tracks[2].rotation[1]: expected [time, value]").
 // The failure is an exception caught at the asset loader's boundary and turned into an error.
 #pragma once
 
 #include "engine/core/Math.h"
 
 #include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdint>
 
 #include <span>
 #include <stdexcept>
@@ -41,12 +45,17 @@ public:
     float Number(const nlohmann::json& j, const std::string& where) const
     {
         if (!j.is_number()) Fail(where, "expected a number, got " + j.dump());
-        return j.get<float>();
+        const double v = j.get<double>();
+        if (!std::isfinite(v) || std::fabs(v) > 3.0e38) Fail(where, "number out of range");
+        return static_cast<float>(v);
     }
     int Integer(const nlohmann::json& j, const std::string& where) const
     {
         if (!j.is_number_integer()) Fail(where, "expected a whole number, got " + j.dump());
-        return j.get<int>();
+        const int64_t v = j.get<int64_t>();
+        if (j.is_number_unsigned() ? j.get<uint64_t>() > INT32_MAX : (v < INT32_MIN || v > INT32_MAX))
+            Fail(where, "number out of range");
+        return static_cast<int>(v);
     }
     bool Bool(const nlohmann::json& j, const std::string& where) const
     {
