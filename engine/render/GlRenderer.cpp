@@ -90,6 +90,7 @@ GlRenderer::~GlRenderer()
     // The context is current while the render system is torn down with its device alive.
     ReleaseGarbage();
     DestroyTarget(m_frame);
+    DestroyTarget(m_frameMsaa);
     for (Target& t : m_scratch) DestroyTarget(t);
     for (auto& [tex, t] : m_cameraTargets)
     {
@@ -174,7 +175,10 @@ bool GlRenderer::Init(std::string& error)
 void GlRenderer::DestroyTarget(Target& t)
 {
     if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-    if (t.color) glDeleteTextures(1, &t.color);
+    if (t.color && t.samples > 1)
+        glDeleteRenderbuffers(1, &t.color);
+    else if (t.color)
+        glDeleteTextures(1, &t.color);
     if (t.depth) glDeleteRenderbuffers(1, &t.depth);
     t = Target{};
 }
@@ -207,6 +211,43 @@ bool GlRenderer::EnsureTarget(Target& t, Vec2i size, uint32_t colorTexture)
     const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!ok) Log::Error("Renderer: off-screen target {0}x{1} is incomplete", size.x, size.y);
     return ok;
+}
+
+bool GlRenderer::EnsureMultisampleTarget(Target& t, Vec2i size, int samples)
+{
+    size = glm::max(size, Vec2i(1));
+    if (t.fbo && t.size == size && t.samples == samples) return true;
+    DestroyTarget(t);
+    t.size = size;
+    t.samples = samples;
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glGenRenderbuffers(1, &t.color);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, size.x, size.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!ok)
+    {
+        Log::Warning("Renderer: {0}x multisampling is not available; drawing without it", samples);
+        DestroyTarget(t);
+    }
+    return ok;
+}
+
+void GlRenderer::ResolveFrame()
+{
+    if (!m_msaa) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_frameMsaa.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_frame.fbo);
+    glBlitFramebuffer(0, 0, m_frame.size.x, m_frame.size.y, 0, 0, m_frame.size.x, m_frame.size.y, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_msaa = false;
 }
 
 void GlRenderer::ReleaseGarbage()
@@ -242,16 +283,28 @@ void GlRenderer::ReleaseGarbage()
     }
 }
 
-void GlRenderer::BeginFrame(Vec2i size)
+void GlRenderer::BeginFrame(Vec2i size, int samples)
 {
     ReleaseGarbage();
     EnsureTarget(m_frame, size);
+    if (samples > 1)
+    {
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        samples = std::min(samples, int(maxSamples));
+    }
+    m_msaa = samples > 1 && EnsureMultisampleTarget(m_frameMsaa, size, samples);
+    if (!m_msaa && m_frameMsaa.fbo) DestroyTarget(m_frameMsaa);
     // Black where no camera draws.
-    glBindFramebuffer(GL_FRAMEBUFFER, m_frame.fbo);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (Target* t : {&m_frame, &m_frameMsaa})
+        if (t->fbo)
+        {
+            glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
     drawCalls = 0;
     instancesDrawn = 0;
 }
@@ -573,7 +626,7 @@ void GlRenderer::RenderCamera(const Camera& camera, const RenderList& list, cons
 {
     ++m_cameraSerial;
     // Where the camera's image ends up.
-    Target* dest = &m_frame;
+    Target* dest = m_msaa ? &m_frameMsaa : &m_frame;
     if (camera.targetTexture)
     {
         const Texture* t = camera.targetTexture.get();

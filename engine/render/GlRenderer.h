@@ -45,8 +45,11 @@ public:
     ~GlRenderer();
     bool Init(std::string& error);
 
-    // Sizes the off-screen frame [px] and frees GPU objects of destroyed assets.
-    void BeginFrame(Vec2i size);
+    // Sizes the off-screen frame [px] (multisampled when samples > 1) and frees GPU objects of
+    // destroyed assets.
+    void BeginFrame(Vec2i size, int samples);
+    // Resolves the multisampled frame; call after the cameras, before the UI.
+    void ResolveFrame();
     // Binds the frame or the camera's target (or a post-effect scratch target) and clears.
     // Returns the [px] viewport rect used.
     void RenderCamera(const Camera& camera, const RenderList& list, const FrameUniforms& uniforms,
@@ -64,6 +67,7 @@ private:
     {
         uint32_t fbo = 0, color = 0, depth = 0;
         Vec2i size{0, 0};
+        int samples = 0;        // > 1: colour is a multisampled renderbuffer
     };
     struct Program
     {
@@ -73,6 +77,7 @@ private:
     };
 
     bool EnsureTarget(Target& t, Vec2i size, uint32_t colorTexture = 0);
+    bool EnsureMultisampleTarget(Target& t, Vec2i size, int samples);
     void DestroyTarget(Target& t);
     uint32_t TextureId(const Texture* texture);
     Program* UseShader(const Shader* shader);
@@ -86,6 +91,8 @@ private:
 
     bool m_gles;
     Target m_frame;
+    Target m_frameMsaa; // cameras draw here when multisampling, resolved into m_frame
+    bool m_msaa = false; // this frame
     Target m_scratch[2];
     std::unordered_map<const Texture*, Target> m_cameraTargets;
     std::unordered_map<uint32_t, Program> m_programs; // by GL program id

@@ -109,7 +109,9 @@ void RenderSystem::Render()
         }
     }
     const Vec2i size = glm::max(m_video->DrawableSize(), Vec2i(1));
-    m_gl->BeginFrame(size);
+    // Multisampling follows the quality level in the window; screenshots stay single-sampled
+    // so that they are the same on every machine.
+    m_gl->BeginFrame(size, m_autoRender ? QualitySettings::Current().antiAliasing : 0);
 
     // Scene-wide lighting and fog.
     FrameUniforms base;
@@ -149,6 +151,7 @@ void RenderSystem::Render()
         m_stats.culled += int(list.culled);
     }
 
+    m_gl->ResolveFrame();
     UiDrawList ui;
     if (const auto& builder = UiDrawList::GetOverlayBuilder()) builder(ui, size);
     m_gl->DrawUi(ui, size);

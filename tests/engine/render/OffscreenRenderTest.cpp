@@ -309,3 +309,39 @@ TEST(OffscreenGlesRender, BuiltInShadersCompileAsEssl300AndDrawWithoutErrors)
     EXPECT_EQ(Log::ErrorCount(), errorsBefore) << (Log::Entries().empty() ? "" : Log::Entries().back().text);
     Screen::SetSizeOverride({0, 0});
 }
+
+TEST_F(OffscreenRenderTest, QualityLevelSetsMultisamplingInTheWindow)
+{
+    GameObject* cam = GameObject::Create("Camera");
+    cam->transform()->SetPosition({0, 0, -3});
+    Camera* c = cam->AddComponent<Camera>();
+    c->m_clearFlags = CameraClearFlags::SolidColor;
+    c->m_backgroundColor = Color::Black();
+    GameObject* quad = GameObject::Create("Quad");
+    quad->transform()->SetEulerAngles({0, 0, 17}); // slanted edges
+    quad->AddComponent<MeshFilter>()->SetPrimitive(PrimitiveType::Quad);
+    quad->AddComponent<MeshRenderer>()->SetSharedMaterial(Material::Create("Unlit", Color::White()));
+    m_rs->SetAutoRender(true); // as in the window
+
+    const auto greyPixels = [&]
+    {
+        m_rs->Render();
+        std::vector<uint8_t> rgba;
+        Vec2i size;
+        std::string error;
+        EXPECT_TRUE(m_rs->ReadPixels(rgba, size, error)) << error;
+        int grey = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4) grey += rgba[i] > 10 && rgba[i] < 245;
+        return grey;
+    };
+    const int saved = QualitySettings::GetQualityLevel();
+    QualitySettings::SetQualityLevel(0); // Low: no multisampling, hard edges
+    EXPECT_EQ(greyPixels(), 0);
+    QualitySettings::SetQualityLevel(2); // High: 4x, smoothed edges
+    EXPECT_GT(greyPixels(), 40);
+    QualitySettings::SetQualityLevel(saved);
+    EXPECT_EQ(QualitySettings::Levels()[0].name, "Low");
+    QualitySettings::SetQualityLevel(99);
+    EXPECT_EQ(QualitySettings::GetQualityLevel(), QualitySettings::LevelCount() - 1);
+    QualitySettings::SetQualityLevel(saved);
+}
