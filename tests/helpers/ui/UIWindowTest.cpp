@@ -229,3 +229,51 @@ TEST_F(UIWindowTest, ShippedUIAssetsPassTheCheck)
 }
 
 } // namespace
+
+namespace {
+
+// The shipped example windows: each animation type opens and closes on screen.
+struct ShippedWindowCase {
+    const char* path;
+    Helpers::WndAnimationType type;
+    int minFrames, maxFrames; // the closing animation's length in frames of 1/60 s
+};
+
+TEST_F(UIWindowTest, ShippedExampleWindowsOpenAndCloseWithTheirAnimationType)
+{
+    const ShippedWindowCase cases[] = {
+        {"ui/windows/InfoWindow.json", Helpers::WndAnimationType::None, 0, 0},
+        {"ui/windows/RewardPopup.json", Helpers::WndAnimationType::WindowAnimator, 8, 12},
+        {"ui/windows/SlidePanel.json", Helpers::WndAnimationType::WindowAnimator, 14, 18},
+        {"ui/windows/BouncePanel.json", Helpers::WndAnimationType::EngineAnimator, 10, 16},
+    };
+    for (const ShippedWindowCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        auto t = Engine::Template::LoadAsset(c.path, error);
+        ASSERT_TRUE(t) << error;
+        auto* window = manager->ActivateUnique<UIWindow>(*t, UILifeTime::Permanent, false, UILayer::PopupWindow);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->AnimationType(), c.type);
+        Frames(40);
+        EXPECT_TRUE(window->gameObject()->activeSelf());
+        manager->DeactivateUIElement(window);
+        int frames = 0;
+        while (window->gameObject()->activeSelf() && frames < 120) {
+            Frame();
+            ++frames;
+        }
+        EXPECT_FALSE(window->gameObject()->activeSelf());
+        EXPECT_GE(frames, c.minFrames);
+        EXPECT_LE(frames, c.maxFrames);
+        // Opened again, it plays its opening once more.
+        manager->ActivateUniqueUIElement(*t, UILifeTime::Permanent, false, UILayer::PopupWindow);
+        EXPECT_TRUE(window->gameObject()->activeSelf());
+        EXPECT_FALSE(window->IsClosing());
+        manager->RemoveUIElement(window);
+        Frames(40);
+    }
+    EXPECT_EQ(manager->PopupWindowCount(), 0);
+}
+
+} // namespace
