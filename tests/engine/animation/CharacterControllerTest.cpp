@@ -4,6 +4,7 @@
 #include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 
@@ -188,4 +189,49 @@ TEST(AnimationAssets, EveryShippedClipAndControllerLoads)
             ++files;
         }
     EXPECT_GT(files, 0) << "no animation assets under " << Assets::Root();
+}
+
+TEST(AnimatorTemplate, TemplateWithTheCharacterControllerAnimatesOnceBuilt)
+{
+    Time::Reset();
+    World world;
+    Log::ClearCapture();
+    const auto t = Template::FromJson(nlohmann::json::parse(R"({
+        "name": "Hero",
+        "components": [{"type": "Animator", "m_controller": "animation/controllers/character.json", "m_speed": 2}],
+        "children": [{"name": "Body", "children": [
+            {"name": "Torso", "position": [0, 0.9, 0], "children": [
+                {"name": "Head", "position": [0, 0.55, 0]},
+                {"name": "Arm.L", "position": [-0.3, 0.4, 0]},
+                {"name": "Arm.R", "position": [0.3, 0.4, 0]}]},
+            {"name": "Leg.L", "position": [-0.15, 0.9, 0]},
+            {"name": "Leg.R", "position": [0.15, 0.9, 0]}]}]})"),
+                                      "hero.json");
+    GameObject* hero = Instantiate(*t);
+    ASSERT_TRUE(hero);
+    auto* animator = hero->GetComponent<Animator>();
+    ASSERT_TRUE(animator && animator->controller());
+    EXPECT_FLOAT_EQ(animator->speed(), 2.0f);
+    animator->SetFloat("speed", 1.0f);
+    for (int i = 0; i < 16; ++i) world.Step(DT, Time::RealtimeSinceStartup() + DT);
+    EXPECT_NEAR(animator->GetCurrentStateInfo(0).normalizedTime, 16 * DT * 2.0f / 0.8f, 1e-4f);
+    EXPECT_EQ(Log::Count("no child"), 0);
+
+    // A copy of the live tree animates its own children.
+    GameObject* copy = Instantiate(hero);
+    ASSERT_TRUE(copy);
+    world.Step(DT, Time::RealtimeSinceStartup() + DT);
+    EXPECT_TRUE(copy->GetComponent<Animator>()->GetCurrentStateInfo(0).IsName("Locomotion"));
+    EXPECT_EQ(Log::Count("no child"), 0);
+}
+
+TEST(AnimatorTemplate, MissingControllerIsATemplateError)
+{
+    World world;
+    Log::ClearCapture();
+    const auto t = Template::FromJson(
+        nlohmann::json::parse(R"({"name": "X", "components": [{"type": "Animator", "m_controller": "animation/controllers/none.json"}]})"),
+        "bad.json");
+    EXPECT_EQ(Instantiate(*t), nullptr);
+    EXPECT_TRUE(Log::Contains("bad.json: $.components[0].m_controller", LogLevel::Error));
 }

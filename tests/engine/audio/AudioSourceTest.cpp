@@ -4,10 +4,13 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace Engine;
 
@@ -142,4 +145,20 @@ TEST_F(AudioSourceTest, MasterMuteSilencesWithoutStopping)
     EXPECT_FLOAT_EQ(device->EffectiveVolume(s->voice()), 0.0f);
     s->SetMute(false);
     EXPECT_FLOAT_EQ(device->EffectiveVolume(s->voice()), 0.4f);
+}
+
+TEST_F(AudioSourceTest, TemplateSourcePlaysItsSoundOnAwake)
+{
+    const auto t = Template::FromJson(nlohmann::json::parse(R"({"name": "Axe", "components": [
+        {"type": "AudioSource", "m_clip": "audio/sfx/chop.json", "m_volume": 0.5, "m_playOnAwake": true}]})"),
+                                      "axe.json");
+    GameObject* axe = Instantiate(*t);
+    ASSERT_TRUE(axe);
+    auto* source = axe->GetComponent<AudioSource>();
+    ASSERT_TRUE(source && source->clip());
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_FLOAT_EQ(device->EffectiveVolume(source->voice()), 0.5f);
+    const int frames = static_cast<int>(std::ceil(source->clip()->Length() / DT));
+    Frames(frames);
+    EXPECT_FALSE(source->isPlaying()) << "the chop ends after " << source->clip()->Length() << " s";
 }
