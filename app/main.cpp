@@ -50,6 +50,8 @@ int main(int argc, char** argv)
     run->add_option("--seed", options.seed, "Random seed (default 0)");
     run->add_option("--screen", screen, "Screen size in pixels (default 540x960)")->type_name("WxH");
     run->add_option("--screenshot", options.screenshotPath, "Write the last frame to this PNG")->type_name("FILE");
+    run->add_option("--scene", options.firstScene, "Scene to start with, by index in scenes/index.json (default 0)")
+        ->check(CLI::NonNegativeNumber);
     run->add_flag("--offline", options.offline, "Start without internet reachability");
     int64_t utcStart = 0;
     CLI::Option* utcOpt = run->add_option("--utc-start", utcStart, "UTC at start in 100-ns ticks since 0001-01-01");
