@@ -1,0 +1,145 @@
+// The game's pools on the real main scene: every pool is made in the init routine, loot comes
+// from the pool of its type with the template's pose, and a level switch takes back every
+// lent object while the handles kept elsewhere still test valid.
+#include "game/core/GameManager.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "helpers/core/TimeScaleManager.h"
+#include "helpers/events/EventManager.h"
+#include "sdk/ads/AdMediationSdk.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Game::GameManager;
+using Game::LootType;
+
+class GamePoolsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("TOLLBROOK_ASSETS_DIR")) {
+            Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
+        }
+        Engine::Time::Reset();
+        Engine::Application::Reset();
+        Engine::SceneManager::Reset();
+        Engine::Log::ClearCapture();
+        Engine::Log::ResetCounters();
+        Helpers::EventManager::Bus().Reset();
+        Sdk::AdMediationSdk::Reset();
+        dataDir = std::filesystem::temp_directory_path() /
+                  ("tollbrook-pools-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
+        Engine::Application::SetDataDir(dataDir.string());
+        world = std::make_unique<Engine::World>();
+
+        Sdk::AdSdkSettings settings;
+        settings.sdkKey = "pools-test-key";
+        settings.initMode = Sdk::AdSdkInitMode::Instant;
+        Sdk::AdMediationSdk::UseSettings(settings);
+        ASSERT_TRUE(Engine::SceneManager::LoadSceneNow(1));
+    }
+    void TearDown() override
+    {
+        world.reset();
+        while (Helpers::TimeScaleManager::PauseRequestCount() > 0) {
+            Helpers::TimeScaleManager::Unpause();
+        }
+        Sdk::AdMediationSdk::Reset();
+        Helpers::EventManager::Bus().Reset();
+        Engine::Time::Reset();
+        std::filesystem::remove_all(dataDir);
+    }
+    void Step()
+    {
+        realtime += 1.0 / 60.0;
+        world->Step(1.0 / 60.0, realtime);
+    }
+    template <class Pred>
+    bool StepUntil(Pred pred, int maxFrames = 1000)
+    {
+        for (int i = 0; i < maxFrames && !pred(); ++i) {
+            Step();
+        }
+        return pred();
+    }
+    Helpers::ObjectPool* Pool(const char* name) const
+    {
+        Engine::GameObject* go = world->Find(name);
+        return go ? go->GetComponent<Helpers::ObjectPool>() : nullptr;
+    }
+
+    std::unique_ptr<Engine::World> world;
+    double realtime = 0.0;
+    std::filesystem::path dataDir;
+};
+
+TEST_F(GamePoolsTest, ShouldMakeEveryPoolInTheInitRoutineAndNotBefore)
+{
+    const char* names[] = {"PoolWood", "PoolStone", "PoolGold", "PoolGoldBar", "PoolTextLootCollected", "PoolTextDamage"};
+    for (const char* name : names) {
+        ASSERT_NE(Pool(name), nullptr) << name;
+        EXPECT_FALSE(Pool(name)->Initialized()) << name << " waits for the init routine";
+    }
+    ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
+    for (const char* name : names) {
+        Helpers::ObjectPool* pool = Pool(name);
+        EXPECT_TRUE(pool->Initialized()) << name;
+        EXPECT_EQ(pool->gameObject()->transform()->childCount(), pool->Capacity()) << name;
+        EXPECT_EQ(pool->InUseCount(), 0) << name;
+    }
+    EXPECT_EQ(Engine::Log::ErrorCount(), 0) << "every pool has its template";
+}
+
+TEST_F(GamePoolsTest, ShouldLendLootFromThePoolOfItsTypeAndTakeItAllBackAtALevelSwitch)
+{
+    ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
+    std::vector<Game::ObjectHandle> kept;
+    kept.push_back(GameManager::AcquireNewLoot(LootType::Wood, {1, 0, 2}));
+    kept.push_back(GameManager::AcquireNewLoot(LootType::Wood, {2, 0, 2}));
+    kept.push_back(GameManager::AcquireNewLoot(LootType::GoldBar, {3, 0, 2}));
+    ASSERT_TRUE(kept[0].IsValid());
+    EXPECT_EQ(kept[0].pool.Get(), Pool("PoolWood"));
+    EXPECT_EQ(kept[2].pool.Get(), Pool("PoolGoldBar"));
+    EXPECT_FLOAT_EQ(kept[1].obj->transform()->position().x, 2.0f);
+    EXPECT_FALSE(GameManager::AcquireNewLoot(LootType::Invalid, {0, 0, 0}).IsValid());
+
+    bool ended = false;
+    const auto id = GameManager::OnSwitchLevelEnd.Add([&](int) { ended = true; });
+    GameManager::Instance()->SwitchLevel(1, "", false);
+    ASSERT_TRUE(StepUntil([&] { return ended; }));
+    GameManager::OnSwitchLevelEnd.Remove(id);
+
+    EXPECT_EQ(Pool("PoolWood")->InUseCount(), 0);
+    EXPECT_EQ(Pool("PoolGoldBar")->InUseCount(), 0);
+    for (const Game::ObjectHandle& h : kept) {
+        EXPECT_TRUE(h.IsValid()) << "pooled objects outlive the level";
+        EXPECT_FALSE(h.obj->activeSelf());
+    }
+    // A handle kept past the switch cannot take back the next lending of its slot.
+    Game::ObjectHandle next = GameManager::AcquireNewLoot(LootType::Wood, {0, 0, 0});
+    ASSERT_EQ(next.indexInPool, 0);
+    kept[0].Free();
+    EXPECT_TRUE(next.obj->activeSelf());
+    EXPECT_EQ(Pool("PoolWood")->InUseCount(), 1);
+}
+
+} // namespace
