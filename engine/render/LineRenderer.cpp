@@ -7,13 +7,15 @@
 #include "engine/core/Transform.h"
 #include "engine/render/RenderList.h"
 
+#include <cmath>
+
 namespace Engine
 {
 TOLLBROOK_REGISTER_COMPONENT(LineRenderer, "LineRenderer");
 TOLLBROOK_REGISTER_COMPONENT(TrailRenderer, "TrailRenderer");
 
 void EmitStrip(RenderList& list, const Material* material, const std::vector<Vec3>& pts,
-               const std::vector<float>& widths, const std::vector<Color>& colors, bool loop)
+               const std::vector<float>& widths, const std::vector<Color>& colors, bool loop, int capVertices)
 {
     const size_t n = pts.size();
     if (n < 2 || !material) return;
@@ -46,6 +48,32 @@ void EmitStrip(RenderList& list, const Material* material, const std::vector<Vec
         const DynamicVertex lb{left[b], {ub, 0}, colors[b]}, rb{right[b], {ub, 1}, colors[b]};
         tris.insert(tris.end(), {la, ra, rb, la, rb, lb});
     }
+    // Round caps: a half disc in the strip's plane beyond each open end.
+    if (!loop && capVertices > 0)
+        for (const size_t end : {size_t(0), n - 1})
+        {
+            const Vec3 p = pts[end];
+            const Vec3 side = (right[end] - left[end]) * 0.5f;
+            const float r = glm::length(side);
+            if (r < 1e-7f) continue;
+            const Vec3 toCamera = view.orthographic ? -view.forward : view.position - p;
+            Vec3 out = glm::cross(side, toCamera);
+            const Vec3 away = end == 0 ? pts[0] - pts[1] : pts[n - 1] - pts[n - 2];
+            if (glm::length(out) < 1e-7f) continue;
+            out = glm::normalize(out) * r;
+            if (glm::dot(out, away) < 0) out = -out;
+            const int steps = capVertices + 1;
+            Vec3 prev = p + side;
+            for (int k = 1; k <= steps; ++k)
+            {
+                const float a = Math::PI * float(k) / float(steps);
+                const Vec3 q = p + side * std::cos(a) + out * std::sin(a);
+                tris.insert(tris.end(), {DynamicVertex{p, {0.5f, 0.5f}, colors[end]},
+                                         DynamicVertex{prev, {0.5f, 0.5f}, colors[end]},
+                                         DynamicVertex{q, {0.5f, 0.5f}, colors[end]}});
+                prev = q;
+            }
+        }
     for (const Vec3& p : pts) centre += p;
     list.AddTriangles(material, nullptr, tris.data(), tris.size(), centre / float(n));
 }
@@ -86,7 +114,7 @@ void LineRenderer::Emit(RenderList& list)
         widths[i] = Math::Lerp(m_startWidth, m_endWidth, t);
         colors[i] = Color::Lerp(m_startColor, m_endColor, t);
     }
-    EmitStrip(list, DrawMaterial(), pts, widths, colors, m_loop);
+    EmitStrip(list, DrawMaterial(), pts, widths, colors, m_loop, m_numCapVertices);
 }
 
 bool LineRenderer::WorldBounds(Bounds& out) const
@@ -109,6 +137,7 @@ void LineRenderer::Fields(FieldVisitor& f)
     f("m_endWidth", m_endWidth);
     f("m_startColor", m_startColor);
     f("m_endColor", m_endColor);
+    f("m_numCapVertices", m_numCapVertices);
     f("m_material", m_material);
     if (f.IsReading() && m_material) SetSharedMaterial(m_material.Shared());
 }

@@ -11,9 +11,11 @@
 namespace Engine
 {
 // Appends the strip through `points` (world) with per-point widths [m] and colours, facing
-// the list's view. Shared by lines and trails.
+// the list's view, with round caps of `capVertices` extra vertices at open ends. Shared by
+// lines and trails.
 void EmitStrip(RenderList& list, const Material* material, const std::vector<Vec3>& points,
-               const std::vector<float>& widths, const std::vector<Color>& colors, bool loop);
+               const std::vector<float>& widths, const std::vector<Color>& colors, bool loop,
+               int capVertices = 0);
 
 class LineRenderer final : public Renderer
 {
@@ -25,6 +27,7 @@ public:
     float m_endWidth = 0.1f;   // [m]
     Color m_startColor = Color::White();
     Color m_endColor = Color::White();
+    int m_numCapVertices = 0; // round ends: vertices per half disc (0 = square ends)
     AssetRef<Material> m_material; // optional; the Line shader otherwise
 
     int positionCount() const { return int(m_positions.size()); }

@@ -86,6 +86,27 @@ TEST_F(StripRendererTest, LineStripIsAsWideAsAskedAcrossTheLineAndTheView)
     EXPECT_EQ(list.vertices.back().color, Color(0, 0, 1, 1));
 }
 
+TEST_F(StripRendererTest, RoundCapsReachHalfTheWidthBeyondTheEnds)
+{
+    m_camera->transform()->SetPosition({0, 0, -10});
+    m_camera->m_orthographic = true; // every view ray along +z: strip and caps lie in z = 0
+    LineRenderer* line = GameObject::Create("Line")->AddComponent<LineRenderer>();
+    line->SetPositions({{-2, 0, 0}, {2, 0, 0}});
+    line->m_startWidth = line->m_endWidth = 0.4f;
+    line->m_numCapVertices = 5;
+    const RenderList list = Build();
+    ASSERT_EQ(list.vertices.size(), 6u + 2u * 6u * 3u); // the segment, then 6 fan triangles per end
+    float minX = 0, maxX = 0;
+    for (const DynamicVertex& v : list.vertices)
+    {
+        minX = std::min(minX, v.position.x);
+        maxX = std::max(maxX, v.position.x);
+        EXPECT_NEAR(v.position.z, 0.0f, 1e-5f);
+    }
+    EXPECT_NEAR(minX, -2.2f, 1e-3f);
+    EXPECT_NEAR(maxX, 2.2f, 1e-3f);
+}
+
 TEST_F(StripRendererTest, TrailKeepsPointsForItsLifetimeInGameTime)
 {
     m_camera->transform()->SetPosition({0, 0, -20});
