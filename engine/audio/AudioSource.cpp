@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Registry.h"
+#include "engine/core/World.h"
 
 #include <algorithm>
 
@@ -19,9 +20,12 @@ void AudioSource::Fields(FieldVisitor& f)
     f("m_music", m_music);
 }
 
+// The device of the world's audio system, without making one: a source that never played has
+// nothing to stop.
 AudioDevice* AudioSource::Device() const
 {
-    AudioSystem* system = AudioSystem::Get();
+    World* world = World::Current();
+    AudioSystem* system = world ? world->GetSystem<AudioSystem>() : nullptr;
     return system ? &system->Device() : nullptr;
 }
 

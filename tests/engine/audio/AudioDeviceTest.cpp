@@ -5,6 +5,8 @@
 #include "engine/audio/MixerAudioDevice.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/platform/HeadlessPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -182,4 +184,28 @@ TEST(AudioDeviceChoice, NoSoundDeviceMeansSilenceAndOneWarning)
     auto headless = AudioSystem::MakeDevice(true);
     EXPECT_FALSE(headless->IsOpen());
     EXPECT_EQ(Log::WarningCount(), before) << "headless runs are silent by design";
+}
+
+TEST(HeadlessAudio, ThePlatformClockAloneAdvancesItsDevice)
+{
+    // A headless run: the platform owns the null device and advances it at the end of each
+    // frame; the world's audio system uses it without advancing it a second time.
+    HeadlessPlatform platform;
+    platform.SetAudio(AudioSystem::MakeDevice(true));
+    World world;
+    AudioSystem* system = world.GetOrCreateSystem<AudioSystem>(platform.Audio());
+    ASSERT_EQ(&system->Device(), platform.Audio());
+    const VoiceId v = system->Device().Play(Clip(0.5), 1.0f, false, VoiceKind::Effect);
+    for (int frame = 0; frame < 15; ++frame)
+    {
+        world.Step(HeadlessPlatform::FRAME_TIME, platform.Now());
+        platform.EndFrame(60);
+    }
+    EXPECT_NEAR(system->Device().Position(v), 15 * HeadlessPlatform::FRAME_TIME, 1e-9);
+    for (int frame = 0; frame < 16; ++frame)
+    {
+        world.Step(HeadlessPlatform::FRAME_TIME, platform.Now());
+        platform.EndFrame(60);
+    }
+    EXPECT_EQ(system->Device().State(v), VoiceState::Stopped);
 }
