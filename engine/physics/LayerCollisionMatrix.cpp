@@ -114,6 +114,21 @@ bool LayerCollisionMatrix::Collides(int layerA, int layerB)
     return (s_rows[static_cast<size_t>(layerA)] >> layerB) & 1u;
 }
 
+uint32_t LayerCollisionMatrix::Row(int layer)
+{
+    if (!ValidLayer(layer)) return 0xFFFFFFFFu;
+    EnsureLoaded();
+    return s_rows[static_cast<size_t>(layer)];
+}
+
+bool LayerCollisionMatrix::AnyCollide(uint32_t a, uint32_t b)
+{
+    EnsureLoaded();
+    for (int l = 0; a != 0; ++l, a >>= 1)
+        if ((a & 1u) && (s_rows[static_cast<size_t>(l)] & b)) return true;
+    return false;
+}
+
 void LayerCollisionMatrix::SetIgnore(int layerA, int layerB, bool ignore)
 {
     if (!ValidLayer(layerA) || !ValidLayer(layerB))

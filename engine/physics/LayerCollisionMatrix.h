@@ -18,6 +18,10 @@ public:
     using Rows = std::array<uint32_t, 32>;
 
     static bool Collides(int layerA, int layerB);
+    // Bits of the layers that `layer` collides with.
+    static uint32_t Row(int layer);
+    // True when some layer of `a` collides with some layer of `b` (bit sets).
+    static bool AnyCollide(uint32_t a, uint32_t b);
     static void SetIgnore(int layerA, int layerB, bool ignore);
     // Bumped by every change, so the physics world knows to re-filter its pairs.
     static uint32_t Version();

@@ -10,6 +10,9 @@
 #include "engine/physics/SpringJoint.h"
 #include "engine/physics/internal/PhysicsWorldImpl.h"
 
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,8 +50,32 @@ private:
     const PhysicsWorld::Impl& m_impl;
 };
 
+uint32_t PhysicsWorld::Impl::CurrentLayers(const PhysicsEntry& e)
+{
+    uint32_t bits = 0;
+    for (const Collider* c : e.colliders)
+        if (c) bits |= 1u << c->gameObject()->layer();
+    if (bits == 0 && e.body) bits = 1u << e.body->gameObject()->layer();
+    return bits;
+}
+
+namespace
+{
+// Bullet asks this for each part of a compound body against the other side: the parts' own
+// layers decide (the broadphase only saw the union of a body's layers).
+bool ChildPairAllowed(const btCollisionShape* a, const btCollisionShape* b)
+{
+    const auto* ca = static_cast<const Collider*>(a->getUserPointer());
+    const auto* cb = static_cast<const Collider*>(b->getUserPointer());
+    if (!ca || !cb) return true; // query probes, and wholes whose parts are asked separately
+    return LayerCollisionMatrix::Collides(ca->gameObject()->layer(), cb->gameObject()->layer());
+}
+} // namespace
+
 PhysicsWorld::Impl::Impl()
 {
+    gCompoundChildShapePairCallback = &ChildPairAllowed;
+    gCompoundCompoundChildShapePairCallback = &ChildPairAllowed;
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
@@ -76,7 +103,7 @@ bool PhysicsWorld::Impl::ShouldPair(const PhysicsEntry& a, const PhysicsEntry& b
 {
     if (a.body && a.body == b.body) return false; // parts of one body never touch each other
     if (a.colliders.empty() || b.colliders.empty()) return false; // a body with no solid collider
-    if (!LayerCollisionMatrix::Collides(a.layer, b.layer)) return false;
+    if (!LayerCollisionMatrix::AnyCollide(a.layers, b.layers)) return false; // parts are refined in ChildPairAllowed
     // Triggers need a body (kinematic counts) on one side; solid contacts need a moving body.
     if (a.trigger || b.trigger) return a.body || b.body;
     return a.dynamic || b.dynamic;
@@ -189,7 +216,8 @@ PhysicsEntry* PhysicsWorld::Impl::CreateLooseEntry(Collider* c, Rigidbody* follo
         raw->object->setActivationState(raw->trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     }
     raw->object->setCollisionFlags(flags);
-    raw->layer = c->gameObject()->layer();
+    raw->layers = CurrentLayers(*raw);
+    raw->shape->setUserPointer(c);
     PlaceLoose(*raw);
     AddToWorld(*raw);
     return raw;
@@ -237,7 +265,6 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsEntry& e)
     auto oldMeshes = std::move(e.meshes);
     e.colliders.clear();
     e.partScales.clear();
-    e.layer = rb->gameObject()->layer();
     e.dynamic = !rb->isKinematic();
     e.scale = bt->lossyScale();
 
@@ -269,6 +296,9 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsEntry& e)
         e.partScales.push_back(scale);
         colliderEntry[c] = &e;
     }
+
+    for (size_t i = 0; i < e.parts.size(); ++i) e.parts[i]->setUserPointer(e.colliders[i]);
+    e.layers = CurrentLayers(e);
 
     // Mass split by volume; centre of mass and a diagonal inertia about it.
     float totalVolume = 0.0f;
@@ -478,9 +508,9 @@ void PhysicsWorld::Impl::SyncTransforms()
         {
             Rigidbody* rb = e.body;
             Transform* t = rb->transform();
-            if (rb->gameObject()->layer() != e.layer)
+            if (const uint32_t layers = CurrentLayers(e); layers != e.layers)
             {
-                e.layer = rb->gameObject()->layer();
+                e.layers = layers;
                 RemoveFromWorld(e);
                 AddToWorld(e);
             }
@@ -531,9 +561,9 @@ void PhysicsWorld::Impl::SyncTransforms()
         {
             Collider* c = e.colliders[0];
             Transform* t = c->transform();
-            if (c->gameObject()->layer() != e.layer)
+            if (const uint32_t layers = CurrentLayers(e); layers != e.layers)
             {
-                e.layer = c->gameObject()->layer();
+                e.layers = layers;
                 RemoveFromWorld(e);
                 AddToWorld(e);
             }
@@ -642,6 +672,9 @@ void PhysicsWorld::Impl::DropCollider(Collider* c)
         colliderEntry.erase(it);
         if (e->kind == PhysicsEntry::Kind::Body)
         {
+            // The part stays in Bullet until the rebuild; it must not point at the collider meanwhile.
+            for (size_t i = 0; i < e->colliders.size(); ++i)
+                if (e->colliders[i] == c && i < e->parts.size()) e->parts[i]->setUserPointer(nullptr);
             std::replace(e->colliders.begin(), e->colliders.end(), c, static_cast<Collider*>(nullptr));
             e->rebuild = true;
             dirtyBodies.push_back(e->body);

@@ -47,7 +47,7 @@ struct PhysicsEntry
     std::vector<std::unique_ptr<btCollisionShape>> parts;      // compound children
     std::vector<std::unique_ptr<btTriangleMesh>> meshes;       // triangle data the shapes point into
     size_t index = 0;       // position in PhysicsWorld::Impl::entries
-    int layer = 0;          // the layer the broadphase filtered with
+    uint32_t layers = 1;    // layer bits of the colliders, as the broadphase last filtered them
     bool trigger = false;
     bool dynamic = false;   // a non-kinematic body
     bool inWorld = false;
@@ -121,6 +121,9 @@ struct PhysicsWorld::Impl
     void DeliverContacts();
     // A collider is going away: its pairs end now, with exits to the other side.
     void EndContactsOf(Collider* c);
+
+    // Layer bits of the entry's colliders as they are now (a body's own layer when it has none).
+    static uint32_t CurrentLayers(const PhysicsEntry& e);
 
     static PhysicsEntry* EntryOf(const btCollisionObject* o)
     {

@@ -135,4 +135,24 @@ TEST_F(LayerMatrixTest, ShouldSeparateBodiesWhenTheirLayerChangesAtRunTime)
     Steps(30);
     EXPECT_LT(rb->position().y, 0.0f) << "on NoCollision the ground no longer holds it";
 }
+
+TEST_F(LayerMatrixTest, ShouldFilterEachPartOfABodyByItsOwnLayer)
+{
+    const int player = Layers::NameToLayer("Player");
+    const int pet = Layers::NameToLayer("Pet");
+    Physics::IgnoreLayerCollision(player, pet);
+    Ground(0.0f, player);
+    Rigidbody* rb = Body("Body", Vec3(0, 5, 0));
+    rb->SetFreezeRotation(true);
+    GameObject* feet = GameObject::Create("Feet", rb->transform());
+    feet->transform()->SetLocalPosition(Vec3(0, -1, 0));
+    feet->AddComponent<BoxCollider>();
+    GameObject* ghost = GameObject::Create("Ghost", rb->transform());
+    ghost->SetLayer(pet);
+    ghost->transform()->SetLocalPosition(Vec3(0, -2, 0));
+    ghost->AddComponent<BoxCollider>()->SetSize(Vec3(3, 1, 3));
+    Steps(150);
+    // The ghost part (on Pet) sinks into the ground; the feet (on Default) carry the body.
+    EXPECT_NEAR(rb->position().y, 1.5f, 0.03f);
+}
 } // namespace
