@@ -43,6 +43,8 @@ int main(int argc, char** argv)
     CLI::App* play = app.add_subcommand("play", "Play the game in a window (the default)");
     play->add_option("--screen", screen, "Window size in pixels")->type_name("WxH");
     play->add_option("--seed", options.seed, "Random seed");
+    play->add_option("--scene", options.firstScene, "Scene to start with, by index in scenes/index.json (default 0)")
+        ->check(CLI::NonNegativeNumber);
 
     CLI::App* run = app.add_subcommand("run", "Run headless for a number of frames and print a JSON summary");
     run->add_option("--frames", options.frames, "Frames to run (each 1/60 s)")->required();
