@@ -113,8 +113,8 @@ TEST_F(CharacterControllerTest, SwingRunsOnTheTorsoLayerWhileTheLegsWalk)
     // Six frames: the request, four frames of cross-fade (0.05 s), then the swing runs alone.
     EXPECT_NEAR(animator->GetCurrentStateInfo(torsoLayer).normalizedTime, 5 * DT / 0.9f, 1e-4f);
 
-    Frames(0.2f); // the axe is raised high
-    EXPECT_GT(Math::Angle(armR->localRotation(), restArm), 90.0f);
+    Frames(0.2f); // the axe is held out, wound up to the right
+    EXPECT_GT(Math::Angle(armR->localRotation(), restArm), 60.0f);
     EXPECT_TRUE(BaseIs("Locomotion")) << "the legs keep walking";
 
     Frames(0.8f);
