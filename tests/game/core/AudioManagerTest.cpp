@@ -4,6 +4,8 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Application.h"
+#include "engine/core/Assets.h"
+#include "engine/core/Template.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -143,6 +145,32 @@ TEST_F(GameAudioManagerTest, ShouldPauseTheMusicForARewardedAdAndResumeItWhenThe
     EXPECT_TRUE(manager->MusicSource()->isPlaying());
     Step();
     EXPECT_GT(manager->MusicSource()->time(), at);
+}
+
+TEST_F(GameAudioManagerTest, ShouldPlayTheShippedSoundsWhenMadeFromATemplate)
+{
+    world->Clear();
+    const std::string previousRoot = Engine::Assets::Root();
+    Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
+    auto t = Engine::Template::FromJson(nlohmann::json::parse(R"({"name": "Audio", "components": [
+        {"type": "AudioSource"}, {"type": "AudioManager", "m_soundTable": "audio/sounds.json"}]})"),
+                                        "audio manager template");
+    Engine::GameObject* go = Engine::Instantiate(*t);
+    Engine::Assets::SetRoot(previousRoot);
+    ASSERT_NE(go, nullptr);
+    auto* audio = go->GetComponent<AudioManager>();
+    ASSERT_EQ(AudioManager::Instance(), audio);
+    audio->UseSettings(&settings);
+    EXPECT_EQ(audio->MusicSource(), go->GetComponent<Engine::AudioSource>()) << "the source on its own object";
+    for (const char* id : {"button_click", "cut_wood", "skin_unlock", "open_messagebox_error"}) {
+        ASSERT_NE(audio->GetSoundData(id), nullptr) << id;
+        audio->PlaySound(id);
+    }
+    EXPECT_EQ(audio->PlayingOneShotCount(), 4u);
+    audio->PlayMusic("music_main");
+    Step();
+    EXPECT_TRUE(audio->MusicSource()->isPlaying());
+    EXPECT_TRUE(audio->MusicSource()->loop());
 }
 
 } // namespace

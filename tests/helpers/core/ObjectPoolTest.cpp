@@ -340,4 +340,21 @@ TEST_F(ObjectPoolTest, ShouldTreatFreeingAnObjectAlreadyBackAsDone)
     EXPECT_EQ(Engine::Log::Entries().size(), 0u) << "nothing went wrong";
 }
 
+TEST_F(ObjectPoolTest, ShouldMakeANewCopyForASlotWhoseObjectSomeoneDestroyed)
+{
+    ObjectPool* pool = MakePool(2, "PoolWood");
+    ObjectHandle h = pool->AcquireObject({0, 0, 0});
+    h.obj->transform()->SetParent(nullptr);
+    Engine::Object::Destroy(h.obj.Get()); // against the rules: pooled objects are returned
+    Step();
+    h.Free(); // the object is gone: the handle is cleared, the slot cannot be freed by it
+    pool->FreeAllObjects(); // the level changes
+    const ObjectHandle again = pool->AcquireObject({0, 0, 0});
+    ASSERT_TRUE(again.IsValid());
+    EXPECT_EQ(again.indexInPool, 0);
+    EXPECT_EQ(again.obj->transform()->parent(), pool->transform());
+    EXPECT_TRUE(Engine::Log::Contains("ObjectPool PoolWood: the object of slot 0 was destroyed", Engine::LogLevel::Error));
+    EXPECT_EQ(pool->gameObject()->transform()->childCount(), 2) << "the pool keeps its capacity";
+}
+
 } // namespace
