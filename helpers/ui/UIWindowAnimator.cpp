@@ -25,16 +25,7 @@ void UIWindowAnimator::Restart()
         m_initialScale = transform()->localScale();
         if (m_autoSetGraphics) {
             m_graphics.clear();
-            gameObject()->ForEachInHierarchy(
-                [&](Engine::GameObject* go) {
-                    if (go->GetComponent<Engine::RectMask>()) {
-                        return;
-                    }
-                    for (Engine::Graphic* g : go->GetComponents<Engine::Graphic>()) {
-                        m_graphics.emplace_back(g);
-                    }
-                },
-                /*includeInactive=*/false);
+            CollectGraphics(gameObject());
         }
         m_originalColors.clear();
         for (const auto& ref : m_graphics) {
@@ -46,6 +37,22 @@ void UIWindowAnimator::Restart()
     m_currentStartPosition = m_initialPosition;
     m_currentStartScale = m_initialScale;
     m_animationIndex = m_autoStart ? ClampedIndex(m_autoStartAnimationIndex) : -1;
+}
+
+void UIWindowAnimator::CollectGraphics(Engine::GameObject* go)
+{
+    // Active by their own flags below this object: the restart may run inside this object's
+    // enable step, before the engine has marked the children active in the hierarchy.
+    if (!go->GetComponent<Engine::RectMask>()) {
+        for (Engine::Graphic* g : go->GetComponents<Engine::Graphic>()) {
+            m_graphics.emplace_back(g);
+        }
+    }
+    for (Engine::Transform* child : go->transform()->Children()) {
+        if (child->gameObject()->activeSelf()) {
+            CollectGraphics(child->gameObject());
+        }
+    }
 }
 
 int UIWindowAnimator::ClampedIndex(int index) const

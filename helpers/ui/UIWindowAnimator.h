@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
@@ -68,6 +69,9 @@ private:
     // The animation index to play: -1 stays -1; anything past the data is clamped to the list.
     int ClampedIndex(int index) const;
     void EndAnimation();
+    // Graphics of `go` and its self-active descendants, in hierarchy order; objects with a
+    // mask keep their own graphic untinted.
+    void CollectGraphics(Engine::GameObject* go);
 
     Engine::AssetRef<UIWindowAnimationData> m_animationData;
     bool m_autoStart = true;

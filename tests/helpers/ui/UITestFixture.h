@@ -56,17 +56,43 @@ public:
     }
 };
 
-// A window template: a 400 x 300 rectangle in the middle of the screen with one button child.
-inline nlohmann::json WindowJson(const std::string& name, const std::string& type = "UIWindow",
-                                 nlohmann::json windowFields = nlohmann::json::object())
+// A component node {"type": type} with more fields.
+inline nlohmann::json Component(const std::string& type, const nlohmann::json& fields = nlohmann::json::object())
 {
-    nlohmann::json window = {{"type", type}};
-    window.update(windowFields);
-    return {{"name", name},
-            {"components", {{{"type", "RectTransform"}, {"m_sizeDelta", {400, 300}}}, {{"type", "Image"}}, window}},
-            {"children",
-             {{{"name", "Button"},
-               {"components", {{{"type", "RectTransform"}, {"m_sizeDelta", {100, 50}}}, {{"type", "Image"}}, {{"type", "Button"}}}}}}}};
+    nlohmann::json c = nlohmann::json::object();
+    c["type"] = type;
+    c.update(fields);
+    return c;
+}
+
+inline nlohmann::json SizeDelta(float w, float h)
+{
+    nlohmann::json fields = nlohmann::json::object();
+    fields["m_sizeDelta"] = nlohmann::json::array({w, h});
+    return fields;
+}
+
+// A window template: a 400 x 300 rectangle in the middle of the screen with one button child.
+// Built node by node (nested brace lists of json values trip GCC 12's optimiser).
+inline nlohmann::json WindowJson(const std::string& name, const std::string& type = "UIWindow",
+                                 const nlohmann::json& windowFields = nlohmann::json::object())
+{
+    nlohmann::json button = nlohmann::json::object();
+    button["name"] = "Button";
+    button["components"] = nlohmann::json::array();
+    button["components"].push_back(Component("RectTransform", SizeDelta(100, 50)));
+    button["components"].push_back(Component("Image"));
+    button["components"].push_back(Component("Button"));
+
+    nlohmann::json window = nlohmann::json::object();
+    window["name"] = name;
+    window["components"] = nlohmann::json::array();
+    window["components"].push_back(Component("RectTransform", SizeDelta(400, 300)));
+    window["components"].push_back(Component("Image"));
+    window["components"].push_back(Component(type, windowFields));
+    window["children"] = nlohmann::json::array();
+    window["children"].push_back(button);
+    return window;
 }
 
 inline std::shared_ptr<Engine::Template> MakeTemplate(const nlohmann::json& j)
