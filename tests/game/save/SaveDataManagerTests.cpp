@@ -584,7 +584,8 @@ TEST_F(SaveDataManagerTest, ShouldLeaveALoadableFileWhenKilledWhileSaving)
         EXPECT_EQ(d.m_constructions.size(), 400u);
         const int32_t level = d.m_levelIndex;
         const bool fromEarlier = level < round * 1000 + 1;
-        const bool fromThisRound = level >= round * 1000 + completed && level <= round * 1000 + completed + 1;
+        // The child may finish a few more saves between the parent's last read and the kill.
+        const bool fromThisRound = level >= round * 1000 + completed && level < (round + 1) * 1000;
         EXPECT_TRUE(fromEarlier || fromThisRound || completed == 0) << "round " << round << " level " << level;
     }
     // No pile of orphans: at most the one temporary file.
