@@ -13,9 +13,10 @@ CanvasGroup::Effect CanvasGroup::EffectOn(const GameObject* go)
     for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent())
     {
         bool stop = false;
-        for (CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>())
+        for (const auto& c : t->gameObject()->Components()) // no list built: runs per control per frame
         {
-            if (!g->enabled()) continue;
+            auto* g = dynamic_cast<CanvasGroup*>(c.get());
+            if (!g || !g->enabled() || g->IsDestroyPending()) continue;
             e.alpha *= g->m_alpha;
             e.interactable = e.interactable && g->m_interactable;
             e.blocksRaycasts = e.blocksRaycasts && g->m_blocksRaycasts;

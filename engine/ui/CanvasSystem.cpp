@@ -37,25 +37,44 @@ struct WalkState
     bool blocksRaycasts = true;
     bool clipped = false;
     Vec4 clip{0.0f};
+    float canvasScale = 1.0f;
 };
 
 void Walk(Transform* t, WalkState state, std::vector<CanvasSystem::DrawItem>& out)
 {
     GameObject* go = t->gameObject();
     if (!go->activeInHierarchy() || go->IsDestroyPending()) return;
-    const auto& comps = go->Components();
-    // Groups and masks on this object apply to its own graphics too.
+    // One pass over the components: groups and masks on this object apply to its own graphics
+    // too, so graphics are collected first and emitted after.
     bool ignoreParents = false;
     float alpha = 1.0f;
     bool interactable = true, blocks = true;
-    for (const auto& c : comps)
-        if (auto* g = dynamic_cast<CanvasGroup*>(c.get()); g && g->enabled())
+    Graphic* graphics[4];
+    int graphicCount = 0;
+    std::vector<Graphic*> moreGraphics;
+    const RectMask* mask = nullptr;
+    for (const auto& c : go->Components())
+    {
+        Component* comp = c.get();
+        if (auto* g = dynamic_cast<Graphic*>(comp))
         {
-            alpha *= g->alpha();
-            interactable = interactable && g->interactable();
-            blocks = blocks && g->blocksRaycasts();
-            ignoreParents = ignoreParents || g->ignoreParentGroups();
+            if (!g->isActiveAndEnabled()) continue;
+            if (graphicCount < 4)
+                graphics[graphicCount++] = g;
+            else
+                moreGraphics.push_back(g);
         }
+        else if (auto* cg = dynamic_cast<CanvasGroup*>(comp))
+        {
+            if (!cg->enabled()) continue;
+            alpha *= cg->alpha();
+            interactable = interactable && cg->interactable();
+            blocks = blocks && cg->blocksRaycasts();
+            ignoreParents = ignoreParents || cg->ignoreParentGroups();
+        }
+        else if (auto* m = dynamic_cast<RectMask*>(comp); m && m->enabled())
+            mask = m;
+    }
     if (ignoreParents)
     {
         state.alpha = alpha;
@@ -68,22 +87,25 @@ void Walk(Transform* t, WalkState state, std::vector<CanvasSystem::DrawItem>& ou
         state.interactable = state.interactable && interactable;
         state.blocksRaycasts = state.blocksRaycasts && blocks;
     }
-    for (const auto& c : comps)
-        if (auto* m = dynamic_cast<RectMask*>(c.get()); m && m->enabled())
-            if (auto* rt = dynamic_cast<RectTransform*>(t))
-            {
-                const Rect r = rt->ScreenRect();
-                const float pad = m->padding() * std::fabs(rt->lossyScale().x);
-                Vec4 clip(r.x + pad, r.y + pad, r.x + r.width - pad, r.y + r.height - pad);
-                if (state.clipped)
-                    clip = Vec4(std::max(clip.x, state.clip.x), std::max(clip.y, state.clip.y),
-                                std::min(clip.z, state.clip.z), std::min(clip.w, state.clip.w));
-                state.clipped = true;
-                state.clip = clip;
-            }
-    for (const auto& c : comps)
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled())
-            out.push_back({g, state.alpha, state.interactable, state.blocksRaycasts, state.clipped, state.clip});
+    if (mask)
+        if (auto* rt = dynamic_cast<RectTransform*>(t))
+        {
+            const Rect r = rt->ScreenRect();
+            const float pad = mask->padding() * std::fabs(rt->lossyScale().x);
+            Vec4 clip(r.x + pad, r.y + pad, r.x + r.width - pad, r.y + r.height - pad);
+            if (state.clipped)
+                clip = Vec4(std::max(clip.x, state.clip.x), std::max(clip.y, state.clip.y),
+                            std::min(clip.z, state.clip.z), std::min(clip.w, state.clip.w));
+            state.clipped = true;
+            state.clip = clip;
+        }
+    auto emit = [&](Graphic* g)
+    {
+        out.push_back(
+            {g, state.alpha, state.interactable, state.blocksRaycasts, state.clipped, state.clip, state.canvasScale});
+    };
+    for (int i = 0; i < graphicCount; ++i) emit(graphics[i]);
+    for (Graphic* g : moreGraphics) emit(g);
     for (Transform* child : t->Children()) Walk(child, state, out);
 }
 } // namespace
@@ -121,7 +143,12 @@ std::vector<Canvas*> CanvasSystem::RootCanvases() const
 void CanvasSystem::CollectGraphics(std::vector<DrawItem>& out) const
 {
     out.clear();
-    for (Canvas* c : RootCanvases()) Walk(c->transform(), WalkState{}, out);
+    for (Canvas* c : RootCanvases())
+    {
+        WalkState state;
+        state.canvasScale = c->scaleFactor();
+        Walk(c->transform(), state, out);
+    }
 }
 
 void CanvasSystem::UpdateLayout(bool force)
@@ -153,15 +180,22 @@ void CanvasSystem::BuildDrawList(UiDrawList& list)
         tint = Color(tint.r * t2.r, tint.g * t2.g, tint.b * t2.b, tint.a * t2.a * item.alpha);
         if (tint.a <= 0.0f) continue;
         // Skip what the masks (or the screen) hide entirely: long scroll lists stay cheap.
-        const Rect sr = rt->ScreenRect();
-        const Vec4 clip = item.clipped ? item.clip : screenClip;
-        if (sr.x > clip.z || sr.y > clip.w || sr.x + sr.width < clip.x || sr.y + sr.height < clip.y) continue;
-
         const Mat4 m = rt->localToWorldMatrix();
-        const float pixelScale = glm::length(Vec2(m[0][0], m[0][1]));
+        Vec2 mn(1e30f), mx(-1e30f);
+        for (const Vec3& c : rt->GetLocalCorners())
+        {
+            const Vec2 p(m * Vec4(c, 1.0f));
+            mn = glm::min(mn, p);
+            mx = glm::max(mx, p);
+        }
+        const Vec4 clip = item.clipped ? item.clip : screenClip;
+        if (mn.x > clip.z || mn.y > clip.w || mx.x < clip.x || mx.y < clip.y) continue;
+
         m_scratch.clear();
         const Texture* texture = nullptr;
-        g->PopulateMesh(m_scratch, texture, pixelScale);
+        // Text rasterises at the canvas scale, not at the animated one: a window that pops in
+        // by scale must not make a glyph atlas for every size it passes through.
+        g->PopulateMesh(m_scratch, texture, item.canvasScale);
         if (m_scratch.empty()) continue;
         for (UiVertex& v : m_scratch)
         {

@@ -33,6 +33,7 @@ public:
         bool blocksRaycasts = true; // canvas-group blocks raycasts
         bool clipped = false;
         Vec4 clip{0.0f};            // [px] x0, y0, x1, y1 of the rect masks above
+        float canvasScale = 1.0f;   // [px per canvas unit] of the root canvas
     };
     // Active, enabled graphics of every root canvas, back to front.
     void CollectGraphics(std::vector<DrawItem>& out) const;

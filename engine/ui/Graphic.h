@@ -32,7 +32,7 @@ public:
     Canvas* canvas() const;
 
     // Triangles in the element's local space [canvas units]; `pixelScale` is screen pixels per
-    // local unit, for graphics that rasterise at screen resolution (text).
+    // canvas unit (the canvas scale factor), for graphics that rasterise at screen resolution.
     virtual void PopulateMesh(std::vector<UiVertex>& out, const Texture*& texture, float pixelScale) = 0;
     // Whether a screen point hits this graphic (the rectangle by default).
     virtual bool Raycast(Vec2 screenPoint) const;

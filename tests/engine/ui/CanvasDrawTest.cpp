@@ -4,7 +4,9 @@
 
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasSystem.h"
+#include "engine/core/Assets.h"
 #include "engine/ui/RectMask.h"
+#include "engine/ui/Text.h"
 
 #include <cmath>
 
@@ -158,4 +160,42 @@ TEST_F(CanvasDraw, ShouldStartARadialFillAtItsOriginAndTurnTheChosenWay)
     v.clear();
     image->PopulateMesh(v, tex, 1.0f);
     EXPECT_NEAR(Bounds(v).x, -100, 1e-3f) << "counter-clockwise: the upper-left quarter";
+}
+
+TEST_F(CanvasDraw, ShouldLayWrappedTextInsideItsBoxAtTheCanvasScale)
+{
+    const std::string savedRoot = Assets::Root();
+    Assets::SetRoot(TOLLBROOK_BINARY_DIR "/assets"); // the build adds the font
+    ASSERT_NE(Font::Default(), nullptr);
+    Screen::SetSizeOverride({540, 960}); // scale 0.5
+    Frame();
+    RectTransform* bar = Element("Bar", root(), {0, 300}, {900, 200});
+    bar->SetPivot({0.5f, 1});
+    GameObject* go = GameObject::Create("Label", bar);
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->SetAnchors({0, 0}, {1, 1});
+    rt->SetSizeDelta({-40, 0});
+    auto* text = go->AddComponent<Text>();
+    text->SetText("A label long enough to wrap onto a second line");
+    text->SetFontSize(56);
+    text->SetAlignment(TextAlign::MiddleCenter);
+
+    UiDrawList list = Build();
+    ASSERT_FALSE(list.Empty());
+    const Rect box = rt->ScreenRect();
+    const Rect ink = Bounds(list.Vertices());
+    EXPECT_GE(ink.x, box.x - 1);
+    EXPECT_LE(ink.x + ink.width, box.x + box.width + 1);
+    EXPECT_GE(ink.y, box.y - 1);
+    EXPECT_LE(ink.y + ink.height, box.y + box.height + 1);
+    EXPECT_GT(ink.height, Font::Default()->LineHeight(28)) << "two lines";
+    EXPECT_NEAR(ink.center().y, box.center().y, Font::Default()->LineHeight(28) * 0.5f) << "centred vertically";
+    EXPECT_EQ(list.Batches()[0].texture, Font::Default()->Atlas(28)) << "rasterised at 56 x 0.5 px";
+
+    bar->SetLocalScale(Vec3(0.37f, 0.37f, 1)); // half-way through a pop-in animation
+    list = Build();
+    ASSERT_FALSE(list.Empty());
+    EXPECT_EQ(list.Batches()[0].texture, Font::Default()->Atlas(28)) << "no atlas for the animated size";
+    EXPECT_LT(Bounds(list.Vertices()).width, ink.width * 0.4f);
+    Assets::SetRoot(savedRoot);
 }
