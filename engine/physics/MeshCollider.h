@@ -22,7 +22,7 @@ public:
     bool convex() const { return m_convex; }
     void SetConvex(bool convex);
     // Triangles that reference a vertex out of range, or a count not divisible by three, make the
-    // mesh unusable; the collider then has no volume and says so once.
+    // mesh unusable; the collider then has no volume and a warning names it.
     bool IsValidMesh() const;
 
     void Fields(FieldVisitor& f) override;
