@@ -179,7 +179,8 @@ void MarkComplete(Core& c)
         auto cb = c.onComplete; // may kill the tween, and with it this function object
         cb();
     }
-    if (c.autoKill && !c.killed)
+    // Still complete: a callback may have restarted it.
+    if (c.autoKill && !c.killed && c.complete)
     {
         c.killed = true;
         if (c.onKill) c.onKill();

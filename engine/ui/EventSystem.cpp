@@ -96,17 +96,18 @@ void EventSystem::OnDown(int id, Vec2 position)
     d.pointerCurrentRaycast = hit;
     d.rawPointerPress = hit;
     if (!hit) return;
-    GameObject* press = ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(hit, d, &IPointerDownHandler::OnPointerDown);
-    if (!press) press = ExecuteEvents::GetEventHandler<IPointerClickHandler>(hit);
-    // The handler may have released the pointer's entry through re-entrant input; look it up again.
-    auto it = m_pointers.find(id);
-    if (it == m_pointers.end()) return;
-    it->second.pointerPress = press;
-    GameObject* drag = ExecuteEvents::GetEventHandler<IDragHandler>(hit);
-    it->second.pointerDrag = drag;
-    if (drag)
-        ExecuteEvents::Execute<IInitializePotentialDragHandler>(drag, it->second,
+    // Handlers may destroy objects at once: hold only weak references across their calls.
+    const Ref<GameObject> hitRef(hit);
+    Ref<GameObject> press =
+        ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(hit, d, &IPointerDownHandler::OnPointerDown);
+    if (!press) press = ExecuteEvents::GetEventHandler<IPointerClickHandler>(hitRef.Get());
+    d.pointerPress = press;
+    if (GameObject* drag = ExecuteEvents::GetEventHandler<IDragHandler>(hitRef.Get()))
+    {
+        d.pointerDrag = drag;
+        ExecuteEvents::Execute<IInitializePotentialDragHandler>(drag, d,
                                                                 &IInitializePotentialDragHandler::OnInitializePotentialDrag);
+    }
 }
 
 void EventSystem::OnMove(int id, Vec2 position)
@@ -145,12 +146,14 @@ void EventSystem::OnUp(int id, Vec2 position)
     m_pointers.erase(it);
     d.delta = position - d.position;
     d.position = position;
-    GameObject* hit = RaycastTop(position);
-    d.pointerCurrentRaycast = hit;
+    d.pointerCurrentRaycast = RaycastTop(position);
+    if (GameObject* press = d.pointerPress.Get())
+        ExecuteEvents::Execute<IPointerUpHandler>(press, d, &IPointerUpHandler::OnPointerUp);
+    // A click needs the release over the same handler that took the press (both looked up again:
+    // the release handler may have destroyed either).
     GameObject* press = d.pointerPress.Get();
-    if (press) ExecuteEvents::Execute<IPointerUpHandler>(press, d, &IPointerUpHandler::OnPointerUp);
-    // A click needs the release over the same handler that took the press.
-    if (press && d.eligibleForClick && ExecuteEvents::GetEventHandler<IPointerClickHandler>(hit) == press)
+    if (press && d.eligibleForClick &&
+        ExecuteEvents::GetEventHandler<IPointerClickHandler>(d.pointerCurrentRaycast.Get()) == press)
     {
         d.clickCount = 1;
         ExecuteEvents::Execute<IPointerClickHandler>(press, d, &IPointerClickHandler::OnPointerClick);

@@ -45,6 +45,21 @@ class ClickProbe : public Behaviour, public IPointerClickHandler
 public:
     void OnPointerClick(PointerEventData&) override { g_events.push_back(name() + ".click"); }
 };
+// Destroys its own object at once when pressed or released (a window closing itself).
+class SelfDestroyer : public Behaviour, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler
+{
+public:
+    bool onDown = true;
+    void OnPointerDown(PointerEventData&) override
+    {
+        if (onDown) Object::DestroyImmediate(gameObject());
+    }
+    void OnPointerUp(PointerEventData&) override
+    {
+        if (!onDown) Object::DestroyImmediate(gameObject());
+    }
+    void OnPointerClick(PointerEventData&) override { g_events.push_back("click after destroy"); }
+};
 } // namespace
 
 class PointerRouting : public UiFixture
@@ -321,4 +336,19 @@ TEST_F(PointerRouting, ShouldClickAButtonMadeFromATemplate)
     Frame(); // objects made now start next frame
     Tap(centre + Vec2(0, -400)); // on the label, which bubbles to the button
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PointerRouting, ShouldSurviveHandlersThatDestroyTheirObjectAtOnce)
+{
+    for (bool onDown : {true, false})
+    {
+        RectTransform* panel = Panel("Closer", root(), {0, 0}, {200, 200});
+        panel->gameObject()->AddComponent<SelfDestroyer>()->onDown = onDown;
+        Panel("Child", panel, {0, 0}, {50, 50}); // the hit target is destroyed with it
+        Frame({Down(centre)});
+        Frame({Move(centre + Vec2(30, 0))});
+        Frame({Up(centre + Vec2(30, 0))});
+        EXPECT_TRUE(g_events.empty()) << (onDown ? "destroyed on press" : "destroyed on release");
+        EXPECT_EQ(world->Find("Closer"), nullptr);
+    }
 }
