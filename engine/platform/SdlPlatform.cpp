@@ -129,61 +129,7 @@ public:
     {
         SDL_Event e;
         const Vec2i drawable = m_video ? m_video->DrawableSize() : Vec2i(1);
-        while (SDL_PollEvent(&e))
-        {
-            switch (e.type)
-            {
-            case SDL_QUIT: out.quitRequested = true; break;
-            case SDL_KEYDOWN:
-                if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) out.backKey = true;
-                break;
-            case SDL_FINGERDOWN:
-            case SDL_FINGERMOTION:
-            case SDL_FINGERUP:
-            {
-                PointerEvent p;
-                p.type = e.type == SDL_FINGERDOWN ? PointerEvent::Type::Down
-                         : e.type == SDL_FINGERUP ? PointerEvent::Type::Up
-                                                  : PointerEvent::Type::Move;
-                // Finger positions are 0-1 of the window, y down; ours are pixels, y up.
-                p.position = {e.tfinger.x * float(drawable.x), (1.0f - e.tfinger.y) * float(drawable.y)};
-                p.id = FingerId(e.tfinger.touchId, e.tfinger.fingerId, p.type);
-                if (p.id >= 0) out.pointers.push_back(p);
-                break;
-            }
-            case SDL_WINDOWEVENT:
-                switch (e.window.event)
-                {
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    out.focusChanged = true;
-                    out.hasFocus = true;
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    out.focusChanged = true;
-                    out.hasFocus = false;
-                    break;
-                case SDL_WINDOWEVENT_MINIMIZED:
-                    out.pauseChanged = true;
-                    out.paused = true;
-                    break;
-                case SDL_WINDOWEVENT_RESTORED:
-                    out.pauseChanged = true;
-                    out.paused = false;
-                    break;
-                default: break;
-                }
-                break;
-            case SDL_APP_WILLENTERBACKGROUND:
-                out.pauseChanged = true;
-                out.paused = true;
-                break;
-            case SDL_APP_DIDENTERFOREGROUND:
-                out.pauseChanged = true;
-                out.paused = false;
-                break;
-            default: break; // mouse events: the same presses come as fingers
-            }
-        }
+        while (SDL_PollEvent(&e)) m_events.Translate(e, drawable, out);
     }
 
     void OpenURL(const std::string& url) override
@@ -195,23 +141,6 @@ public:
     VideoDevice* Video() override { return m_video.get(); }
 
 private:
-    // Small stable ids per finger while it is down; -1 for a move of a finger we never saw go down.
-    int FingerId(SDL_TouchID touch, SDL_FingerID finger, PointerEvent::Type type)
-    {
-        const auto key = std::make_pair(int64_t(touch), int64_t(finger));
-        auto it = m_fingers.find(key);
-        if (it == m_fingers.end())
-        {
-            if (type != PointerEvent::Type::Down) return -1;
-            int id = 0;
-            while (std::any_of(m_fingers.begin(), m_fingers.end(), [&](const auto& kv) { return kv.second == id; })) ++id;
-            it = m_fingers.emplace(key, id).first;
-        }
-        const int id = it->second;
-        if (type == PointerEvent::Type::Up) m_fingers.erase(it);
-        return id;
-    }
-
     bool m_inited = false;
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_context = nullptr;
@@ -219,9 +148,81 @@ private:
     uint64_t m_start = 0;
     double m_frequency = 1.0;
     double m_lastFrameEnd = 0.0;
-    std::map<std::pair<int64_t, int64_t>, int> m_fingers;
+    SdlEventTranslator m_events;
 };
 } // namespace
+
+void SdlEventTranslator::Translate(const SDL_Event& e, Vec2i drawable, PlatformEvents& out)
+{
+    switch (e.type)
+    {
+    case SDL_QUIT: out.quitRequested = true; break;
+    case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) out.backKey = true;
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+    {
+        PointerEvent p;
+        p.type = e.type == SDL_FINGERDOWN ? PointerEvent::Type::Down
+                 : e.type == SDL_FINGERUP ? PointerEvent::Type::Up
+                                          : PointerEvent::Type::Move;
+        // Finger positions are 0-1 of the window, y down; ours are pixels, y up.
+        p.position = {e.tfinger.x * float(drawable.x), (1.0f - e.tfinger.y) * float(drawable.y)};
+        p.id = FingerId(int64_t(e.tfinger.touchId), int64_t(e.tfinger.fingerId), p.type);
+        if (p.id >= 0) out.pointers.push_back(p);
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        switch (e.window.event)
+        {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out.focusChanged = true;
+            out.hasFocus = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            out.focusChanged = true;
+            out.hasFocus = false;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            out.pauseChanged = true;
+            out.paused = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            out.pauseChanged = true;
+            out.paused = false;
+            break;
+        default: break;
+        }
+        break;
+    case SDL_APP_WILLENTERBACKGROUND:
+        out.pauseChanged = true;
+        out.paused = true;
+        break;
+    case SDL_APP_DIDENTERFOREGROUND:
+        out.pauseChanged = true;
+        out.paused = false;
+        break;
+    default: break; // mouse events: the same presses come as fingers
+    }
+}
+
+int SdlEventTranslator::FingerId(int64_t touch, int64_t finger, PointerEvent::Type type)
+{
+    const auto key = std::make_pair(touch, finger);
+    auto it = m_fingers.find(key);
+    if (it == m_fingers.end())
+    {
+        if (type != PointerEvent::Type::Down) return -1;
+        int id = 0;
+        while (std::any_of(m_fingers.begin(), m_fingers.end(), [&](const auto& kv) { return kv.second == id; })) ++id;
+        it = m_fingers.emplace(key, id).first;
+    }
+    const int id = it->second;
+    if (type == PointerEvent::Type::Up) m_fingers.erase(it);
+    return id;
+}
 
 std::unique_ptr<Platform> CreateSdlPlatform(Vec2i size, std::string& error)
 {
