@@ -15,6 +15,9 @@ TOLLBROOK_REGISTER_COMPONENT(Helpers::UIFadingText, "UIFadingText");
 
 void UIFadingText::OnCreate()
 {
+    if (const Engine::WorldText* text = m_textWorldSpace.Get()) {
+        m_originalAlpha = text->m_color.a;
+    }
     m_delay = 0.0f;
     m_autoDestroy = true;
     Restart();
@@ -27,6 +30,8 @@ void UIFadingText::Create(const std::string& textString, float delay, bool autoD
     m_objectHandle = std::move(objectHandle);
     if (Engine::WorldText* text = m_textWorldSpace.Get()) {
         text->SetText(textString);
+        // A pooled text comes back faded out by its last run: start from the template's alpha.
+        ApplyAlpha(m_originalAlpha);
     }
     Restart();
 }

@@ -76,6 +76,7 @@ private:
     float m_delay = 0.0f; // [s, scaled] still to wait before showing
     bool m_autoDestroy = true;
     bool m_finished = false;
+    float m_originalAlpha = 1.0f; // the text's alpha at creation
     ObjectHandle m_objectHandle;
 };
 

@@ -254,6 +254,15 @@ TEST_F(UIFixture, FadingTextWaitsOutItsDelayFadesThroughItsStepsAndGoesBackToIts
     EXPECT_TRUE(fading->Done());
     EXPECT_EQ(pool->InUseCount(), 0) << "returned to its pool, not destroyed";
     EXPECT_TRUE(handle.obj) << "the pooled object lives on";
+    EXPECT_FLOAT_EQ(fading->TextWorldSpace()->m_color.a, 0.0f);
+
+    // Lent again, it starts from the template's alpha, not from where its last run faded to.
+    Helpers::ObjectHandle again = pool->AcquireObject({0, 0, 0});
+    ASSERT_EQ(again.obj.Get(), handle.obj.Get());
+    fading->Create("+7", 0.0f, true, again);
+    Frames(3);
+    EXPECT_FLOAT_EQ(fading->TextWorldSpace()->m_color.a, 1.0f);
+    EXPECT_EQ(fading->TextWorldSpace()->m_text, "+7");
 }
 
 } // namespace
