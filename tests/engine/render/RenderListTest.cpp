@@ -140,3 +140,29 @@ TEST_F(RenderListTest, CullingMaskAndFrustumLeaveThingsOut)
     m_camera->m_cullingMask = LayerMask::Everything();
     EXPECT_EQ(Build().instances.size(), 2u);
 }
+
+TEST(NullRenderer, KeepsItsListsDrawsNothingAndRefusesScreenshots)
+{
+    World world;
+    RenderSystem* rs = world.GetOrCreateSystem<RenderSystem>(); // headless: no video device
+    GameObject* go = GameObject::Create("Thing");
+    go->AddComponent<MeshFilter>()->SetPrimitive(PrimitiveType::Cube);
+    MeshRenderer* r = go->AddComponent<MeshRenderer>();
+    GameObject::Create("Camera")->AddComponent<Camera>();
+    EXPECT_EQ(rs->Renderers().size(), 1u);
+    EXPECT_EQ(rs->Cameras().size(), 1u);
+    rs->SetAutoRender(true);
+    world.Step(1.0 / 60.0, 1.0 / 60.0); // the render phase runs and draws nothing
+    rs->Render();
+    EXPECT_EQ(rs->RenderedFrames(), 0);
+    EXPECT_EQ(rs->LastFrameStats().drawCalls, 0);
+    std::string error;
+    EXPECT_FALSE(rs->SaveScreenshot(::testing::TempDir() + "none.png", error));
+    EXPECT_NE(error.find("no video device"), std::string::npos) << error;
+    // Disabled and destroyed renderers leave the lists.
+    r->SetEnabled(false);
+    EXPECT_TRUE(rs->Renderers().empty());
+    r->SetEnabled(true);
+    Object::DestroyImmediate(go);
+    EXPECT_TRUE(rs->Renderers().empty());
+}
