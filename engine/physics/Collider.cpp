@@ -1,6 +1,7 @@
 #include "engine/physics/Collider.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -130,6 +131,17 @@ Bounds Collider::bounds() const
 }
 
 // ---- shapes ----
+namespace
+{
+// Negative sizes from data are used as their magnitude, with a warning naming the field.
+void CheckNotNegative(FieldVisitor& f, const Component& c, const char* field, float& v)
+{
+    if (!f.IsReading() || v >= 0.0f) return;
+    Log::Warning("{0} on {1}: {2} is negative ({3}); using {4}", c.TypeName(), c.gameObject() ? c.name() : "?", field, v, -v);
+    v = -v;
+}
+} // namespace
+
 void BoxCollider::SetSize(const Vec3& size)
 {
     m_size = size;
@@ -140,6 +152,7 @@ void BoxCollider::Fields(FieldVisitor& f)
 {
     Collider::Fields(f);
     f("m_size", m_size);
+    for (int i = 0; i < 3; ++i) CheckNotNegative(f, *this, "m_size", m_size[i]);
 }
 
 void SphereCollider::SetRadius(float radius)
@@ -152,6 +165,7 @@ void SphereCollider::Fields(FieldVisitor& f)
 {
     Collider::Fields(f);
     f("m_radius", m_radius);
+    CheckNotNegative(f, *this, "m_radius", m_radius);
 }
 
 void CapsuleCollider::SetRadius(float radius)
@@ -178,5 +192,7 @@ void CapsuleCollider::Fields(FieldVisitor& f)
     f("m_radius", m_radius);
     f("m_height", m_height);
     f("m_direction", m_direction);
+    CheckNotNegative(f, *this, "m_radius", m_radius);
+    CheckNotNegative(f, *this, "m_height", m_height);
 }
 } // namespace Engine

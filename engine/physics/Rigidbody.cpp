@@ -48,10 +48,18 @@ void Rigidbody::Fields(FieldVisitor& f)
         m_constraints = 0;
         for (RigidbodyConstraint c : locks) m_constraints |= static_cast<uint32_t>(c);
     }
-    if (f.IsReading() && m_mass <= 0.0f)
+    if (!f.IsReading()) return;
+    const std::string who = gameObject() ? name() : "?";
+    if (!(m_mass > 0.0f))
     {
-        Log::Error("Rigidbody on {0}: m_mass {1} must be above 0; using 1", gameObject() ? name() : "?", m_mass);
+        Log::Error("Rigidbody on {0}: m_mass {1} must be above 0; using 1", who, m_mass);
         m_mass = 1.0f;
+    }
+    if (!(m_drag >= 0.0f) || !(m_angularDrag >= 0.0f))
+    {
+        Log::Error("Rigidbody on {0}: m_drag {1} and m_angularDrag {2} must be 0 or more; using 0", who, m_drag, m_angularDrag);
+        m_drag = std::max(0.0f, m_drag);
+        m_angularDrag = std::max(0.0f, m_angularDrag);
     }
 }
 

@@ -100,4 +100,21 @@ TEST_F(PhysicsTemplateTest, ShouldNameTheFieldInABrokenPhysicsTemplate)
         EXPECT_TRUE(named) << c.label;
     }
 }
+
+TEST_F(PhysicsTemplateTest, ShouldRepairOutOfRangeValuesAndSaySo)
+{
+    Log::ClearCapture();
+    const char* json = R"({"name": "Odd", "components": [
+        {"type": "Rigidbody", "m_mass": -2, "m_drag": -1},
+        {"type": "SphereCollider", "m_radius": -0.5}]})";
+    auto tpl = Template::FromJson(nlohmann::json::parse(json), "odd.json");
+    GameObject* go = Instantiate(*tpl);
+    ASSERT_NE(go, nullptr);
+    EXPECT_FLOAT_EQ(go->GetComponent<Rigidbody>()->mass(), 1.0f);
+    EXPECT_FLOAT_EQ(go->GetComponent<Rigidbody>()->drag(), 0.0f);
+    EXPECT_FLOAT_EQ(go->GetComponent<SphereCollider>()->radius(), 0.5f);
+    EXPECT_TRUE(Log::Contains("m_mass -2 must be above 0", LogLevel::Error));
+    EXPECT_TRUE(Log::Contains("m_drag -1", LogLevel::Error));
+    EXPECT_TRUE(Log::Contains("m_radius is negative", LogLevel::Warning));
+}
 } // namespace
