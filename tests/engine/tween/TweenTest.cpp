@@ -255,3 +255,28 @@ TEST_F(Tweening, ShouldRefuseToNestATweenTwice)
     Run(5);
     EXPECT_GT(v, 0.0f);
 }
+
+TEST_F(Tweening, ShouldLoopASequenceFromItsStartOrBackAndForth)
+{
+    struct Case
+    {
+        LoopType type;
+        float at12, at25; // x after 1.2 s and 2.5 s of a 1 s sequence 0 -> 10 -> 5
+    };
+    const Case cases[] = {{LoopType::Restart, 4.0f, 10.0f}, {LoopType::Yoyo, 7.0f, 10.0f}};
+    for (const Case& c : cases)
+    {
+        float x = 0.0f;
+        Sequence s = Tweens::NewSequence();
+        s.Append(Tweens::To([&] { return x; }, [&](float v) { x = v; }, 10.0f, 0.5f).SetEase(Ease::Linear))
+            .Append(Tweens::To([&] { return x; }, [&](float v) { x = v; }, 5.0f, 0.5f).SetEase(Ease::Linear))
+            .SetLoops(3, c.type);
+        Run(12);
+        EXPECT_NEAR(x, c.at12, 1e-3f) << (c.type == LoopType::Yoyo ? "yoyo" : "restart");
+        Run(13);
+        EXPECT_NEAR(x, c.at25, 1e-3f) << (c.type == LoopType::Yoyo ? "yoyo" : "restart");
+        Run(6);
+        EXPECT_NEAR(x, 5.0f, 1e-3f) << "ends on the last step's end value";
+        EXPECT_FALSE(s);
+    }
+}
