@@ -85,7 +85,8 @@ public:
 
     // Builds (or takes from the cache under `cacheKey`, when not empty) the mesh of the level below
     // `levelRoot` and adds it. Geometry: enabled non-trigger colliders on layer "Ground" and every
-    // collider of objects marked with NavMeshSource (area from the source). Settings default to
+    // collider of objects marked with NavMeshSource (area from the source), on active objects (or
+    // below a source marked m_includeWhenInactive). Settings default to
     // assets/config/navigation.json. Returns an invalid instance, after logging, when there is no
     // walkable geometry.
     static NavMeshDataInstance AddFromLevel(GameObject* levelRoot, const std::string& cacheKey,

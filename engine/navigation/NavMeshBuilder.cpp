@@ -26,22 +26,24 @@ constexpr int PRISM_SEGMENTS = 8;    // round colliders become 8-sided prisms
 constexpr int MAX_GRID_CELLS = 2000; // per side; larger levels get coarser cells
 constexpr int VERTS_PER_POLY = 6;
 
-// Where a collider's geometry goes: skipped, or walked as this level area.
+// Where a collider's geometry goes: skipped, or walked as this level area. Colliders on inactive
+// objects count only below a source that asks for it.
 bool SourceArea(const Collider& c, GameObject* root, int groundLayer, int& area)
 {
+    const bool active = c.gameObject()->activeInHierarchy();
     for (Transform* t = c.transform(); t; t = t->parent())
     {
         GameObject* go = t->gameObject();
         if (auto* s = go->GetComponent<NavMeshSource>())
-            if (s->isActiveAndEnabled() && (go == c.gameObject() || s->includeChildren()))
+            if (s->enabled() && (go == c.gameObject() || s->includeChildren()))
             {
-                if (s->ignore()) return false;
+                if (s->ignore() || (!active && !s->includeWhenInactive())) return false;
                 area = s->area();
                 return true;
             }
         if (go == root) break;
     }
-    if (c.gameObject()->layer() == groundLayer)
+    if (active && c.gameObject()->layer() == groundLayer)
     {
         area = NavMesh::WALKABLE;
         return true;
@@ -166,7 +168,7 @@ void GatherNavGeometry(GameObject* root, const NavMeshBuildSettings& settings, N
     if (!root) return;
     const int groundLayer = Layers::NameToLayer("Ground");
     TriangleSink sink(out, std::cos(settings.agentMaxSlope * Math::DEG2RAD));
-    for (Collider* c : root->GetComponentsInChildren<Collider>(false))
+    for (Collider* c : root->GetComponentsInChildren<Collider>(true))
     {
         int area = 0;
         if (!c->enabled() || c->isTrigger() || !SourceArea(*c, root, groundLayer, area)) continue;

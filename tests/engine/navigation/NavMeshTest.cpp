@@ -229,4 +229,23 @@ TEST_F(NavMeshTest, ShouldNotWalkSlopesSteeperThanTheAgentMay)
         EXPECT_EQ(found, c.walkable) << c.label;
     }
 }
+
+TEST_F(NavMeshTest, ShouldWalkAnInactiveBridgeOnlyWhenItsSourceAsksForIt)
+{
+    for (bool include : {false, true})
+    {
+        NavMesh::RemoveAllData();
+        // A 4 m wide bridge over the gap to the island, switched off until it is built.
+        GameObject* bridge = Box("Bridge", Vec3(20, -0.1f, 0), Vec3(12, 0.2f, 4));
+        auto* source = bridge->AddComponent<NavMeshSource>();
+        source->SetIncludeWhenInactive(include);
+        bridge->SetActive(false);
+        NavMesh::AddFromLevel(m_level, include ? "with bridge" : "without bridge");
+        NavMeshPath path;
+        ASSERT_TRUE(NavMesh::CalculatePath(Vec3(-8, 0, 0), Vec3(30, 0, 0), NavMesh::ALL_AREAS, path));
+        EXPECT_EQ(path.status, include ? NavMeshPathStatus::PathComplete : NavMeshPathStatus::PathPartial)
+            << (include ? "counted while inactive" : "left out while inactive");
+        Object::DestroyImmediate(bridge);
+    }
+}
 } // namespace
