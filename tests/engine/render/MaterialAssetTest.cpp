@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 using namespace Engine;
 namespace fs = std::filesystem;
@@ -20,7 +21,10 @@ protected:
     void SetUp() override
     {
         m_savedRoot = Assets::Root();
-        m_root = fs::path(::testing::TempDir()) / "material_assets";
+        // One folder per test and process: ctest runs tests side by side.
+        m_root = fs::path(::testing::TempDir()) /
+                 ("material_assets_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "_" + std::to_string(::getpid()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "shaders");
         fs::create_directories(m_root / "materials");
@@ -38,6 +42,7 @@ protected:
     {
         Assets::SetRoot(m_savedRoot);
         Assets::ClearCache();
+        fs::remove_all(m_root);
     }
     void Write(const std::string& rel, const std::string& text) { std::ofstream(m_root / rel) << text; }
 
