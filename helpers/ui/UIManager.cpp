@@ -126,13 +126,12 @@ UIElement* UIManager::AddUIElementInternal(const Engine::Template& elementTempla
     const std::string& name = elementTemplate.Name();
     element->Construct(name, lifeTime, layer, isUnique);
     auto* rect = element->rectTransform();
-    const Engine::Vec2 position = anchoredPosition ? Engine::Vec2(*anchoredPosition)
-                                                   : (rect ? rect->anchoredPosition() : Engine::Vec2(0.0f));
-    // Moving under the active parent runs the element's creation and enable steps, named.
-    copy->transform()->SetParent(parent, /*worldPositionStays=*/false);
-    if (rect) {
-        rect->SetAnchoredPosition(position);
+    if (rect && anchoredPosition) {
+        rect->SetAnchoredPosition(Engine::Vec2(*anchoredPosition));
     }
+    // Moving under the active parent (keeping the anchored position) runs the element's creation
+    // and enable steps, named and placed: a window animator records this placement as its start.
+    copy->transform()->SetParent(parent, /*worldPositionStays=*/false);
     if (m_elementMap.find(name) == m_elementMap.end() || !m_elementMap[name]) {
         m_elementMap[name] = element;
     }

@@ -37,6 +37,16 @@ void UIWindowAnimator::Restart()
     m_currentStartPosition = m_initialPosition;
     m_currentStartScale = m_initialScale;
     m_animationIndex = m_autoStart ? ClampedIndex(m_autoStartAnimationIndex) : -1;
+    ApplyStartPose();
+}
+
+void UIWindowAnimator::ApplyStartPose()
+{
+    // The pose at the start of the selected animation, now: an element made or closed during a
+    // frame is drawn at the end of it, before its next frame step would place it.
+    if (IsPlayingAnimation()) {
+        Step(0.0f);
+    }
 }
 
 void UIWindowAnimator::CollectGraphics(Engine::GameObject* go)
@@ -88,6 +98,7 @@ void UIWindowAnimator::Play(int animationIndex, FinalAction finalAction)
     m_currentStartScale = m_initialScale;
     m_finalAction = finalAction;
     m_animationIndex = ClampedIndex(animationIndex);
+    ApplyStartPose();
 }
 
 bool UIWindowAnimator::IsPlayingAnimation() const
@@ -106,7 +117,9 @@ void UIWindowAnimator::OnEnable()
 
 void UIWindowAnimator::OnDisable() { m_restartedThisActivation = false; }
 
-void UIWindowAnimator::OnStart() { Step(Engine::Time::UnscaledDeltaTime()); }
+// The start's own step places the element without spending time: the frame step that follows
+// in the same frame advances it.
+void UIWindowAnimator::OnStart() { Step(0.0f); }
 
 void UIWindowAnimator::OnUpdate() { Step(Engine::Time::UnscaledDeltaTime()); }
 

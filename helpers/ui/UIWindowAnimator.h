@@ -69,6 +69,7 @@ private:
     // The animation index to play: -1 stays -1; anything past the data is clamped to the list.
     int ClampedIndex(int index) const;
     void EndAnimation();
+    void ApplyStartPose();
     // Graphics of `go` and its self-active descendants, in hierarchy order; objects with a
     // mask keep their own graphic untinted.
     void CollectGraphics(Engine::GameObject* go);

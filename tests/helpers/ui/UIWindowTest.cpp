@@ -130,11 +130,12 @@ TEST_F(UIWindowTest, ClosingDuringTheOpeningStartsFromTheInitialPlacement)
 {
     UIWindow* window = Open(AnimatedWindowJson("Slide", "ui/animations/SlideFromBottom.json"), UILayer::Default);
     auto* rect = window->rectTransform();
+    EXPECT_FLOAT_EQ(rect->anchoredPosition().y, -1400.0f) << "placed at the opening's start before it is drawn";
     Frames(5); // part way up from -1400
     const float midway = rect->anchoredPosition().y;
     EXPECT_LT(midway, -100.0f);
     window->StartClose(FinalAction::DisableSelf);
-    EXPECT_FLOAT_EQ(rect->anchoredPosition().y, midway) << "nothing moves before the next step";
+    EXPECT_FLOAT_EQ(rect->anchoredPosition().y, 0.0f) << "the closing starts at the initial placement at once";
     Frame();
     // One frame (1/60 s) of a 0.25 s slide to -1400 from 0: about -93, not from `midway`.
     EXPECT_NEAR(rect->anchoredPosition().y, -1400.0f * (1.0f / 60.0f) / 0.25f, 1.0f);
@@ -177,10 +178,8 @@ TEST_F(UIWindowTest, BrokenAnimationDataIsClampedAtRunTime)
     go->AddComponent<Engine::RectTransform>();
     auto* animator = go->AddComponent<UIWindowAnimator>();
     animator->SetAnimationData(data);
-    animator->Play(5); // only animation 0 exists
-    EXPECT_EQ(animator->AnimationIndex(), 0);
+    animator->Play(5); // only animation 0 exists: it plays, and its negative step takes no time
     EXPECT_TRUE(Engine::Log::Contains("animation index 5 is past the 1 animations", Engine::LogLevel::Warning));
-    animator->Step(1.0f / 60.0f);
     EXPECT_FALSE(animator->IsPlayingAnimation()) << "a negative step must not hold the window open";
 }
 
@@ -274,6 +273,21 @@ TEST_F(UIWindowTest, ShippedExampleWindowsOpenAndCloseWithTheirAnimationType)
         Frames(40);
     }
     EXPECT_EQ(manager->PopupWindowCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UIWindowTest, AnimatedWindowAddedAtAGivenPlacementAnimatesAroundIt)
+{
+    templates.push_back(MakeTemplate(AnimatedWindowJson("Placed", "ui/animations/SlideFromBottom.json")));
+    auto* window = dynamic_cast<UIWindow*>(manager->AddUIElement(*templates.back(), UILifeTime::Permanent,
+                                                                 Engine::Vec3(40, 200, 0), false, UILayer::Default));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->rectTransform()->anchoredPosition(), Engine::Vec2(40, 200 - 1400));
+    Frames(30);
+    EXPECT_EQ(window->rectTransform()->anchoredPosition(), Engine::Vec2(40, 200));
 }
 
 } // namespace
