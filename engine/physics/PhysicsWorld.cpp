@@ -129,7 +129,7 @@ void PhysicsWorld::Impl::WakeTouching(const btCollisionObject* o)
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
         if (m->getNumContacts() == 0) continue;
         const btCollisionObject* other = m->getBody0() == o ? m->getBody1() : m->getBody1() == o ? m->getBody0() : nullptr;
-        if (other) const_cast<btCollisionObject*>(other)->activate(true); // no effect on static objects
+        if (other) const_cast<btCollisionObject*>(other)->activate(false); // static and kinematic ones stay as they are
     }
 }
 
@@ -142,7 +142,7 @@ void PhysicsWorld::Impl::AddEntry(std::unique_ptr<PhysicsEntry> e)
 void PhysicsWorld::Impl::RemoveFromWorld(PhysicsEntry& e)
 {
     if (!e.inWorld) return;
-    WakeTouching(e.object.get());
+    if (!e.trigger) WakeTouching(e.object.get()); // nothing rests on a trigger
     if (e.kind == PhysicsEntry::Kind::Body)
         world->removeRigidBody(e.rigid());
     else
@@ -229,7 +229,7 @@ void PhysicsWorld::Impl::PlaceLoose(PhysicsEntry& e)
     Vec3 p;
     Quat q;
     ColliderWorldPose(*e.colliders[0], p, q);
-    if (e.inWorld) WakeTouching(e.object.get());
+    if (e.inWorld && !e.trigger) WakeTouching(e.object.get());
     e.object->setWorldTransform(ToBt(p, q));
     e.object->setInterpolationWorldTransform(e.object->getWorldTransform());
     if (e.inWorld) world->updateSingleAabb(e.object.get());
