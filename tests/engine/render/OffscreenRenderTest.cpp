@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 
 using namespace Engine;
 
@@ -89,6 +90,12 @@ protected:
     RenderSystem* m_rs = nullptr;
 };
 
+// Other build folders run these tests at the same time: names carry the process.
+std::string TempPng(const char* name)
+{
+    return ::testing::TempDir() + name + "_" + std::to_string(::getpid()) + ".png";
+}
+
 struct Image
 {
     int w = 0, h = 0;
@@ -112,7 +119,7 @@ Image ReadPng(const std::string& path)
 TEST_F(OffscreenRenderTest, LitSceneMatchesTheReferenceImage)
 {
     BuildScene();
-    const std::string shot = ::testing::TempDir() + "lit_scene.png";
+    const std::string shot = TempPng("lit_scene");
     std::string error;
     ASSERT_TRUE(m_rs->SaveScreenshot(shot, error)) << error;
     EXPECT_EQ(Log::ErrorCount(), 0);
@@ -242,7 +249,7 @@ TEST_F(OffscreenRenderTest, TargetTexturesPostPassesViewportsAndTheOverlayCompos
     EXPECT_EQ(m_rs->LastFrameStats().cameras, 3);
 
     // The PNG runs top to bottom: its first row is the top of the screen.
-    const std::string shot = ::testing::TempDir() + "compose.png";
+    const std::string shot = TempPng("compose");
     ASSERT_TRUE(m_rs->SaveScreenshot(shot, error)) << error;
     const Image png = ReadPng(shot);
     ASSERT_EQ(png.w, SIZE.x);
