@@ -119,13 +119,16 @@ template <class H> bool Execute(GameObject* go, PointerEventData& data, void (H:
     return true;
 }
 
-// Bubbles: the event goes to the nearest object from `go` upwards that handles it; returns it.
+// Bubbles: the event goes to the nearest object from `go` upwards that handles it; returns that
+// object, or nullptr when none handled it or the handler destroyed it.
 template <class H>
 GameObject* ExecuteHierarchy(GameObject* go, PointerEventData& data, void (H::*method)(PointerEventData&))
 {
     GameObject* target = GetEventHandler<H>(go);
-    if (target) Execute<H>(target, data, method);
-    return target;
+    if (!target) return nullptr;
+    const Ref<GameObject> ref(target);
+    Execute<H>(target, data, method);
+    return ref.Get();
 }
 } // namespace ExecuteEvents
 } // namespace Engine
