@@ -20,6 +20,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -147,6 +148,7 @@ TEST_F(OffscreenRenderTest, LitSceneMatchesTheReferenceImage)
     }
     EXPECT_LE(bad, int(got.rgba.size() / 200)) << "channels off by more than 12: " << bad << ", worst " << worst
                                                 << "; got " << shot;
+    if (!HasFailure()) std::remove(shot.c_str()); // kept for a look when the test fails
 }
 
 namespace
@@ -255,6 +257,7 @@ TEST_F(OffscreenRenderTest, TargetTexturesPostPassesViewportsAndTheOverlayCompos
     ASSERT_EQ(png.w, SIZE.x);
     EXPECT_EQ(png.rgba[1], 255); // top-left is green
     EXPECT_EQ(png.rgba[0], 0);
+    std::remove(shot.c_str());
 }
 
 TEST_F(OffscreenRenderTest, ShaderThatDoesNotCompileIsReportedAndSkipped)
