@@ -4,7 +4,17 @@
 //                        "blend": "Opaque", "properties": [{"name": "_Color", "type": "Color"}]}
 // The loader adds the #version and precision lines, the engine's uniforms (camera, light,
 // ambient, fog) and, in the vertex stage, the vertex and per-instance attributes (see
-// ComposeSource), so a shader file holds only its own code.
+// ComposeSource), so a shader file holds only its own code. What the prelude declares:
+//   uniforms   u_ViewProj, u_View, u_CameraPos, u_LightDir (towards the light), u_LightColor,
+//              u_AmbientSky / u_AmbientEquator / u_AmbientGround, u_FogColor, u_FogParams,
+//              u_ScreenParams (target size [px] and its inverse), u_Time [s, game time],
+//              and one uniform per declared property (textures: sampler plus NAME_ST and
+//              NAME_TexelSize)
+//   vertex     a_Position, a_Normal, a_UV, a_Color, and per instance a_Model, a_InstanceColor
+//              (the material's _Color), a_InstanceST (_MainTex scale xy, offset zw)
+//   fragment   out o_Color; tb_Ambient(normal), tb_ApplyFog(color, viewDistance)
+// Post passes draw a full-screen triangle (3 vertices, no buffers; see PostCopy.vert) and read
+// the camera's image as _MainTex.
 #pragma once
 
 #include "engine/core/Fields.h"
