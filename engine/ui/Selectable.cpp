@@ -60,6 +60,8 @@ Color Selectable::CurrentStateColor() const
 void Selectable::ApplyTint(bool instant)
 {
     if (m_transition != SelectableTransition::ColorTint) return;
+    // Code may add the image after the button: look again while none is set.
+    if (!m_targetGraphic) m_targetGraphic = gameObject()->GetComponent<Graphic>();
     Graphic* g = m_targetGraphic.Get();
     if (!g) return;
     const Color target = CurrentStateColor();

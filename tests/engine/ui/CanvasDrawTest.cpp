@@ -5,6 +5,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasSystem.h"
 #include "engine/core/Assets.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/Text.h"
 
@@ -102,6 +103,47 @@ TEST_F(CanvasDraw, ShouldClipToRectMasksAndCullWhatIsOutside)
     EXPECT_TRUE(batch.clipped);
     EXPECT_EQ(batch.clipRect, Vec4(440, 860, 640, 1060));
     EXPECT_EQ(batch.vertexCount, 6u) << "the element past the mask is culled";
+}
+
+TEST_F(CanvasDraw, ShouldKeepSliceBordersAndShowTargetTextures)
+{
+    // A 64 px rounded-rectangle sprite with 16 px borders stretched over 300 x 100.
+    nlohmann::json spec = {{"shape", "RoundedRect"}, {"size", {64, 64}}, {"radius", 16}};
+    std::string error;
+    auto sprite = Sprite::FromJson(spec, "sprites/Test.json", error);
+    ASSERT_NE(sprite, nullptr) << error;
+    RectTransform* rt = Panel("Button", root(), {0, 0}, {300, 100});
+    auto* image = rt->gameObject()->GetComponent<Image>();
+    image->SetSprite(sprite);
+    image->SetType(ImageType::Sliced);
+    std::vector<UiVertex> v;
+    const Texture* tex = nullptr;
+    image->PopulateMesh(v, tex, 1.0f);
+    EXPECT_EQ(tex, sprite->texture());
+    ASSERT_EQ(v.size(), 9u * 6u);
+    const Rect corner = Bounds(std::vector<UiVertex>(v.begin(), v.begin() + 6));
+    EXPECT_EQ(corner, Rect(-150, -50, 16, 16)) << "the lower-left corner keeps its size";
+    EXPECT_EQ(v[0].uv, Vec2(0, 0));
+    EXPECT_EQ(v[2].uv, Vec2(0.25f, 0.25f));
+    EXPECT_NEAR(Area(v), 300 * 100, 1e-2f);
+
+    rt->SetSizeDelta({20, 20}); // smaller than both borders: they shrink to fit
+    v.clear();
+    image->PopulateMesh(v, tex, 1.0f);
+    EXPECT_NEAR(Area(v), 20 * 20, 1e-3f);
+
+    GameObject* go = GameObject::Create("Preview", root());
+    go->AddComponent<RectTransform>()->SetSizeDelta({200, 200});
+    auto* raw = go->AddComponent<RawImage>();
+    auto target = Texture::CreateRenderTarget(32, 32);
+    raw->SetTexture(target);
+    raw->SetUvRect({0.25f, 0.0f, 0.5f, 1.0f});
+    const UiDrawList list = Build();
+    ASSERT_FALSE(list.Batches().empty());
+    const auto& last = list.Batches().back();
+    EXPECT_EQ(last.texture, target.get()) << "a camera's target texture, as drawn by the renderer";
+    const UiVertex& first = list.Vertices()[last.firstVertex];
+    EXPECT_EQ(first.uv, Vec2(0.25f, 0.0f));
 }
 
 struct FillCase
