@@ -276,4 +276,36 @@ TEST_F(RigidbodyTest, ShouldFollowTheEnginesFixedStepAndTimeScale)
         EXPECT_NEAR(-rb->velocity().y, c.fallSpeedAfterOneSecond, 0.02f) << c.label;
     }
 }
+
+// Pushes its body every physics step, as character movement does.
+class Pusher final : public Behaviour
+{
+public:
+    Vec3 acceleration{10, 0, 0};
+    void OnPhysicsStep() override { gameObject()->GetComponent<Rigidbody>()->AddForce(acceleration, ForceMode::Acceleration); }
+};
+
+TEST_F(RigidbodyTest, ShouldApplyForcesFromOnPhysicsStepInTheSameStep)
+{
+    Rigidbody* rb = BoxBody("Pushed", Vec3(0, 0, 0));
+    rb->SetUseGravity(false);
+    rb->gameObject()->AddComponent<Pusher>();
+    Steps(1); // the behaviour starts this frame and pushes in its first step
+    const float dv = 10.0f * 0.02f;
+    EXPECT_NEAR(rb->velocity().x, dv, 1e-5f);
+    Steps(9);
+    EXPECT_NEAR(rb->velocity().x, 10.0f * dv, 1e-4f) << "one push per step, none lost or late";
+}
+
+TEST_F(RigidbodyTest, ShouldLetQueriesSeeMovedCollidersAfterASync)
+{
+    GameObject* wall = StaticBox("Wall", Vec3(0, 0, 5), Vec3(1.0f));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 0, 0), Vec3(0, 0, 1), hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    wall->transform()->SetPosition(Vec3(0, 0, 8));
+    Physics::SyncTransforms();
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 0, 0), Vec3(0, 0, 1), hit));
+    EXPECT_NEAR(hit.distance, 7.5f, 1e-3f);
+}
 } // namespace
