@@ -82,10 +82,13 @@ TEST_F(UIWindowTest, PressMadeBeforeTheWindowOpenedDoesNotCloseIt)
     Frame();
     Frame({Up(OUTSIDE)});
     EXPECT_FALSE(window->Removed());
-    // A press outside made while it is open still closes it.
+    // A press outside made while it is open still closes it; "Destroy" frees the window at the
+    // end of that frame, so look through a weak handle.
+    Engine::Ref<UIWindow> ref = window;
     Frame({Down(OUTSIDE)});
     Frame({Up(OUTSIDE)});
-    EXPECT_TRUE(window->Removed());
+    EXPECT_TRUE(!ref || ref->Removed());
+    EXPECT_FALSE(ref) << "the Destroy reaction destroys the window";
 }
 
 TEST_F(UIWindowTest, NonInteractableWindowIgnoresPressesOutside)
