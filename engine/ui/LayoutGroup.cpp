@@ -17,10 +17,11 @@ TOLLBROOK_REGISTER_COMPONENT(ContentSizeFitter, "ContentSizeFitter");
 
 namespace
 {
+// Walks the component list in place: layout runs over the whole canvas every frame.
 template <class T> T* EnabledOn(const GameObject* go)
 {
-    for (T* c : go->GetComponents<T>())
-        if (c->enabled()) return c;
+    for (const auto& c : go->Components())
+        if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled() && !t->IsDestroyPending()) return t;
     return nullptr;
 }
 
@@ -44,8 +45,8 @@ Vec2 PreferredSize(const RectTransform* rt)
     else
     {
         Vec2 best(-1.0f);
-        for (Graphic* gr : go->GetComponents<Graphic>())
-            if (gr->enabled()) best = glm::max(best, gr->PreferredSize());
+        for (const auto& c : go->Components())
+            if (auto* gr = dynamic_cast<Graphic*>(c.get()); gr && gr->enabled()) best = glm::max(best, gr->PreferredSize());
         if (best.x >= 0) size.x = best.x;
         if (best.y >= 0) size.y = best.y;
     }
@@ -268,9 +269,9 @@ void RebuildNode(RectTransform* rt)
         }
     }
     if (LayoutGroup* g = EnabledOn<LayoutGroup>(go)) g->Arrange();
-    const auto children = rt->Children();
-    for (Transform* c : children)
-        if (auto* child = dynamic_cast<RectTransform*>(c)) RebuildNode(child);
+    // By index with the count re-read: layout never adds or removes children, but stays safe.
+    for (size_t i = 0; i < rt->Children().size(); ++i)
+        if (auto* child = dynamic_cast<RectTransform*>(rt->Children()[i])) RebuildNode(child);
 }
 } // namespace
 
