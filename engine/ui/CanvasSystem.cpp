@@ -44,6 +44,7 @@ void Walk(Transform* t, WalkState state, std::vector<CanvasSystem::DrawItem>& ou
 {
     GameObject* go = t->gameObject();
     if (!go->activeInHierarchy() || go->IsDestroyPending()) return;
+    if (auto* rt = dynamic_cast<RectTransform*>(t)) rt->SyncPlacement(); // parents before children
     // One pass over the components: groups and masks on this object apply to its own graphics
     // too, so graphics are collected first and emitted after.
     bool ignoreParents = false;

@@ -74,6 +74,9 @@ public:
     // Keeps children's anchored placement up to date after the parent rectangle changed
     // (called by setters; call it yourself after writing localPosition of a stretched parent).
     void ForceUpdateRectTransforms();
+    // Brings the local position up to date after a re-parent or an outside write (every
+    // RectTransform getter does this itself; the canvas calls it before reading raw matrices).
+    void SyncPlacement() const { Sync(); }
 
     void Fields(FieldVisitor& f) override;
 

@@ -70,6 +70,18 @@ TEST_F(CanvasDraw, ShouldEmitImagesInScreenPixelsBackToFront)
     EXPECT_EQ(list.Batches().size(), 1u) << "untextured neighbours share one draw";
 }
 
+TEST_F(CanvasDraw, ShouldDrawAMovedElementAtItsAnchoredPlace)
+{
+    RectTransform* left = Element("Left", root(), {-300, 0}, {200, 200});
+    RectTransform* right = Element("Right", root(), {300, 0}, {200, 200});
+    right->SetPivot({0, 0}); // its rectangle now runs from (840, 960) to (1040, 1160)
+    RectTransform* icon = Panel("Icon", left, {20, 10}, {100, 100});
+    icon->SetParent(right, false); // keeps its anchored position: (20, 10) from Right's centre
+    const UiDrawList list = Build();
+    ASSERT_EQ(list.Vertices().size(), 6u);
+    EXPECT_EQ(Bounds(list.Vertices()), Rect(840 + 100 + 20 - 50, 960 + 100 + 10 - 50, 100, 100));
+}
+
 TEST_F(CanvasDraw, ShouldMultiplyGroupAlphaAndSkipWhatIsHidden)
 {
     RectTransform* window = Element("Window", root(), {0, 0}, {600, 600});
