@@ -80,7 +80,8 @@ Material::Material(std::shared_ptr<Shader> shader) : m_shader(std::move(shader))
 
 Material::Material(const Material& other)
     : name(other.name + " (Instance)"), renderQueue(other.renderQueue), m_shader(other.m_shader),
-      m_mainTexture(other.m_mainTexture), m_mainST(other.m_mainST), m_values(other.m_values)
+      m_mainTexture(other.m_mainTexture), m_mainST(other.m_mainST), m_values(other.m_values), m_color(other.m_color),
+      m_hasColor(other.m_hasColor)
 {
 }
 
@@ -109,6 +110,7 @@ void Material::SetFloat(const std::string& property, float value)
     Value& v = m_values[property];
     v.type = ShaderProperty::Type::Float;
     v.v = Vec4(value, 0, 0, 0);
+    if (property == "_Color") m_hasColor = false;
     if (property != "_Color") Changed();
 }
 
@@ -125,6 +127,11 @@ void Material::SetColor(const std::string& property, const Color& value)
     Value& v = m_values[property];
     v.type = ShaderProperty::Type::Color;
     v.v = value.ToVec4();
+    if (property == "_Color")
+    {
+        m_color = value;
+        m_hasColor = true;
+    }
     // _Color travels per instance, so only its translucency affects batching.
     Changed();
 }
@@ -139,6 +146,7 @@ void Material::SetVector(const std::string& property, const Vec4& value)
     Value& v = m_values[property];
     v.type = ShaderProperty::Type::Vector;
     v.v = value;
+    if (property == "_Color") m_hasColor = false;
     Changed();
 }
 

@@ -36,7 +36,7 @@ public:
     void SetShader(std::shared_ptr<Shader> shader);
 
     // The usual names: _Color and _MainTex (with its offset and scale).
-    Color color() const { return GetColor("_Color"); }
+    Color color() const { return m_hasColor ? m_color : GetColor("_Color"); }
     void SetColor(const Color& c) { SetColor("_Color", c); }
     const std::shared_ptr<Texture>& mainTexture() const { return m_mainTexture; }
     void SetMainTexture(std::shared_ptr<Texture> texture);
@@ -97,6 +97,9 @@ private:
     std::shared_ptr<Texture> m_mainTexture;
     ST m_mainST;
     std::map<std::string, Value> m_values; // _Color lives here too
+    // _Color once set, read without a lookup: every draw asks for it.
+    Color m_color;
+    bool m_hasColor = false;
     mutable uint64_t m_key = 0;
     mutable bool m_keyDirty = true;
 };
