@@ -12,10 +12,18 @@ namespace Engine
 {
 World* World::s_current = nullptr;
 
+// Every world that exists, oldest first: destroying one makes the newest other one current,
+// whatever order they go in.
+static std::vector<World*>& LiveWorlds()
+{
+    static std::vector<World*> worlds;
+    return worlds;
+}
+
 World::World() : m_routines(std::make_unique<RoutineScheduler>())
 {
     m_slots.resize(1); // slot 0 is never handed out
-    m_previous = s_current;
+    LiveWorlds().push_back(this);
     s_current = this;
 }
 
@@ -26,7 +34,9 @@ World::~World()
     Clear();
     m_routines.reset();
     m_systems.clear();
-    s_current = saved == this ? m_previous : saved;
+    auto& live = LiveWorlds();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    s_current = saved != this ? saved : (live.empty() ? nullptr : live.back());
 }
 
 void World::Clear()

@@ -110,7 +110,6 @@ private:
     void CompactLists();
 
     static World* s_current;
-    World* m_previous = nullptr;
 
     struct Slot
     {

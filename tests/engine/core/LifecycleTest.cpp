@@ -214,3 +214,14 @@ TEST_F(LifecycleTest, WorldPoseFollowsTheParentAndSetParentKeepsWorldPose)
     EXPECT_NEAR(e.y, 45, 1e-3f);
     EXPECT_NEAR(e.z, 60, 1e-3f);
 }
+
+TEST(WorldCurrent, DestroyingWorldsInAnyOrderLeavesALiveOneCurrent)
+{
+    auto a = std::make_unique<World>();
+    auto b = std::make_unique<World>();
+    EXPECT_EQ(World::Current(), b.get());
+    a.reset(); // the older one goes first
+    EXPECT_EQ(World::Current(), b.get());
+    b.reset();
+    EXPECT_EQ(World::Current(), nullptr);
+}
