@@ -98,8 +98,10 @@ public:
         m_start = SDL_GetPerformanceCounter();
         m_frequency = double(SDL_GetPerformanceFrequency());
         m_lastFrameEnd = Now();
-        Log::Info("Window: {0}x{1}, driver {2}, {3}", size.x, size.y, driver,
-                  reinterpret_cast<const char*>(SDL_GL_GetCurrentContext() ? "GL 3.3 core" : "no GL"));
+        int major = 0, minor = 0;
+        SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
+        SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &minor);
+        Log::Info("Window: {0}x{1}, video driver {2}, GL {3}.{4} core", size.x, size.y, driver, major, minor);
         return true;
     }
 
