@@ -17,8 +17,8 @@ namespace Engine
 namespace
 {
 // The render system asks for the overlay once per rendered frame; the current world's canvases
-// answer. Installed once for the process.
-const bool s_overlayInstalled = []
+// answer. Installed at start-up and whenever a world makes its canvas system.
+void InstallOverlay()
 {
     UiDrawList::SetOverlayBuilder(
         [](UiDrawList& list, Vec2i)
@@ -27,6 +27,10 @@ const bool s_overlayInstalled = []
             if (World* w = World::Current())
                 if (CanvasSystem* sys = w->GetSystem<CanvasSystem>()) sys->BuildDrawList(list);
         });
+}
+const bool s_overlayInstalled = []
+{
+    InstallOverlay();
     return true;
 }();
 
@@ -110,6 +114,8 @@ void Walk(Transform* t, WalkState state, std::vector<CanvasSystem::DrawItem>& ou
     for (Transform* child : t->Children()) Walk(child, state, out);
 }
 } // namespace
+
+CanvasSystem::CanvasSystem() { InstallOverlay(); }
 
 CanvasSystem* CanvasSystem::Get()
 {

@@ -19,6 +19,8 @@ class CanvasSystem : public WorldSystem
 public:
     // The current world's system (made on first use; nullptr without a world).
     static CanvasSystem* Get();
+    // Installs the canvas as the renderer's overlay (again, if something replaced it).
+    CanvasSystem();
 
     void Register(Canvas* canvas);
     void Unregister(Canvas* canvas);
