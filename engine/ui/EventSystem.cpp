@@ -2,6 +2,9 @@
 
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
+#include "engine/render/Screen.h"
+
+#include <algorithm>
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasSystem.h"
 #include "engine/ui/Graphic.h"
@@ -56,6 +59,13 @@ bool EventSystem::IsPointerOverUI(int pointerId)
     if (pointerId >= 0)
         if (const PointerEventData* d = es->PointerData(pointerId)) p = d->position;
     return es->RaycastTop(p) != nullptr;
+}
+
+float EventSystem::dragThreshold() const
+{
+    if (m_dragThreshold >= 0.0f) return m_dragThreshold;
+    const Vec2i s = Screen::Size();
+    return std::max(10.0f, 10.0f * static_cast<float>(std::min(s.x, s.y)) / 540.0f);
 }
 
 const PointerEventData* EventSystem::PointerData(int pointerId) const
@@ -120,7 +130,7 @@ void EventSystem::OnMove(int id, Vec2 position)
     d.pointerCurrentRaycast = RaycastTop(position);
     GameObject* drag = d.pointerDrag.Get();
     if (!drag) return;
-    if (!d.dragging && (!d.useDragThreshold || glm::length(position - d.pressPosition) >= m_dragThreshold))
+    if (!d.dragging && (!d.useDragThreshold || glm::length(position - d.pressPosition) >= dragThreshold()))
     {
         ExecuteEvents::Execute<IBeginDragHandler>(drag, d, &IBeginDragHandler::OnBeginDrag);
         d.dragging = true;

@@ -29,8 +29,10 @@ public:
     // Whether the pointer is over a raycast target of some canvas. -1 = the primary pointer.
     static bool IsPointerOverUI(int pointerId = -1);
 
-    // How far [px] a pressed pointer must move before a drag begins.
-    float dragThreshold() const { return m_dragThreshold; }
+    // How far [px] a pressed pointer must move before a drag begins: 10 px on the 540-wide
+    // default window, growing with the screen so a finger on a dense phone screen can still tap.
+    float dragThreshold() const;
+    // A fixed threshold [px]; negative goes back to the screen-relative default.
     void SetDragThreshold(float px) { m_dragThreshold = px; }
 
     // The pointers currently down (tests and debugging).
@@ -43,6 +45,6 @@ private:
 
     std::map<int, PointerEventData> m_pointers; // by pointer id, while down
     int64_t m_processedFrame = -1;
-    float m_dragThreshold = 10.0f;
+    float m_dragThreshold = -1.0f; // [px]; < 0 = relative to the screen
 };
 } // namespace Engine

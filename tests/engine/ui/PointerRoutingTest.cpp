@@ -352,3 +352,32 @@ TEST_F(PointerRouting, ShouldSurviveHandlersThatDestroyTheirObjectAtOnce)
         EXPECT_EQ(world->Find("Closer"), nullptr);
     }
 }
+
+TEST_F(PointerRouting, ShouldScaleTheDragThresholdWithTheScreen)
+{
+    struct Case
+    {
+        Vec2i screen;
+        float move; // [px]
+        bool drags;
+    };
+    const Case cases[] = {{{540, 960}, 12, true}, {{1080, 1920}, 12, false}, {{1080, 1920}, 21, true}};
+    for (const Case& c : cases)
+    {
+        Screen::SetSizeOverride(c.screen);
+        Frame();
+        RectTransform* view = Panel("View", root(), {0, 0}, {600, 800});
+        auto* scroll = view->gameObject()->AddComponent<ScrollRect>();
+        scroll->SetContent(Element("Content", view, {0, 0}, {600, 2000}));
+        RectTransform* rt = Panel("Button", scroll->content(), {0, 0}, {300, 150});
+        int clicks = 0;
+        rt->gameObject()->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+        const Vec2 p = Vec2(c.screen) * 0.5f;
+        Frame({Down(p)});
+        Frame({Move(p + Vec2(0, c.move))});
+        EXPECT_EQ(scroll->IsDragging(), c.drags) << c.screen.x << " wide, " << c.move << " px";
+        Frame({Up(p + Vec2(0, c.move))});
+        EXPECT_EQ(clicks, c.drags ? 0 : 1);
+        Object::DestroyImmediate(view->gameObject());
+    }
+}
