@@ -218,6 +218,27 @@ TEST_F(AnimatorTest, AnyStateTransitionDoesNotRestartItsOwnDestination)
     EXPECT_NEAR(info.normalizedTime, 0.5f - DT, 1e-5f) << "entered once, then kept playing";
 }
 
+TEST_F(AnimatorTest, AnyStateTransitionCutsIntoACrossFade)
+{
+    // Death must not wait for a long cross-fade to end.
+    json c = {{"parameters", {{{"name", "walk"}, {"type", "Bool"}}, {{"name", "dead"}, {"type", "Bool"}}}},
+              {"layers",
+               {{{"name", "L"},
+                 {"states",
+                  {{{"name", "Idle"}, {"transitions", {{{"to", "Walk"}, {"duration", 1.0}, {"conditions", {{{"parameter", "walk"}, {"mode", "If"}}}}}}}},
+                   {{"name", "Walk"}, {"clip", TurnClip("Leg", 30, 1.0f, true)}},
+                   {{"name", "Death"}, {"clip", TurnClip("Arm", 90, 1.0f)}}}},
+                 {"anyState", {{{"to", "Death"}, {"conditions", {{{"parameter", "dead"}, {"mode", "If"}}}}}}}}}}};
+    animator->SetController(Controller(c));
+    animator->SetBool("walk", true);
+    Run(0.25f);
+    ASSERT_TRUE(animator->IsInTransition(0));
+    animator->SetBool("dead", true);
+    animator->Update(DT);
+    EXPECT_FALSE(animator->IsInTransition(0));
+    EXPECT_TRUE(animator->GetCurrentStateInfo(0).IsName("Death"));
+}
+
 TEST_F(AnimatorTest, EventsFireOncePerPassAndReachReceivers)
 {
     auto* rec = root->AddComponent<Recorder>();
