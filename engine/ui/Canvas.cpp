@@ -91,6 +91,13 @@ void Canvas::OnDestroy()
         if (CanvasSystem* sys = w->GetSystem<CanvasSystem>()) sys->Unregister(this);
 }
 
+void Canvas::OnApplicationFocus(bool hasFocus)
+{
+    if (hasFocus) return;
+    if (World* w = World::Current())
+        if (EventSystem* es = w->GetSystem<EventSystem>()) es->CancelAll();
+}
+
 void Canvas::OnUpdate()
 {
     // The first canvas to update in a frame runs the frame's pointer events for all of them.

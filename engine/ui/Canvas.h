@@ -52,6 +52,7 @@ public:
     void OnEnable() override;
     void OnUpdate() override;
     void OnDestroy() override;
+    void OnApplicationFocus(bool hasFocus) override;
 
     void Fields(FieldVisitor& f) override
     {

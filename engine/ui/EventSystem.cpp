@@ -148,6 +148,21 @@ void EventSystem::OnMove(int id, Vec2 position)
             ExecuteEvents::Execute<IDragHandler>(target, d, &IDragHandler::OnDrag);
 }
 
+void EventSystem::CancelAll()
+{
+    std::map<int, PointerEventData> pointers;
+    pointers.swap(m_pointers);
+    for (auto& [id, d] : pointers)
+    {
+        d.eligibleForClick = false;
+        if (GameObject* press = d.pointerPress.Get())
+            ExecuteEvents::Execute<IPointerUpHandler>(press, d, &IPointerUpHandler::OnPointerUp);
+        if (d.dragging)
+            if (GameObject* drag = d.pointerDrag.Get())
+                ExecuteEvents::Execute<IEndDragHandler>(drag, d, &IEndDragHandler::OnEndDrag);
+    }
+}
+
 void EventSystem::OnUp(int id, Vec2 position)
 {
     auto it = m_pointers.find(id);

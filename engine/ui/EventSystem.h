@@ -35,6 +35,11 @@ public:
     // A fixed threshold [px]; negative goes back to the screen-relative default.
     void SetDragThreshold(float px) { m_dragThreshold = px; }
 
+    // Lets go of every pointer without a click: pressed controls get their release, drags their
+    // end. Canvases call it when the application loses focus, since a finger lifted while the
+    // game was in the background is never reported.
+    void CancelAll();
+
     // The pointers currently down (tests and debugging).
     const PointerEventData* PointerData(int pointerId) const;
 

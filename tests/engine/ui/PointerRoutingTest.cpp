@@ -381,3 +381,25 @@ TEST_F(PointerRouting, ShouldScaleTheDragThresholdWithTheScreen)
         Object::DestroyImmediate(view->gameObject());
     }
 }
+
+TEST_F(PointerRouting, ShouldLetGoOfPointersWhenTheGameLosesFocus)
+{
+    RectTransform* view = Panel("View", root(), {0, 0}, {600, 800});
+    auto* scroll = view->gameObject()->AddComponent<ScrollRect>();
+    scroll->SetContent(Element("Content", view, {0, 0}, {600, 2000}));
+    RectTransform* rt = Panel("Button", view, {0, 300}, {300, 150});
+    auto* button = rt->gameObject()->AddComponent<Button>();
+    int clicks = 0;
+    button->onClick.AddListener([&] { ++clicks; });
+
+    Frame({Down(centre + Vec2(0, 300), 1), Down(centre + Vec2(0, -300), 2)});
+    Frame({Move(centre + Vec2(0, -200), 2)});
+    ASSERT_TRUE(button->IsPressed());
+    ASSERT_TRUE(scroll->IsDragging());
+    world->BroadcastApplicationFocus(false); // backgrounded: the lifts are never reported
+    EXPECT_FALSE(button->IsPressed());
+    EXPECT_FALSE(scroll->IsDragging());
+    EXPECT_EQ(EventSystem::Get()->PointerData(1), nullptr);
+    Frame({Up(centre + Vec2(0, 300), 1)}); // a late release is no click
+    EXPECT_EQ(clicks, 0);
+}
