@@ -2,6 +2,7 @@
 // from the pool of its type with the template's pose, and a level switch takes back every
 // lent object while the handles kept elsewhere still test valid.
 #include "game/core/GameManager.h"
+#include "game/core/AudioManager.h"
 
 #include "engine/core/Application.h"
 #include "engine/core/Assets.h"
@@ -140,6 +141,18 @@ TEST_F(GamePoolsTest, ShouldLendLootFromThePoolOfItsTypeAndTakeItAllBackAtALevel
     kept[0].Free();
     EXPECT_TRUE(next.obj->activeSelf());
     EXPECT_EQ(Pool("PoolWood")->InUseCount(), 1);
+}
+
+// Not a pool, but the same boot: the main scene brings the game's one audio manager, with the
+// shipped sound table.
+TEST_F(GamePoolsTest, MainSceneBringsTheAudioManagerWithTheSoundTable)
+{
+    ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
+    Game::AudioManager* audio = Game::AudioManager::Instance();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_NE(audio->GetSoundData("button_click"), nullptr);
+    audio->PlaySound("button_click");
+    EXPECT_EQ(audio->PlayingOneShotCount(), 1u);
 }
 
 } // namespace
