@@ -48,7 +48,8 @@ void Walk(Transform* t, WalkState state, std::vector<CanvasSystem::DrawItem>& ou
 {
     GameObject* go = t->gameObject();
     if (!go->activeInHierarchy() || go->IsDestroyPending()) return;
-    if (auto* rt = dynamic_cast<RectTransform*>(t)) rt->SyncPlacement(); // parents before children
+    auto* rect = dynamic_cast<RectTransform*>(t);
+    if (rect) rect->SyncPlacement(); // parents before children
     // One pass over the components: groups and masks on this object apply to its own graphics
     // too, so graphics are collected first and emitted after.
     bool ignoreParents = false;
@@ -58,9 +59,10 @@ void Walk(Transform* t, WalkState state, std::vector<CanvasSystem::DrawItem>& ou
     int graphicCount = 0;
     std::vector<Graphic*> moreGraphics;
     const RectMask* mask = nullptr;
-    for (const auto& c : go->Components())
+    const auto& comps = go->Components();
+    for (size_t i = 1; i < comps.size(); ++i) // [0] is the transform
     {
-        Component* comp = c.get();
+        Component* comp = comps[i].get();
         if (auto* g = dynamic_cast<Graphic*>(comp))
         {
             if (!g->isActiveAndEnabled()) continue;
@@ -93,7 +95,7 @@ void Walk(Transform* t, WalkState state, std::vector<CanvasSystem::DrawItem>& ou
         state.blocksRaycasts = state.blocksRaycasts && blocks;
     }
     if (mask)
-        if (auto* rt = dynamic_cast<RectTransform*>(t))
+        if (RectTransform* rt = rect)
         {
             const Rect r = rt->ScreenRect();
             const float pad = mask->padding() * std::fabs(rt->lossyScale().x);
@@ -106,8 +108,8 @@ void Walk(Transform* t, WalkState state, std::vector<CanvasSystem::DrawItem>& ou
         }
     auto emit = [&](Graphic* g)
     {
-        out.push_back(
-            {g, state.alpha, state.interactable, state.blocksRaycasts, state.clipped, state.clip, state.canvasScale});
+        out.push_back({g, rect, state.alpha, state.interactable, state.blocksRaycasts, state.clipped, state.clip,
+                       state.canvasScale});
     };
     for (int i = 0; i < graphicCount; ++i) emit(graphics[i]);
     for (Graphic* g : moreGraphics) emit(g);
@@ -180,7 +182,7 @@ void CanvasSystem::BuildDrawList(UiDrawList& list)
     for (const DrawItem& item : m_items)
     {
         Graphic* g = item.graphic;
-        RectTransform* rt = g->rectTransform();
+        RectTransform* rt = item.rect;
         if (!rt) continue;
         Color tint = g->color();
         const Color& t2 = g->tint();

@@ -13,6 +13,7 @@ namespace Engine
 {
 class Canvas;
 class Graphic;
+class RectTransform;
 
 class CanvasSystem : public WorldSystem
 {
@@ -30,6 +31,7 @@ public:
     struct DrawItem
     {
         Graphic* graphic = nullptr;
+        RectTransform* rect = nullptr; // the graphic's (nullptr: not under a rect transform)
         float alpha = 1.0f;         // canvas-group alpha
         bool interactable = true;   // canvas-group interactable
         bool blocksRaycasts = true; // canvas-group blocks raycasts
