@@ -119,11 +119,12 @@ Image ReadPng(const std::string& path)
 
 TEST_F(OffscreenRenderTest, LitSceneMatchesTheReferenceImage)
 {
+    const int errorsBefore = Log::ErrorCount(); // other suites in the same process may have logged
     BuildScene();
     const std::string shot = TempPng("lit_scene");
     std::string error;
     ASSERT_TRUE(m_rs->SaveScreenshot(shot, error)) << error;
-    EXPECT_EQ(Log::ErrorCount(), 0);
+    EXPECT_EQ(Log::ErrorCount(), errorsBefore);
 
     if (std::getenv("TOLLBROOK_UPDATE_REFERENCE"))
     {
@@ -228,6 +229,7 @@ TEST_F(OffscreenRenderTest, TargetTexturesPostPassesViewportsAndTheOverlayCompos
     corner->m_depth = 1;
 
     // The overlay shows the target texture in the top-left corner and a grey square at the bottom left.
+    const UiDrawList::OverlayBuilder savedBuilder = UiDrawList::GetOverlayBuilder();
     UiDrawList::SetOverlayBuilder(
         [&](UiDrawList& list, Vec2i size)
         {
@@ -235,7 +237,7 @@ TEST_F(OffscreenRenderTest, TargetTexturesPostPassesViewportsAndTheOverlayCompos
             list.AddQuad(nullptr, {0, 0}, {10, 10}, {0, 0}, {1, 1}, {0.5f, 0.5f, 0.5f, 1});
         });
     m_rs->Render();
-    UiDrawList::SetOverlayBuilder(nullptr);
+    UiDrawList::SetOverlayBuilder(savedBuilder); // the canvas's builder, if a canvas installed one
 
     std::vector<uint8_t> rgba;
     Vec2i size;
@@ -307,9 +309,10 @@ TEST(OffscreenGlesRender, BuiltInShadersCompileAsEssl300AndDrawWithoutErrors)
             go->AddComponent<MeshRenderer>()->SetSharedMaterial(Material::Create(shader, {0.8f, 0.4f, 0.2f, 1}));
         }
         GameObject::Create("Label")->AddComponent<WorldText>()->m_text = "GLES";
+        const UiDrawList::OverlayBuilder savedBuilder = UiDrawList::GetOverlayBuilder();
         UiDrawList::SetOverlayBuilder([](UiDrawList& l, Vec2i) { l.AddQuad(nullptr, {0, 0}, {8, 8}, {0, 0}, {1, 1}, Color::White()); });
         rs->Render();
-        UiDrawList::SetOverlayBuilder(nullptr);
+        UiDrawList::SetOverlayBuilder(savedBuilder);
         std::vector<uint8_t> rgba;
         Vec2i size;
         ASSERT_TRUE(rs->ReadPixels(rgba, size, error)) << error;
