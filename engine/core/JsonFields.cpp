@@ -1,5 +1,6 @@
 #include "engine/core/JsonFields.h"
 
+#include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
@@ -389,6 +390,27 @@ void JsonFieldReader::EndStruct()
         for (auto& [key, value] : f.node->items())
             if (!f.used.count(key)) m_errors.push_back(m_file + ": " + f.path + "." + key + ": unknown field");
     m_stack.pop_back();
+}
+
+bool ReadAssetFields(const std::string& path, const char* what, const std::function<void(FieldVisitor&)>& fields,
+                     std::string& error)
+{
+    json root;
+    if (!Assets::ReadJson(path, root, error)) return false;
+    if (!root.is_object())
+    {
+        error = path + ": " + what + " must be a JSON object";
+        return false;
+    }
+    std::vector<std::string> errors;
+    std::vector<PendingRef> refs; // data assets hold no object references
+    JsonFieldReader reader(root, path, "", nullptr, errors, refs);
+    fields(reader);
+    reader.ReportUnknownFields({});
+    if (errors.empty()) return true;
+    error = errors.front();
+    for (size_t i = 1; i < errors.size(); ++i) error += "\n" + errors[i];
+    return false;
 }
 
 // ============================================================================ writer

@@ -81,6 +81,12 @@ private:
     std::vector<Frame> m_stack;
 };
 
+// Reads a data asset (a JSON object at `path` under the assets folder) through a field list.
+// `what` names the asset in the message when the file is not an object ("the sound table").
+// False with every problem, one per line, in `error`.
+bool ReadAssetFields(const std::string& path, const char* what, const std::function<void(FieldVisitor&)>& fields,
+                     std::string& error);
+
 class JsonFieldWriter final : public FieldVisitor
 {
 public:

@@ -171,25 +171,8 @@ const FarmParam* GameManagerData::GetFarmParamByToolType(FarmToolType toolType) 
 
 std::shared_ptr<GameManagerData> GameManagerData::LoadAsset(const std::string& path, std::string& error)
 {
-    nlohmann::json root;
-    if (!Engine::Assets::ReadJson(path, root, error)) {
-        return nullptr;
-    }
-    if (!root.is_object()) {
-        error = path + ": the configuration must be a JSON object";
-        return nullptr;
-    }
     auto data = std::make_shared<GameManagerData>();
-    std::vector<std::string> errors;
-    std::vector<Engine::PendingRef> refs; // the asset holds no object references
-    Engine::JsonFieldReader reader(root, path, "", nullptr, errors, refs);
-    data->Fields(reader);
-    reader.ReportUnknownFields({});
-    if (!errors.empty()) {
-        error = errors.front();
-        for (std::size_t i = 1; i < errors.size(); ++i) {
-            error += "\n" + errors[i];
-        }
+    if (!Engine::ReadAssetFields(path, "the configuration", [&](Engine::FieldVisitor& f) { data->Fields(f); }, error)) {
         return nullptr;
     }
     return data;

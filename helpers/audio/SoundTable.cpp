@@ -39,26 +39,8 @@ const bool s_validatorRegistered = [] {
 
 std::shared_ptr<SoundTable> SoundTable::LoadAsset(const std::string& path, std::string& error)
 {
-    nlohmann::json root;
-    if (!Engine::Assets::ReadJson(path, root, error)) {
-        return nullptr;
-    }
-    if (!root.is_object()) {
-        error = path + ": the sound table must be a JSON object";
-        return nullptr;
-    }
     auto table = std::make_shared<SoundTable>();
-    std::vector<std::string> errors;
-    std::vector<Engine::PendingRef> refs; // the asset holds no object references
-    Engine::JsonFieldReader reader(root, path, "", nullptr, errors, refs);
-    table->Fields(reader);
-    reader.ReportUnknownFields({});
-
-    if (!errors.empty()) {
-        error = errors.front();
-        for (std::size_t i = 1; i < errors.size(); ++i) {
-            error += "\n" + errors[i];
-        }
+    if (!Engine::ReadAssetFields(path, "the sound table", [&](Engine::FieldVisitor& f) { table->Fields(f); }, error)) {
         return nullptr;
     }
 

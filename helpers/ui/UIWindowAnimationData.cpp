@@ -44,25 +44,8 @@ float PlayableStepDuration(float duration)
 
 std::shared_ptr<UIWindowAnimationData> UIWindowAnimationData::LoadAsset(const std::string& path, std::string& error)
 {
-    nlohmann::json root;
-    if (!Engine::Assets::ReadJson(path, root, error)) {
-        return nullptr;
-    }
-    if (!root.is_object()) {
-        error = path + ": window animation data must be a JSON object";
-        return nullptr;
-    }
     auto data = std::make_shared<UIWindowAnimationData>();
-    std::vector<std::string> errors;
-    std::vector<Engine::PendingRef> refs; // the asset holds no object references
-    Engine::JsonFieldReader reader(root, path, "", nullptr, errors, refs);
-    data->Fields(reader);
-    reader.ReportUnknownFields({});
-    if (!errors.empty()) {
-        error = errors.front();
-        for (std::size_t i = 1; i < errors.size(); ++i) {
-            error += "\n" + errors[i];
-        }
+    if (!Engine::ReadAssetFields(path, "window animation data", [&](Engine::FieldVisitor& f) { data->Fields(f); }, error)) {
         return nullptr;
     }
     return data;
