@@ -1,4 +1,6 @@
 // The program as a user runs it: exit codes and the summary line of headless runs.
+#include "RunTollbrook.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,31 +9,8 @@
 #include <string>
 #include <sys/wait.h>
 
-namespace
-{
-struct Result
-{
-    int code;
-    std::string out;
-};
-
-Result RunTollbrook(const std::string& args)
-{
-    const std::string dataDir =
-        (std::filesystem::temp_directory_path() / ("tollbrook_cli_" + std::to_string(::getpid()))).string();
-    const std::string cmd = std::string("env -u DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") +
-                            TOLLBROOK_BINARY_DIR + "/tollbrook " + args + " --data-dir " + dataDir + " 2>&1";
-    Result r{-1, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    while (size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::filesystem::remove_all(dataDir);
-    return r;
-}
-} // namespace
+using Result = TestSupport::ProgramResult;
+using TestSupport::RunTollbrook;
 
 TEST(Cli, HeadlessRunPrintsTheSummaryAndExitsZero)
 {

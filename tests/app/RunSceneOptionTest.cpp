@@ -1,5 +1,7 @@
 // `run --scene N`: the UI test scene runs headless without errors; a scene the index lacks is a
 // failed start, and a negative index a command-line error.
+#include "RunTollbrook.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,31 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace
-{
-struct SceneRun
-{
-    int code;
-    std::string out;
-};
+using SceneRun = TestSupport::ProgramResult;
 
-SceneRun RunScene(const std::string& args)
-{
-    const std::string dataDir =
-        (std::filesystem::temp_directory_path() / ("tollbrook_scene_" + std::to_string(::getpid()))).string();
-    const std::string cmd = std::string("env -u DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") +
-                            TOLLBROOK_BINARY_DIR + "/tollbrook " + args + " --data-dir " + dataDir + " 2>&1";
-    SceneRun r{-1, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    while (size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::filesystem::remove_all(dataDir);
-    return r;
-}
-} // namespace
+static SceneRun RunScene(const std::string& args) { return TestSupport::RunTollbrook(args); }
 
 TEST(RunSceneOption, UITestSceneRunsWithoutErrors)
 {

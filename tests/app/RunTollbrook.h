@@ -1,0 +1,36 @@
+// Runs the built tollbrook binary as a user would (no display, dummy audio, a scratch data
+// folder) and collects its exit code and everything it printed.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace TestSupport
+{
+struct ProgramResult
+{
+    int code;
+    std::string out; // stdout and stderr together
+};
+
+inline ProgramResult RunTollbrook(const std::string& args)
+{
+    const std::string dataDir =
+        (std::filesystem::temp_directory_path() / ("tollbrook_cli_" + std::to_string(::getpid()))).string();
+    const std::string cmd = std::string("env -u DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") +
+                            TOLLBROOK_BINARY_DIR + "/tollbrook " + args + " --data-dir " + dataDir + " 2>&1";
+    ProgramResult r{-1, {}};
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    while (size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::filesystem::remove_all(dataDir);
+    return r;
+}
+} // namespace TestSupport
