@@ -180,6 +180,20 @@ void Assets::RegisterValidator(const std::string& folderPrefix, Validator valida
     Validators().emplace_back(folderPrefix, std::move(validator));
 }
 
+std::vector<std::string> Assets::SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) // an empty text is one (empty) line, so a failure is never lost
+    {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
 std::vector<std::string> Assets::CheckAll(const std::string& root)
 {
     const std::string savedRoot = s_root;

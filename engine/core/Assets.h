@@ -32,6 +32,8 @@ public:
     // it returns one message per problem ("file: path: what").
     using Validator = std::function<std::vector<std::string>(const std::string& assetPath)>;
     static void RegisterValidator(const std::string& folderPrefix, Validator validator);
+    // A multi-line load error as one problem per line (for validators).
+    static std::vector<std::string> SplitLines(const std::string& text);
     // Validates every file under the root; returns all problems found.
     static std::vector<std::string> CheckAll(const std::string& root);
 };

@@ -20,15 +20,7 @@ const bool s_validatorRegistered = [] {
             return table->m_problems;
         }
         {
-            std::size_t start = 0;
-            while (start <= error.size()) {
-                const std::size_t end = error.find('\n', start);
-                problems.push_back(error.substr(start, end == std::string::npos ? std::string::npos : end - start));
-                if (end == std::string::npos) {
-                    break;
-                }
-                start = end + 1;
-            }
+            for (std::string& line : Engine::Assets::SplitLines(error)) problems.push_back(std::move(line));
         }
         return problems;
     });
