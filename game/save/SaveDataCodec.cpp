@@ -299,31 +299,12 @@ namespace Game::SaveCodec
 
             Value IntList(const SaveList<int32_t>& list)
             {
-                if (list.IsNull())
-                    return Value::Null();
-                if (list.empty())
-                    return List(C_LIST_INT, EmptyArray(C_LIST_INT), 0);
-                const uint32_t items = NewArray(C_LIST_INT, list.size());
-                Value* v = m_g.values.data() + m_g.objects[items].firstValue;
-                for (size_t k = 0; k < list.size(); ++k)
-                    v[k] = Value::Int32(list[k]);
-                return List(C_LIST_INT, items, list.size());
+                return RecordList(list, C_LIST_INT, [](int32_t i) { return Value::Int32(i); });
             }
 
             Value StringList(const SaveList<std::string>& list)
             {
-                if (list.IsNull())
-                    return Value::Null();
-                if (list.empty())
-                    return List(C_LIST_STRING, EmptyArray(C_LIST_STRING), 0);
-                const uint32_t items = NewArray(C_LIST_STRING, list.size());
-                const uint32_t first = m_g.objects[items].firstValue;
-                for (size_t k = 0; k < list.size(); ++k)
-                {
-                    const Value s = String(list[k]);
-                    m_g.values[first + k] = s;
-                }
-                return List(C_LIST_STRING, items, list.size());
+                return RecordList(list, C_LIST_STRING, [this](const std::string& s) { return String(s); });
             }
 
             template <typename T, typename F>
