@@ -1,6 +1,9 @@
 // Behaviour of the stand-ins; see StandIns.h for what replaces each.
 #include "game/core/StandIns.h"
 
+#include "engine/core/Assets.h"
+#include "engine/core/Template.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
@@ -38,7 +41,25 @@ void SceneTemplateManager::Load(int sceneIndex)
     if (Engine::GameObject* old = m_currentScene.Get()) {
         Engine::Object::Destroy(old);
     }
-    Engine::GameObject* level = Engine::GameObject::Create("Level_" + std::to_string(sceneIndex));
+    // A placeholder level template (levels/Level_<index>.json) when the build has one, so the
+    // game shows a world until real level templates arrive; else an empty level object.
+    const std::string name = "Level_" + std::to_string(sceneIndex);
+    const std::string path = "levels/" + name + ".json";
+    Engine::GameObject* level = nullptr;
+    if (Engine::Assets::Exists(path)) {
+        Engine::AssetRef<Engine::Template> t;
+        std::string error;
+        if (t.Load(path, error)) {
+            level = Engine::Instantiate(*t);
+        } else {
+            Engine::Log::Error("SceneTemplateManager: {0}", error);
+        }
+    }
+    if (level) {
+        level->SetName(name);
+    } else {
+        level = Engine::GameObject::Create(name);
+    }
     m_currentScene = level;
     m_currentSceneIndex = sceneIndex;
     m_frameCountLastLevelLoaded = Engine::Time::FrameCount();

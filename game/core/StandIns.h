@@ -30,8 +30,9 @@ class ISkinSaveData;
 namespace Game::StandIns {
 
 // ---- level templates (helpers/levels) ----
-// Holds the number of levels; a load replaces the current level object with an empty one named
-// "Level_<index>" and announces both halves of the swap on the event bus.
+// Holds the number of levels; a load replaces the current level object with one named
+// "Level_<index>" (built from levels/Level_<index>.json when that placeholder exists, else empty)
+// and announces both halves of the swap on the event bus.
 class SceneTemplateManager final : public Engine::Behaviour {
 public:
     void Fields(Engine::FieldVisitor& f) override { f("m_levelCount", m_levelCount); }
