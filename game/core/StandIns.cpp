@@ -2,11 +2,10 @@
 #include "game/core/StandIns.h"
 
 #include "engine/core/Assets.h"
-#include "engine/core/Template.h"
-
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
@@ -50,7 +49,7 @@ void SceneTemplateManager::Load(int sceneIndex)
         Engine::AssetRef<Engine::Template> t;
         std::string error;
         if (t.Load(path, error)) {
-            level = Engine::Instantiate(*t);
+            level = Engine::Instantiate(*t.Get());
         } else {
             Engine::Log::Error("SceneTemplateManager: {0}", error);
         }
