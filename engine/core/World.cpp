@@ -311,6 +311,7 @@ void World::DestroyNow(Object* o)
 
 void World::CompactLists()
 {
+    if (m_walkDepth > 0) return; // a walk holds the lists' range; the end of the frame compacts
     std::unordered_set<const Component*> dead;
     dead.reserve(m_graveyard.size());
     for (auto& c : m_graveyard) dead.insert(c.get());
@@ -329,12 +330,17 @@ template <class F> void World::ForEachBehaviour(uint32_t callback, F&& f)
 {
     std::vector<Behaviour*>& list =
         callback == CB_UPDATE ? m_update : callback == CB_LATE_UPDATE ? m_lateUpdate : m_physicsStep;
-    // Index walk with the size re-read: entries freed mid-walk are nulled, never erased.
-    for (size_t i = 0; i < list.size(); ++i)
+    // The lists only grow in the start phase and only shrink at the end of the frame (freed
+    // behaviours wait in the graveyard, no longer runnable), so the walk can hold the range.
+    Behaviour* const* const items = list.data();
+    const size_t count = list.size();
+    ++m_walkDepth;
+    for (size_t i = 0; i < count; ++i)
     {
-        Behaviour* b = list[i];
-        if (b && b->m_runnable) f(b);
+        Behaviour* b = items[i];
+        if (b->m_runnable) f(b);
     }
+    --m_walkDepth;
 }
 
 void World::RunStarts()

@@ -126,6 +126,7 @@ private:
     std::vector<Behaviour*> m_allStarted;
     std::vector<Handle> m_pendingStart;
     bool m_listsDirty = false;
+    int m_walkDepth = 0; // > 0 while a callback list is being walked
     std::vector<std::unique_ptr<Component>> m_graveyard; // freed components awaiting CompactLists
 
     struct PendingDestroy
