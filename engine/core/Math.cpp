@@ -11,6 +11,19 @@ Color Color::Lerp(const Color& a, const Color& b, float t)
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
+bool Bounds::Contains(const Vec3& p) const
+{
+    const Vec3 lo = min(), hi = max();
+    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+}
+
+void Bounds::Encapsulate(const Vec3& p)
+{
+    const Vec3 lo = glm::min(min(), p), hi = glm::max(max(), p);
+    center = (lo + hi) * 0.5f;
+    extents = (hi - lo) * 0.5f;
+}
+
 namespace Math
 {
 Quat Euler(const Vec3& d)

@@ -44,6 +44,18 @@ struct Color
     static constexpr Color Blue() { return {0, 0, 1, 1}; }
 };
 
+// Axis-aligned box (renderer culling, collider bounds).
+struct Bounds
+{
+    Vec3 center{0.0f};
+    Vec3 extents{0.0f}; // half the size
+    Vec3 min() const { return center - extents; }
+    Vec3 max() const { return center + extents; }
+    Vec3 size() const { return extents * 2.0f; }
+    bool Contains(const Vec3& p) const;
+    void Encapsulate(const Vec3& p);
+};
+
 namespace Math
 {
 constexpr float PI = 3.14159265358979323846f;

@@ -17,20 +17,6 @@ TOLLBROOK_REGISTER_COMPONENT(BoxCollider, "BoxCollider");
 TOLLBROOK_REGISTER_COMPONENT(SphereCollider, "SphereCollider");
 TOLLBROOK_REGISTER_COMPONENT(CapsuleCollider, "CapsuleCollider");
 
-// ---- Bounds ----
-bool Bounds::Contains(const Vec3& p) const
-{
-    const Vec3 lo = min(), hi = max();
-    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
-}
-
-void Bounds::Encapsulate(const Vec3& p)
-{
-    const Vec3 lo = glm::min(min(), p), hi = glm::max(max(), p);
-    center = (lo + hi) * 0.5f;
-    extents = (hi - lo) * 0.5f;
-}
-
 // ---- Collider ----
 void Collider::SetTrigger(bool trigger)
 {

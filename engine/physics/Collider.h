@@ -23,17 +23,6 @@ enum class ColliderShape
 };
 
 // A world-space axis-aligned box.
-struct Bounds
-{
-    Vec3 center{0.0f};
-    Vec3 extents{0.0f}; // half the size
-    Vec3 min() const { return center - extents; }
-    Vec3 max() const { return center + extents; }
-    Vec3 size() const { return extents * 2.0f; }
-    bool Contains(const Vec3& p) const;
-    void Encapsulate(const Vec3& p);
-};
-
 struct ContactPoint
 {
     Vec3 point{0.0f};  // [world]

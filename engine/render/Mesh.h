@@ -5,7 +5,6 @@
 
 #include "engine/core/Fields.h"
 #include "engine/core/Math.h"
-#include "engine/physics/Collider.h" // Bounds
 
 #include <cstdint>
 #include <memory>
