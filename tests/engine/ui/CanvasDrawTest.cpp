@@ -26,7 +26,7 @@ float Area(const std::vector<UiVertex>& v)
     return a;
 }
 
-Rect Bounds(const std::vector<UiVertex>& v)
+Rect BoundsOf(const std::vector<UiVertex>& v)
 {
     Vec2 mn(1e30f), mx(-1e30f);
     for (const UiVertex& u : v)
@@ -61,7 +61,7 @@ TEST_F(CanvasDraw, ShouldEmitImagesInScreenPixelsBackToFront)
     ASSERT_EQ(list.Vertices().size(), 12u);
     const std::vector<UiVertex> first(list.Vertices().begin(), list.Vertices().begin() + 6);
     const std::vector<UiVertex> second(list.Vertices().begin() + 6, list.Vertices().end());
-    const Rect ra = Bounds(first), rb = Bounds(second);
+    const Rect ra = BoundsOf(first), rb = BoundsOf(second);
     EXPECT_NEAR(ra.x, 270 - 100, 1e-3f);
     EXPECT_NEAR(ra.width, 200, 1e-3f);
     EXPECT_NEAR(rb.x, 270 + 50 - 25, 1e-3f);
@@ -79,7 +79,7 @@ TEST_F(CanvasDraw, ShouldDrawAMovedElementAtItsAnchoredPlace)
     icon->SetParent(right, false); // keeps its anchored position: (20, 10) from Right's centre
     const UiDrawList list = Build();
     ASSERT_EQ(list.Vertices().size(), 6u);
-    EXPECT_EQ(Bounds(list.Vertices()), Rect(840 + 100 + 20 - 50, 960 + 100 + 10 - 50, 100, 100));
+    EXPECT_EQ(BoundsOf(list.Vertices()), Rect(840 + 100 + 20 - 50, 960 + 100 + 10 - 50, 100, 100));
 }
 
 TEST_F(CanvasDraw, ShouldMultiplyGroupAlphaAndSkipWhatIsHidden)
@@ -133,7 +133,7 @@ TEST_F(CanvasDraw, ShouldKeepSliceBordersAndShowTargetTextures)
     image->PopulateMesh(v, tex, 1.0f);
     EXPECT_EQ(tex, sprite->texture());
     ASSERT_EQ(v.size(), 9u * 6u);
-    const Rect corner = Bounds(std::vector<UiVertex>(v.begin(), v.begin() + 6));
+    const Rect corner = BoundsOf(std::vector<UiVertex>(v.begin(), v.begin() + 6));
     EXPECT_EQ(corner, Rect(-150, -50, 16, 16)) << "the lower-left corner keeps its size";
     EXPECT_EQ(v[0].uv, Vec2(0, 0));
     EXPECT_EQ(v[2].uv, Vec2(0.25f, 0.25f));
@@ -205,7 +205,7 @@ TEST_F(CanvasDraw, ShouldStartARadialFillAtItsOriginAndTurnTheChosenWay)
     const Texture* tex = nullptr;
     image->PopulateMesh(v, tex, 1.0f);
     // Clockwise from the top: the upper-right quarter.
-    const Rect b = Bounds(v);
+    const Rect b = BoundsOf(v);
     EXPECT_NEAR(b.x, 0, 1e-3f);
     EXPECT_NEAR(b.y, 0, 1e-3f);
     EXPECT_NEAR(b.width, 100, 1e-3f);
@@ -213,7 +213,7 @@ TEST_F(CanvasDraw, ShouldStartARadialFillAtItsOriginAndTurnTheChosenWay)
     image->SetFillClockwise(false);
     v.clear();
     image->PopulateMesh(v, tex, 1.0f);
-    EXPECT_NEAR(Bounds(v).x, -100, 1e-3f) << "counter-clockwise: the upper-left quarter";
+    EXPECT_NEAR(BoundsOf(v).x, -100, 1e-3f) << "counter-clockwise: the upper-left quarter";
 }
 
 TEST_F(CanvasDraw, ShouldLayWrappedTextInsideItsBoxAtTheCanvasScale)
@@ -237,7 +237,7 @@ TEST_F(CanvasDraw, ShouldLayWrappedTextInsideItsBoxAtTheCanvasScale)
     UiDrawList list = Build();
     ASSERT_FALSE(list.Empty());
     const Rect box = rt->ScreenRect();
-    const Rect ink = Bounds(list.Vertices());
+    const Rect ink = BoundsOf(list.Vertices());
     EXPECT_GE(ink.x, box.x - 1);
     EXPECT_LE(ink.x + ink.width, box.x + box.width + 1);
     EXPECT_GE(ink.y, box.y - 1);
@@ -250,6 +250,6 @@ TEST_F(CanvasDraw, ShouldLayWrappedTextInsideItsBoxAtTheCanvasScale)
     list = Build();
     ASSERT_FALSE(list.Empty());
     EXPECT_EQ(list.Batches()[0].texture, Font::Default()->Atlas(28)) << "no atlas for the animated size";
-    EXPECT_LT(Bounds(list.Vertices()).width, ink.width * 0.4f);
+    EXPECT_LT(BoundsOf(list.Vertices()).width, ink.width * 0.4f);
     Assets::SetRoot(savedRoot);
 }
