@@ -16,6 +16,8 @@
 #include "engine/render/Texture.h"
 #include "engine/text/WorldText.h"
 
+#include "tests/support/ReferenceImage.h"
+
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -97,24 +99,7 @@ std::string TempPng(const char* name)
     return ::testing::TempDir() + name + "_" + std::to_string(::getpid()) + ".png";
 }
 
-struct Image
-{
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba; // top to bottom, as in the file
-};
-
-Image ReadPng(const std::string& path)
-{
-    Image img;
-    int n = 0;
-    stbi_uc* p = stbi_load(path.c_str(), &img.w, &img.h, &n, 4);
-    if (p)
-    {
-        img.rgba.assign(p, p + size_t(img.w) * size_t(img.h) * 4);
-        stbi_image_free(p);
-    }
-    return img;
-}
+using TestSupport::ReadPng;
 } // namespace
 
 TEST_F(OffscreenRenderTest, LitSceneMatchesTheReferenceImage)
@@ -126,29 +111,9 @@ TEST_F(OffscreenRenderTest, LitSceneMatchesTheReferenceImage)
     ASSERT_TRUE(m_rs->SaveScreenshot(shot, error)) << error;
     EXPECT_EQ(Log::ErrorCount(), errorsBefore);
 
-    if (std::getenv("TOLLBROOK_UPDATE_REFERENCE"))
-    {
-        std::ifstream in(shot, std::ios::binary);
-        std::ofstream out(REFERENCE, std::ios::binary);
-        out << in.rdbuf();
-    }
-    const Image got = ReadPng(shot), want = ReadPng(REFERENCE);
-    ASSERT_EQ(got.w, SIZE.x);
-    ASSERT_EQ(got.h, SIZE.y);
-    ASSERT_EQ(want.w, got.w) << "reference missing or of another size: " << REFERENCE;
-    ASSERT_EQ(want.h, got.h);
-    // Rasterisers differ in the last bit and at edges: a small per-channel tolerance, and only
-    // a few pixels may go beyond it.
-    int bad = 0;
-    int worst = 0;
-    for (size_t i = 0; i < got.rgba.size(); ++i)
-    {
-        const int d = std::abs(int(got.rgba[i]) - int(want.rgba[i]));
-        worst = std::max(worst, d);
-        if (d > 12) ++bad;
-    }
-    EXPECT_LE(bad, int(got.rgba.size() / 200)) << "channels off by more than 12: " << bad << ", worst " << worst
-                                                << "; got " << shot;
+    TestSupport::PngImage got;
+    TestSupport::ExpectMatchesReference(shot, REFERENCE, SIZE, got);
+    if (HasFatalFailure()) return;
     if (!HasFailure()) std::remove(shot.c_str()); // kept for a look when the test fails
 }
 
@@ -255,7 +220,7 @@ TEST_F(OffscreenRenderTest, TargetTexturesPostPassesViewportsAndTheOverlayCompos
     // The PNG runs top to bottom: its first row is the top of the screen.
     const std::string shot = TempPng("compose");
     ASSERT_TRUE(m_rs->SaveScreenshot(shot, error)) << error;
-    const Image png = ReadPng(shot);
+    const TestSupport::PngImage png = ReadPng(shot);
     ASSERT_EQ(png.w, SIZE.x);
     EXPECT_EQ(png.rgba[1], 255); // top-left is green
     EXPECT_EQ(png.rgba[0], 0);

@@ -9,6 +9,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/Text.h"
+#include "tests/support/ReferenceImage.h"
 
 #include <stb_image.h>
 
@@ -24,23 +25,6 @@ namespace
 constexpr Vec2i SIZE{108, 192}; // a tenth of the reference resolution: canvas scale 0.1
 const char* REFERENCE = TOLLBROOK_SOURCE_DIR "/tests/engine/ui/fixtures/canvas_108x192.png";
 
-struct Png
-{
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba; // top row first
-};
-
-Png ReadPng(const std::string& path)
-{
-    Png img;
-    int n = 0;
-    if (stbi_uc* p = stbi_load(path.c_str(), &img.w, &img.h, &n, 4))
-    {
-        img.rgba.assign(p, p + size_t(img.w) * size_t(img.h) * 4);
-        stbi_image_free(p);
-    }
-    return img;
-}
 } // namespace
 
 class CanvasRender : public UiFixture
@@ -114,28 +98,9 @@ TEST_F(CanvasRender, ShouldMatchTheReferenceImage)
     Frame();
     const std::string shot = ::testing::TempDir() + "canvas_" + std::to_string(::getpid()) + ".png";
     ASSERT_TRUE(m_rs->SaveScreenshot(shot, error)) << error;
-    if (std::getenv("TOLLBROOK_UPDATE_REFERENCE"))
-    {
-        std::ifstream in(shot, std::ios::binary);
-        std::ofstream out(REFERENCE, std::ios::binary);
-        out << in.rdbuf();
-    }
-    const Png got = ReadPng(shot), want = ReadPng(REFERENCE);
-    ASSERT_EQ(got.w, SIZE.x);
-    ASSERT_EQ(got.h, SIZE.y);
-    ASSERT_EQ(want.w, got.w) << "reference missing or of another size: " << REFERENCE;
-    ASSERT_EQ(want.h, got.h);
-    // Rasterisers differ in the last bit and along edges: a per-channel tolerance, and only a few
-    // channels may pass it.
-    int bad = 0, worst = 0;
-    for (size_t i = 0; i < got.rgba.size(); ++i)
-    {
-        const int d = std::abs(int(got.rgba[i]) - int(want.rgba[i]));
-        worst = std::max(worst, d);
-        if (d > 12) ++bad;
-    }
-    EXPECT_LE(bad, int(got.rgba.size() / 200)) << "channels off by more than 12: " << bad << ", worst " << worst
-                                                << "; got " << shot;
+    TestSupport::PngImage got;
+    TestSupport::ExpectMatchesReference(shot, REFERENCE, SIZE, got);
+    if (HasFatalFailure()) return;
     // And a few facts that hold whatever the reference says (rows from the top).
     auto px = [&](int x, int yFromTop) { return &got.rgba[(size_t(yFromTop) * SIZE.x + size_t(x)) * 4]; };
     EXPECT_GT(px(2, 2)[0], 200) << "the red bar is at the top";
