@@ -21,7 +21,8 @@ bool ParseScreen(const std::string& text, Engine::Vec2i& out)
     int w = 0, h = 0;
     char x = 0;
     char extra = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X'))
+        return false;
     if (w < 16 || h < 16 || w > 16384 || h > 16384) return false;
     out = {w, h};
     return true;
@@ -43,7 +44,8 @@ int main(int argc, char** argv)
     CLI::App* play = app.add_subcommand("play", "Play the game in a window (the default)");
     play->add_option("--screen", screen, "Window size in pixels")->type_name("WxH");
     play->add_option("--seed", options.seed, "Random seed");
-    play->add_option("--scene", options.firstScene, "Scene to start with, by index in scenes/index.json (default 0)")
+    play->add_option("--scene", options.firstScene,
+                     "Scene to start with, by index in scenes/index.json (default 0)")
         ->check(CLI::NonNegativeNumber);
 
     CLI::App* run = app.add_subcommand("run", "Run headless for a number of frames and print a JSON summary");
@@ -51,14 +53,18 @@ int main(int argc, char** argv)
     run->add_option("--script", options.scriptPath, "Input script (JSON lines)")->check(CLI::ExistingFile);
     run->add_option("--seed", options.seed, "Random seed (default 0)");
     run->add_option("--screen", screen, "Screen size in pixels (default 540x960)")->type_name("WxH");
-    run->add_option("--screenshot", options.screenshotPath, "Write the last frame to this PNG")->type_name("FILE");
-    run->add_option("--scene", options.firstScene, "Scene to start with, by index in scenes/index.json (default 0)")
+    run->add_option("--screenshot", options.screenshotPath, "Write the last frame to this PNG")
+        ->type_name("FILE");
+    run->add_option("--scene", options.firstScene,
+                    "Scene to start with, by index in scenes/index.json (default 0)")
         ->check(CLI::NonNegativeNumber);
     run->add_flag("--offline", options.offline, "Start without internet reachability");
     int64_t utcStart = 0;
-    CLI::Option* utcOpt = run->add_option("--utc-start", utcStart, "UTC at start in 100-ns ticks since 0001-01-01");
+    CLI::Option* utcOpt =
+        run->add_option("--utc-start", utcStart, "UTC at start in 100-ns ticks since 0001-01-01");
     std::string safeArea;
-    run->add_option("--safe-area", safeArea, "Safe area in pixels from the bottom-left (default: the whole screen)")
+    run->add_option("--safe-area", safeArea,
+                    "Safe area in pixels from the bottom-left (default: the whole screen)")
         ->type_name("X,Y,W,H");
     std::string ads;
     run->add_option("--ads", ads, "Ad SDK start-up: instant, never or fail")
@@ -70,14 +76,18 @@ int main(int argc, char** argv)
     CLI::App* dump = save->add_subcommand("dump", "Print the save file as JSON");
     dump->add_option("FILE", dumpArgs, "Save file (default: the one in the data folder)")->expected(0, 1);
     CLI::App* write = save->add_subcommand("write", "Write a save file from JSON");
-    write->add_option("JSON OUT", writeArgs, "JSON input and the save file to write")->expected(2)->required();
-    CLI::App* check = save->add_subcommand("check", "Exit 0 when the save file loads, 1 with the reason if not");
+    write->add_option("JSON OUT", writeArgs, "JSON input and the save file to write")
+        ->expected(2)
+        ->required();
+    CLI::App* check =
+        save->add_subcommand("check", "Exit 0 when the save file loads, 1 with the reason if not");
     check->add_option("FILE", checkArgs, "Save file (default: the one in the data folder)")->expected(0, 1);
 
     CLI::App* assets = app.add_subcommand("assets", "Asset tools");
     assets->require_subcommand(1);
     std::string assetsDir;
-    CLI::App* assetsCheck = assets->add_subcommand("check", "Validate every asset; name each bad file and path");
+    CLI::App* assetsCheck =
+        assets->add_subcommand("check", "Validate every asset; name each bad file and path");
     assetsCheck->add_option("DIR", assetsDir, "Assets folder (default: the game's)");
 
     // Every command takes --data-dir, before or after its name.
@@ -107,7 +117,8 @@ int main(int argc, char** argv)
 
     if (options.frames < 0)
     {
-        std::fprintf(stderr, "error: --frames must be 0 or more (got %lld)\n", static_cast<long long>(options.frames));
+        std::fprintf(stderr, "error: --frames must be 0 or more (got %lld)\n",
+                     static_cast<long long>(options.frames));
         return 2;
     }
     if (!dataDir.empty()) Engine::Application::SetDataDir(dataDir);
@@ -132,7 +143,8 @@ int main(int argc, char** argv)
         Engine::Rect area;
         if (!Engine::SafeArea::Parse(safeArea, area))
         {
-            std::fprintf(stderr, "error: --safe-area must be X,Y,WIDTH,HEIGHT in pixels (got \"%s\")\n", safeArea.c_str());
+            std::fprintf(stderr, "error: --safe-area must be X,Y,WIDTH,HEIGHT in pixels (got \"%s\")\n",
+                         safeArea.c_str());
             return 2;
         }
         Engine::LaunchOptions::Set("safe-area", safeArea);
@@ -149,7 +161,8 @@ int main(int argc, char** argv)
     {
         const std::string root = assetsDir.empty() ? Engine::Assets::Root() : assetsDir;
         const auto problems = Engine::Assets::CheckAll(root);
-        for (const auto& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
+        for (const auto& p : problems)
+            std::fprintf(stderr, "%s\n", p.c_str());
         if (!problems.empty())
         {
             std::fprintf(stderr, "assets check: %zu problem(s) in %s\n", problems.size(), root.c_str());

@@ -62,7 +62,8 @@ void BM_AnimateCharacters(benchmark::State& state)
     for (auto _ : state)
     {
         if (frame++ % 60 == 0)
-            for (size_t i = 0; i < animators.size(); i += 10) animators[i]->SetBool("isAttacking", frame % 120 == 1);
+            for (size_t i = 0; i < animators.size(); i += 10)
+                animators[i]->SetBool("isAttacking", frame % 120 == 1);
         world.Step(1.0 / 60.0, Time::RealtimeSinceStartup() + 1.0 / 60.0);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -93,8 +94,10 @@ void BM_NullDeviceFrame(benchmark::State& state)
 {
     NullAudioDevice device;
     auto clip = AudioClip::FromPcm("long", 8000, 1, std::vector<int16_t>(8000 * 600, 0));
-    for (int i = 0; i < AudioDevice::EFFECT_VOICES; ++i) device.Play(clip, 1.0f, i % 2 == 0, VoiceKind::Effect);
-    for (auto _ : state) device.Advance(1.0 / 60.0);
+    for (int i = 0; i < AudioDevice::EFFECT_VOICES; ++i)
+        device.Play(clip, 1.0f, i % 2 == 0, VoiceKind::Effect);
+    for (auto _ : state)
+        device.Advance(1.0 / 60.0);
 }
 BENCHMARK(BM_NullDeviceFrame);
 } // namespace

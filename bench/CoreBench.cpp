@@ -49,7 +49,8 @@ void BM_PlainVirtualLoop10k(benchmark::State& state)
     std::vector<Engine::Behaviour*> list(scene.spinners.begin(), scene.spinners.end());
     for (auto _ : state)
     {
-        for (Engine::Behaviour* b : list) b->OnUpdate();
+        for (Engine::Behaviour* b : list)
+            b->OnUpdate();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * COUNT);

@@ -6,15 +6,18 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
-class BenchEvent final : public Helpers::BaseEvent {
+class BenchEvent final : public Helpers::BaseEvent
+{
 public:
     static constexpr std::uint32_t ID = 0xBE7C0001;
     BenchEvent() : BaseEvent(ID) {}
 };
 
-struct CountingListener final : Helpers::IEventListener {
+struct CountingListener final : Helpers::IEventListener
+{
     void OnEvent(const Helpers::BaseEvent&) override { ++count; }
     long count = 0;
 };
@@ -23,11 +26,13 @@ void BM_ProcessEventNow(benchmark::State& state)
 {
     Helpers::EventBus bus;
     std::vector<CountingListener> listeners(static_cast<std::size_t>(state.range(0)));
-    for (auto& l : listeners) {
+    for (auto& l : listeners)
+    {
         bus.AddListener(&l, BenchEvent::ID);
     }
     const BenchEvent event;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         bus.ProcessEventNow(event);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -40,8 +45,10 @@ void BM_QueueAndDrainBurst(benchmark::State& state)
     CountingListener listener;
     bus.AddListener(&listener, BenchEvent::ID);
     const auto burst = state.range(0);
-    for (auto _ : state) {
-        for (long i = 0; i < burst; ++i) {
+    for (auto _ : state)
+    {
+        for (long i = 0; i < burst; ++i)
+        {
             bus.Queue<BenchEvent>();
         }
         bus.Process(1.0f); // a budget large enough to drain the whole burst

@@ -90,7 +90,8 @@ void BM_NavMesh1000PathQueries60x60(benchmark::State& state)
         corners = 0;
         for (const auto& [from, to] : pairs)
         {
-            if (NavMesh::CalculatePath(from, to, NavMesh::ALL_AREAS, path) && path.status == NavMeshPathStatus::PathComplete)
+            if (NavMesh::CalculatePath(from, to, NavMesh::ALL_AREAS, path) &&
+                path.status == NavMeshPathStatus::PathComplete)
                 ++complete;
             else
                 ++other;
@@ -100,9 +101,9 @@ void BM_NavMesh1000PathQueries60x60(benchmark::State& state)
     state.counters["complete"] = complete;
     state.counters["partial_or_invalid"] = other;
     state.counters["mean_corners"] = static_cast<double>(corners) / QUERIES;
-    state.counters["us_per_query"] =
-        benchmark::Counter(QUERIES, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
-                           benchmark::Counter::kIs1000);
+    state.counters["us_per_query"] = benchmark::Counter(
+        QUERIES, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+        benchmark::Counter::kIs1000);
     NavMesh::RemoveData(inst);
 }
 BENCHMARK(BM_NavMesh1000PathQueries60x60)->Unit(benchmark::kMillisecond);

@@ -97,9 +97,11 @@ BENCHMARK(BM_Physics500BodiesSettling)->Unit(benchmark::kMillisecond)->Iteration
 void BM_Physics500BodiesAtRest(benchmark::State& state)
 {
     Scene scene;
-    for (int i = 0; i < 750; ++i) scene.Step();
+    for (int i = 0; i < 750; ++i)
+        scene.Step();
     const int awake = scene.world->GetSystem<PhysicsWorld>()->AwakeBodyCount();
-    for (auto _ : state) scene.Step();
+    for (auto _ : state)
+        scene.Step();
     state.counters["awake_bodies"] = awake;
 }
 BENCHMARK(BM_Physics500BodiesAtRest)->Unit(benchmark::kMicrosecond);

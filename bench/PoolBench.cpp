@@ -12,7 +12,8 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int ITEMS = 1000;
 
@@ -25,7 +26,8 @@ std::shared_ptr<Engine::Template> ItemTemplate()
                                       "bench item");
 }
 
-struct PoolScene {
+struct PoolScene
+{
     Engine::World world;
     Helpers::ObjectPool* pool = nullptr;
     std::vector<Helpers::ObjectHandle> handles;
@@ -48,7 +50,8 @@ struct PoolScene {
     }
     void AcquireAll()
     {
-        for (int i = 0; i < ITEMS; ++i) {
+        for (int i = 0; i < ITEMS; ++i)
+        {
             handles.push_back(pool->AcquireObject(Engine::Vec3(float(i), 0.0f, 0.0f)));
         }
     }
@@ -59,9 +62,11 @@ struct PoolScene {
 void BM_PoolAcquireFree1000PerFrame(benchmark::State& state)
 {
     PoolScene scene(ITEMS);
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         scene.AcquireAll();
-        for (Helpers::ObjectHandle& h : scene.handles) {
+        for (Helpers::ObjectHandle& h : scene.handles)
+        {
             h.Free();
         }
         scene.handles.clear();
@@ -75,9 +80,11 @@ BENCHMARK(BM_PoolAcquireFree1000PerFrame)->Unit(benchmark::kMicrosecond);
 void BM_PoolAcquireFree1000NoFrame(benchmark::State& state)
 {
     PoolScene scene(ITEMS);
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         scene.AcquireAll();
-        for (Helpers::ObjectHandle& h : scene.handles) {
+        for (Helpers::ObjectHandle& h : scene.handles)
+        {
             h.Free();
         }
         scene.handles.clear();
@@ -90,7 +97,8 @@ BENCHMARK(BM_PoolAcquireFree1000NoFrame)->Unit(benchmark::kMicrosecond);
 void BM_PoolAcquire1000ThenFreeAll(benchmark::State& state)
 {
     PoolScene scene(ITEMS);
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         scene.AcquireAll();
         scene.pool->FreeAllObjects();
         scene.handles.clear();

@@ -50,8 +50,9 @@ struct CubeField
             if (distinctTextures)
             {
                 auto t = std::make_shared<Texture>();
-                const uint8_t px[4 * 4] = {255, 255, 255, 255, uint8_t(200 + m * 20), 200, 200, 255,
-                                           200, 200, uint8_t(200 + m * 20), 255, 255, 255, 255, 255};
+                const uint8_t px[4 * 4] = {255, 255, 255, 255, uint8_t(200 + m * 20), 200,
+                                           200, 255, 200, 200, uint8_t(200 + m * 20), 255,
+                                           255, 255, 255, 255};
                 t->SetPixels(2, 2, px);
                 materials[m]->SetMainTexture(t);
             }
@@ -84,7 +85,11 @@ void BM_RenderListBuild2000Cubes3Materials(benchmark::State& state)
     state.counters["instances"] = double(list.instances.size());
     state.counters["culled"] = double(list.culled);
 }
-BENCHMARK(BM_RenderListBuild2000Cubes3Materials)->Arg(0)->Arg(1)->ArgName("textures")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderListBuild2000Cubes3Materials)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("textures")
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_RenderFrame2000CubesOffscreenGl(benchmark::State& state)
 {
@@ -111,5 +116,10 @@ void BM_RenderFrame2000CubesOffscreenGl(benchmark::State& state)
         state.counters["instances"] = double(rs->LastFrameStats().instances);
     }
 }
-BENCHMARK(BM_RenderFrame2000CubesOffscreenGl)->Arg(0)->Arg(1)->ArgName("textures")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RenderFrame2000CubesOffscreenGl)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("textures")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 } // namespace

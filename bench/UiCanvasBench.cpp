@@ -86,7 +86,8 @@ BENCHMARK(BM_BuildDrawList)->Arg(20)->Arg(200);
 void BM_RebuildLayout(benchmark::State& state)
 {
     ListCanvas ui(static_cast<int>(state.range(0)));
-    for (auto _ : state) CanvasSystem::Get()->UpdateLayout(true);
+    for (auto _ : state)
+        CanvasSystem::Get()->UpdateLayout(true);
 }
 BENCHMARK(BM_RebuildLayout)->Arg(20)->Arg(200);
 
@@ -94,7 +95,8 @@ void BM_RaycastPress(benchmark::State& state)
 {
     ListCanvas ui(static_cast<int>(state.range(0)));
     EventSystem* es = EventSystem::Get();
-    for (auto _ : state) benchmark::DoNotOptimize(es->RaycastTop({840, 1500}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(es->RaycastTop({840, 1500}));
 }
 BENCHMARK(BM_RaycastPress)->Arg(20)->Arg(200);
 
@@ -109,7 +111,8 @@ void BM_StepTweens(benchmark::State& state)
         GameObject* go = GameObject::Create("Icon");
         objects.push_back(go);
         Sequence s = Tweens::NewSequence();
-        s.Append(Tweens::ScaleTo(go->transform(), 1.2f, 0.2f)).Append(Tweens::ScaleTo(go->transform(), 1.0f, 0.2f));
+        s.Append(Tweens::ScaleTo(go->transform(), 1.2f, 0.2f))
+            .Append(Tweens::ScaleTo(go->transform(), 1.0f, 0.2f));
         s.SetLoops(1000000).SetUpdate(true);
     }
     double now = 0.0;

@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libgl-dev libegl-dev libgles-dev
   libstb-dev libimgui-dev libglm-dev libbullet-dev librecast-dev libfreetype-dev fonts-dejavu-core
-  nlohmann-json3-dev libcli11-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
+  clang-format nlohmann-json3-dev libcli11-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
 )
 
 missing=()

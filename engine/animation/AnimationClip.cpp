@@ -13,7 +13,8 @@ namespace
 constexpr const char* INTERPOLATION_NAMES[] = {"Linear", "Smooth", "Step"};
 
 // Index of the key at or before `time` and the blend [0, 1] towards the next one.
-template <class Key> void Locate(const std::vector<Key>& keys, float time, KeyInterpolation mode, size_t& i, float& t)
+template <class Key>
+void Locate(const std::vector<Key>& keys, float time, KeyInterpolation mode, size_t& i, float& t)
 {
     if (time <= keys.front().time)
     {
@@ -27,7 +28,8 @@ template <class Key> void Locate(const std::vector<Key>& keys, float time, KeyIn
         t = 0.0f;
         return;
     }
-    const auto it = std::upper_bound(keys.begin(), keys.end(), time, [](float v, const Key& k) { return v < k.time; });
+    const auto it =
+        std::upper_bound(keys.begin(), keys.end(), time, [](float v, const Key& k) { return v < k.time; });
     i = static_cast<size_t>(it - keys.begin()) - 1;
     const float span = keys[i + 1].time - keys[i].time;
     t = span > 0.0f ? (time - keys[i].time) / span : 0.0f;
@@ -46,7 +48,8 @@ Vec3 SampleVec3(const std::vector<Vec3Key>& keys, float time, KeyInterpolation m
     return glm::mix(keys[i].value, keys[i + 1].value, t);
 }
 
-std::vector<Vec3Key> ReadVec3Keys(const AssetData::Reader& r, const nlohmann::json& list, const std::string& where)
+std::vector<Vec3Key> ReadVec3Keys(const AssetData::Reader& r, const nlohmann::json& list,
+                                  const std::string& where)
 {
     std::vector<Vec3Key> keys;
     for (size_t k = 0; k < r.Array(list, where).size(); ++k)
@@ -59,7 +62,8 @@ std::vector<Vec3Key> ReadVec3Keys(const AssetData::Reader& r, const nlohmann::js
     return keys;
 }
 
-std::vector<QuatKey> ReadQuatKeys(const AssetData::Reader& r, const nlohmann::json& list, const std::string& where)
+std::vector<QuatKey> ReadQuatKeys(const AssetData::Reader& r, const nlohmann::json& list,
+                                  const std::string& where)
 {
     std::vector<QuatKey> keys;
     for (size_t k = 0; k < r.Array(list, where).size(); ++k)
@@ -75,7 +79,8 @@ std::vector<QuatKey> ReadQuatKeys(const AssetData::Reader& r, const nlohmann::js
     return keys;
 }
 
-template <class Key> void CheckTimes(const AssetData::Reader& r, const std::vector<Key>& keys, const std::string& where)
+template <class Key>
+void CheckTimes(const AssetData::Reader& r, const std::vector<Key>& keys, const std::string& where)
 {
     for (size_t k = 0; k < keys.size(); ++k)
     {
@@ -86,8 +91,14 @@ template <class Key> void CheckTimes(const AssetData::Reader& r, const std::vect
 }
 } // namespace
 
-Vec3 AnimationTrack::SamplePosition(float time) const { return SampleVec3(position, time, interpolation); }
-Vec3 AnimationTrack::SampleScale(float time) const { return SampleVec3(scale, time, interpolation); }
+Vec3 AnimationTrack::SamplePosition(float time) const
+{
+    return SampleVec3(position, time, interpolation);
+}
+Vec3 AnimationTrack::SampleScale(float time) const
+{
+    return SampleVec3(scale, time, interpolation);
+}
 
 Quat AnimationTrack::SampleRotation(float time) const
 {
@@ -128,12 +139,15 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(const nlohmann::json& j, 
                 AnimationTrack track;
                 track.path = r.RequiredString(tj, "path", at);
                 for (const AnimationTrack& other : clip->m_tracks)
-                    if (other.path == track.path) r.Fail(at + ".path", "a second track for \"" + track.path + "\"");
+                    if (other.path == track.path)
+                        r.Fail(at + ".path", "a second track for \"" + track.path + "\"");
                 if (tj.contains("interpolation"))
-                    track.interpolation =
-                        static_cast<KeyInterpolation>(r.Choice(tj["interpolation"], at + ".interpolation", INTERPOLATION_NAMES));
-                if (tj.contains("position")) track.position = ReadVec3Keys(r, tj["position"], at + ".position");
-                if (tj.contains("rotation")) track.rotation = ReadQuatKeys(r, tj["rotation"], at + ".rotation");
+                    track.interpolation = static_cast<KeyInterpolation>(
+                        r.Choice(tj["interpolation"], at + ".interpolation", INTERPOLATION_NAMES));
+                if (tj.contains("position"))
+                    track.position = ReadVec3Keys(r, tj["position"], at + ".position");
+                if (tj.contains("rotation"))
+                    track.rotation = ReadQuatKeys(r, tj["rotation"], at + ".rotation");
                 if (tj.contains("scale")) track.scale = ReadVec3Keys(r, tj["scale"], at + ".scale");
                 CheckTimes(r, track.position, at + ".position");
                 CheckTimes(r, track.rotation, at + ".rotation");
@@ -167,7 +181,8 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(const nlohmann::json& j, 
                 clip->m_events.push_back(std::move(e));
             }
             std::stable_sort(clip->m_events.begin(), clip->m_events.end(),
-                             [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+                             [](const AnimationEvent& a, const AnimationEvent& b)
+                             { return a.time < b.time; });
         }
         clip->m_length = lastTime;
         if (j.contains("length"))

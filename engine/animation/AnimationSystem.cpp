@@ -7,14 +7,18 @@
 
 namespace Engine
 {
-void AnimationSystem::Add(Animator* animator) { m_animators.emplace_back(animator); }
+void AnimationSystem::Add(Animator* animator)
+{
+    m_animators.emplace_back(animator);
+}
 
 void AnimationSystem::OnAnimate(float deltaTime)
 {
     if (m_compact)
     {
-        m_animators.erase(std::remove_if(m_animators.begin(), m_animators.end(), [](const Ref<Animator>& a) { return !a; }),
-                          m_animators.end());
+        m_animators.erase(
+            std::remove_if(m_animators.begin(), m_animators.end(), [](const Ref<Animator>& a) { return !a; }),
+            m_animators.end());
         m_compact = false;
     }
     // Index walk: an event handler may enable a new animator, which appends to the list.
@@ -22,7 +26,8 @@ void AnimationSystem::OnAnimate(float deltaTime)
     {
         Animator* a = m_animators[i].Get();
         if (!a || !a->isActiveAndEnabled()) continue;
-        a->Update(a->updateMode() == AnimatorUpdateMode::UnscaledTime ? Time::UnscaledDeltaTime() : deltaTime);
+        a->Update(a->updateMode() == AnimatorUpdateMode::UnscaledTime ? Time::UnscaledDeltaTime()
+                                                                      : deltaTime);
     }
 }
 
@@ -33,6 +38,7 @@ void AnimationSystem::OnComponentDestroyed(Component* component)
 
 size_t AnimationSystem::AnimatorCount() const
 {
-    return static_cast<size_t>(std::count_if(m_animators.begin(), m_animators.end(), [](const Ref<Animator>& a) { return bool(a); }));
+    return static_cast<size_t>(std::count_if(m_animators.begin(), m_animators.end(),
+                                             [](const Ref<Animator>& a) { return bool(a); }));
 }
 } // namespace Engine

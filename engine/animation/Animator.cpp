@@ -29,7 +29,8 @@ bool InsideMask(const std::string& path, const std::vector<std::string>& mask)
 {
     if (mask.empty()) return true;
     for (const std::string& m : mask)
-        if (m.empty() || path == m || (path.size() > m.size() && path.compare(0, m.size(), m) == 0 && path[m.size()] == '/'))
+        if (m.empty() || path == m ||
+            (path.size() > m.size() && path.compare(0, m.size(), m) == 0 && path[m.size()] == '/'))
             return true;
     return false;
 }
@@ -134,7 +135,8 @@ void Animator::Bind()
         target.transform = t;
         target.path = path;
         const Handle h = t->GetHandle();
-        auto it = std::find_if(m_restPoses.begin(), m_restPoses.end(), [&](const auto& p) { return p.first == h; });
+        auto it =
+            std::find_if(m_restPoses.begin(), m_restPoses.end(), [&](const auto& p) { return p.first == h; });
         if (it != m_restPoses.end())
             target.rest = it->second;
         else
@@ -166,7 +168,8 @@ void Animator::Bind()
     for (const AnimatorLayer& layer : m_boundController->Layers())
     {
         std::vector<char> allows;
-        for (const Target& t : m_targets) allows.push_back(InsideMask(t.path, layer.mask) ? 1 : 0);
+        for (const Target& t : m_targets)
+            allows.push_back(InsideMask(t.path, layer.mask) ? 1 : 0);
         m_layerAllows.push_back(std::move(allows));
     }
     m_pose.assign(m_targets.size(), {});
@@ -184,10 +187,12 @@ bool Animator::BindingLost() const
 int Animator::ParameterIndex(int nameHash, std::string_view nameForMessages) const
 {
     const int i = m_boundController ? m_boundController->FindParameter(nameHash) : -1;
-    if (i < 0 && std::find(m_warnedParameters.begin(), m_warnedParameters.end(), nameHash) == m_warnedParameters.end())
+    if (i < 0 &&
+        std::find(m_warnedParameters.begin(), m_warnedParameters.end(), nameHash) == m_warnedParameters.end())
     {
         m_warnedParameters.push_back(nameHash);
-        Log::Warning("Animator on '{0}': no parameter \"{1}\"", gameObject() ? gameObject()->name() : std::string(),
+        Log::Warning("Animator on '{0}': no parameter \"{1}\"",
+                     gameObject() ? gameObject()->name() : std::string(),
                      nameForMessages.empty() ? std::to_string(nameHash) : std::string(nameForMessages));
     }
     return i;
@@ -234,7 +239,10 @@ bool Animator::HasParameter(std::string_view name) const
     return m_boundController && m_boundController->FindParameter(StringToHash(name)) >= 0;
 }
 
-float Animator::ParamFloat(int index) const { return index >= 0 ? m_values[static_cast<size_t>(index)].f : 1.0f; }
+float Animator::ParamFloat(int index) const
+{
+    return index >= 0 ? m_values[static_cast<size_t>(index)].f : 1.0f;
+}
 
 // ---- layers and state info ----
 
@@ -292,7 +300,8 @@ float Animator::StateSpeed(const AnimatorState& s) const
 
 AnimatorStateInfo Animator::Info(int layer, int state, float time) const
 {
-    const AnimatorState& s = m_boundController->Layers()[static_cast<size_t>(layer)].states[static_cast<size_t>(state)];
+    const AnimatorState& s =
+        m_boundController->Layers()[static_cast<size_t>(layer)].states[static_cast<size_t>(state)];
     AnimatorStateInfo info;
     info.shortNameHash = s.nameHash;
     info.fullPathHash = s.fullPathHash;
@@ -352,7 +361,8 @@ int Animator::FindStateForPlay(std::string_view name, int& layer) const
                 return static_cast<int>(si);
             }
     }
-    Log::Warning("Animator on '{0}': no state \"{1}\"", gameObject() ? gameObject()->name() : std::string(), name);
+    Log::Warning("Animator on '{0}': no state \"{1}\"", gameObject() ? gameObject()->name() : std::string(),
+                 name);
     return -1;
 }
 
@@ -396,17 +406,24 @@ bool Animator::Holds(const AnimatorCondition& c) const
     const float number = type == AnimatorParameterType::Int ? static_cast<float>(v.i) : v.f;
     switch (c.mode)
     {
-    case AnimatorConditionMode::If: return v.b;
-    case AnimatorConditionMode::IfNot: return !v.b;
-    case AnimatorConditionMode::Greater: return number > c.threshold;
-    case AnimatorConditionMode::Less: return number < c.threshold;
-    case AnimatorConditionMode::Equals: return v.i == static_cast<int>(std::lround(c.threshold));
-    case AnimatorConditionMode::NotEqual: return v.i != static_cast<int>(std::lround(c.threshold));
+    case AnimatorConditionMode::If:
+        return v.b;
+    case AnimatorConditionMode::IfNot:
+        return !v.b;
+    case AnimatorConditionMode::Greater:
+        return number > c.threshold;
+    case AnimatorConditionMode::Less:
+        return number < c.threshold;
+    case AnimatorConditionMode::Equals:
+        return v.i == static_cast<int>(std::lround(c.threshold));
+    case AnimatorConditionMode::NotEqual:
+        return v.i != static_cast<int>(std::lround(c.threshold));
     }
     return false;
 }
 
-bool Animator::CanFire(const AnimatorTransition& t, float prevTime, float time, const AnimatorState& from) const
+bool Animator::CanFire(const AnimatorTransition& t, float prevTime, float time,
+                       const AnimatorState& from) const
 {
     if (t.hasExitTime)
     {
@@ -426,7 +443,8 @@ bool Animator::CanFire(const AnimatorTransition& t, float prevTime, float time, 
 void Animator::Consume(const AnimatorTransition& t)
 {
     for (const AnimatorCondition& c : t.conditions)
-        if (m_boundController->Parameters()[static_cast<size_t>(c.parameter)].type == AnimatorParameterType::Trigger)
+        if (m_boundController->Parameters()[static_cast<size_t>(c.parameter)].type ==
+            AnimatorParameterType::Trigger)
             m_values[static_cast<size_t>(c.parameter)].b = false;
 }
 
@@ -519,7 +537,8 @@ void Animator::CollectEvents(const AnimatorState& s, float prevTime, float time)
     const float len = clip->Length();
     const double from = static_cast<double>(prevTime) * len, to = static_cast<double>(time) * len; // [s]
     // Events fire when playback passes their time: from <= time < to, once per pass.
-    int firstPass = static_cast<int>(std::floor(from / len)), lastPass = static_cast<int>(std::floor(to / len));
+    int firstPass = static_cast<int>(std::floor(from / len)),
+        lastPass = static_cast<int>(std::floor(to / len));
     if (!s.loop)
     {
         firstPass = 0;
@@ -643,11 +662,13 @@ void Animator::Update(float deltaTime)
     if (!m_bound || BindingLost()) Rebind();
 
     const float dt = deltaTime * m_speed;
-    for (int li = 0; li < layerCount(); ++li) StepLayer(li, dt);
+    for (int li = 0; li < layerCount(); ++li)
+        StepLayer(li, dt);
 
     // Each layer starts from the pose below it (the rest pose under the first) and is mixed
     // over it by its weight; a cross-fade mixes the two states' poses by its progress.
-    for (size_t i = 0; i < m_targets.size(); ++i) m_pose[i] = m_targets[i].rest;
+    for (size_t i = 0; i < m_targets.size(); ++i)
+        m_pose[i] = m_targets[i].rest;
     const auto& layers = m_boundController->Layers();
     for (int li = 0; li < layerCount(); ++li)
     {

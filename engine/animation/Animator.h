@@ -49,8 +49,8 @@ struct AnimatorStateInfo
 
 enum class AnimatorUpdateMode
 {
-    Normal,       // scaled game time
-    UnscaledTime  // keeps running while the game is paused
+    Normal,      // scaled game time
+    UnscaledTime // keeps running while the game is paused
 };
 TOLLBROOK_ENUM(AnimatorUpdateMode, {"Normal", 0}, {"UnscaledTime", 1})
 
@@ -184,7 +184,7 @@ private:
     // Rest poses survive rebinding and controller swaps, so a swap never bakes in a pose.
     std::vector<std::pair<Handle, TargetPose>> m_restPoses;
     bool m_bound = false;
-    bool m_registered = false; // with the world's AnimationSystem
+    bool m_registered = false;                                // with the world's AnimationSystem
     Pose m_pose, m_layerPose, m_nextPose, m_blendA, m_blendB; // scratch, kept to avoid allocations
     std::vector<AnimationEvent> m_pendingEvents;
     mutable std::vector<int> m_warnedParameters; // hashes already reported unknown

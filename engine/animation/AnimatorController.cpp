@@ -56,18 +56,28 @@ public:
         c.parameter = Parameter(j["parameter"], where + ".parameter");
         const AnimatorParameterType type = m_params[static_cast<size_t>(c.parameter)].type;
         const bool isFlag = type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger;
-        c.mode = j.contains("mode") ? static_cast<AnimatorConditionMode>(m_r.Choice(j["mode"], where + ".mode", CONDITION_MODES))
-                                    : AnimatorConditionMode::If;
+        c.mode =
+            j.contains("mode")
+                ? static_cast<AnimatorConditionMode>(m_r.Choice(j["mode"], where + ".mode", CONDITION_MODES))
+                : AnimatorConditionMode::If;
         c.threshold = m_r.Number(j, "threshold", where, 0.0f);
         bool fits = false;
         switch (c.mode)
         {
-        case AnimatorConditionMode::If: fits = isFlag; break;
-        case AnimatorConditionMode::IfNot: fits = type == AnimatorParameterType::Bool; break;
+        case AnimatorConditionMode::If:
+            fits = isFlag;
+            break;
+        case AnimatorConditionMode::IfNot:
+            fits = type == AnimatorParameterType::Bool;
+            break;
         case AnimatorConditionMode::Greater:
-        case AnimatorConditionMode::Less: fits = !isFlag; break;
+        case AnimatorConditionMode::Less:
+            fits = !isFlag;
+            break;
         case AnimatorConditionMode::Equals:
-        case AnimatorConditionMode::NotEqual: fits = type == AnimatorParameterType::Int; break;
+        case AnimatorConditionMode::NotEqual:
+            fits = type == AnimatorParameterType::Int;
+            break;
         }
         if (!fits)
             m_r.Fail(where + ".mode", std::string("mode ") + CONDITION_MODES[static_cast<int>(c.mode)] +
@@ -76,16 +86,18 @@ public:
         return c;
     }
 
-    AnimatorTransition Transition(const nlohmann::json& j, const std::string& where, const AnimatorLayer& layer,
-                                  bool anyState) const
+    AnimatorTransition Transition(const nlohmann::json& j, const std::string& where,
+                                  const AnimatorLayer& layer, bool anyState) const
     {
         m_r.Object(j, where);
-        m_r.OnlyKeys(j, where,
-                     {"to", "conditions", "hasExitTime", "exitTime", "duration", "offset", "canTransitionToSelf"});
+        m_r.OnlyKeys(
+            j, where,
+            {"to", "conditions", "hasExitTime", "exitTime", "duration", "offset", "canTransitionToSelf"});
         AnimatorTransition t;
         const std::string to = m_r.RequiredString(j, "to", where);
         t.to = layer.FindState(to);
-        if (t.to < 0) m_r.Fail(where + ".to", "no state named \"" + to + "\" in layer \"" + layer.name + "\"");
+        if (t.to < 0)
+            m_r.Fail(where + ".to", "no state named \"" + to + "\" in layer \"" + layer.name + "\"");
         if (j.contains("conditions"))
         {
             const auto& list = m_r.Array(j["conditions"], where + ".conditions");
@@ -97,7 +109,8 @@ public:
         t.duration = m_r.Number(j, "duration", where, 0.0f);
         t.offset = m_r.Number(j, "offset", where, 0.0f);
         t.canTransitionToSelf = m_r.Bool(j, "canTransitionToSelf", where, false);
-        if (t.duration < 0.0f || !std::isfinite(t.duration)) m_r.Fail(where + ".duration", "must not be negative");
+        if (t.duration < 0.0f || !std::isfinite(t.duration))
+            m_r.Fail(where + ".duration", "must not be negative");
         if (t.exitTime < 0.0f) m_r.Fail(where + ".exitTime", "must not be negative");
         if (t.offset < 0.0f) m_r.Fail(where + ".offset", "must not be negative");
         if (anyState && t.hasExitTime) m_r.Fail(where, "any-state transitions have no exit time");
@@ -149,7 +162,8 @@ std::vector<const AnimationClip*> AnimatorState::Clips() const
 {
     std::vector<const AnimationClip*> out;
     if (clip) out.push_back(clip.get());
-    for (const BlendMotion& m : blend) out.push_back(m.clip.get());
+    for (const BlendMotion& m : blend)
+        out.push_back(m.clip.get());
     return out;
 }
 
@@ -181,8 +195,8 @@ std::shared_ptr<AnimatorController> AnimatorController::LoadAsset(const std::str
     return FromJson(j, path, error);
 }
 
-std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann::json& j,
-                                                                 const std::string& sourceName, std::string& error)
+std::shared_ptr<AnimatorController>
+AnimatorController::FromJson(const nlohmann::json& j, const std::string& sourceName, std::string& error)
 {
     const Reader r(sourceName);
     auto c = std::make_shared<AnimatorController>();
@@ -203,18 +217,26 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
                 AnimatorParameter p;
                 p.name = r.RequiredString(pj, "name", at);
                 p.nameHash = AnimatorStringToHash(p.name);
-                if (c->FindParameter(p.nameHash) >= 0) r.Fail(at + ".name", "a second parameter \"" + p.name + "\"");
+                if (c->FindParameter(p.nameHash) >= 0)
+                    r.Fail(at + ".name", "a second parameter \"" + p.name + "\"");
                 if (!pj.contains("type")) r.Fail(at, "missing \"type\"");
-                p.type = static_cast<AnimatorParameterType>(r.Choice(pj["type"], at + ".type", PARAMETER_TYPES));
+                p.type =
+                    static_cast<AnimatorParameterType>(r.Choice(pj["type"], at + ".type", PARAMETER_TYPES));
                 if (pj.contains("default"))
                 {
                     const std::string dat = at + ".default";
                     switch (p.type)
                     {
-                    case AnimatorParameterType::Float: p.defaultFloat = r.Number(pj["default"], dat); break;
-                    case AnimatorParameterType::Int: p.defaultInt = r.Integer(pj["default"], dat); break;
+                    case AnimatorParameterType::Float:
+                        p.defaultFloat = r.Number(pj["default"], dat);
+                        break;
+                    case AnimatorParameterType::Int:
+                        p.defaultInt = r.Integer(pj["default"], dat);
+                        break;
                     case AnimatorParameterType::Bool:
-                    case AnimatorParameterType::Trigger: p.defaultBool = r.Bool(pj["default"], dat); break;
+                    case AnimatorParameterType::Trigger:
+                        p.defaultBool = r.Bool(pj["default"], dat);
+                        break;
                     }
                 }
                 c->m_parameters.push_back(std::move(p));
@@ -237,7 +259,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
             if (lj.contains("mask"))
             {
                 const auto& mask = r.Array(lj["mask"], at + ".mask");
-                for (size_t m = 0; m < mask.size(); ++m) layer.mask.push_back(r.String(mask[m], Index(at + ".mask", m)));
+                for (size_t m = 0; m < mask.size(); ++m)
+                    layer.mask.push_back(r.String(mask[m], Index(at + ".mask", m)));
             }
             if (!lj.contains("states")) r.Fail(at, "missing \"states\"");
             const auto& states = r.Array(lj["states"], at + ".states");
@@ -260,11 +283,14 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
             {
                 const std::string sat = Index(at + ".states", si);
                 const auto& sj = states[si];
-                r.OnlyKeys(sj, sat, {"name", "tag", "clip", "blend", "speed", "speedParameter", "loop", "transitions"});
+                r.OnlyKeys(
+                    sj, sat,
+                    {"name", "tag", "clip", "blend", "speed", "speedParameter", "loop", "transitions"});
                 AnimatorState& s = layer.states[si];
                 s.tag = r.String(sj, "tag", sat, "");
                 s.tagHash = AnimatorStringToHash(s.tag);
-                if (sj.contains("clip") && sj.contains("blend")) r.Fail(sat, "a state has a clip or a blend, not both");
+                if (sj.contains("clip") && sj.contains("blend"))
+                    r.Fail(sat, "a state has a clip or a blend, not both");
                 if (sj.contains("clip")) s.clip = ReadClip(r, sj["clip"], sat + ".clip");
                 if (sj.contains("blend"))
                 {
@@ -273,7 +299,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
                     r.OnlyKeys(bj, bat, {"parameter", "motions"});
                     if (!bj.contains("parameter")) r.Fail(bat, "missing \"parameter\"");
                     s.blendParameter = cr.Parameter(bj["parameter"], bat + ".parameter");
-                    if (c->m_parameters[static_cast<size_t>(s.blendParameter)].type != AnimatorParameterType::Float)
+                    if (c->m_parameters[static_cast<size_t>(s.blendParameter)].type !=
+                        AnimatorParameterType::Float)
                         r.Fail(bat + ".parameter", "a blend needs a Float parameter");
                     if (!bj.contains("motions")) r.Fail(bat, "missing \"motions\"");
                     const auto& motions = r.Array(bj["motions"], bat + ".motions");
@@ -283,8 +310,10 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
                         const std::string mat = Index(bat + ".motions", mi);
                         const auto& mj = r.Object(motions[mi], mat);
                         r.OnlyKeys(mj, mat, {"threshold", "clip"});
-                        if (!mj.contains("threshold") || !mj.contains("clip")) r.Fail(mat, "needs \"threshold\" and \"clip\"");
-                        BlendMotion m{r.Number(mj["threshold"], mat + ".threshold"), ReadClip(r, mj["clip"], mat + ".clip")};
+                        if (!mj.contains("threshold") || !mj.contains("clip"))
+                            r.Fail(mat, "needs \"threshold\" and \"clip\"");
+                        BlendMotion m{r.Number(mj["threshold"], mat + ".threshold"),
+                                      ReadClip(r, mj["clip"], mat + ".clip")};
                         if (!s.blend.empty() && m.threshold <= s.blend.back().threshold)
                             r.Fail(mat + ".threshold", "thresholds must increase");
                         s.blend.push_back(std::move(m));
@@ -295,17 +324,20 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
                 if (sj.contains("speedParameter"))
                 {
                     s.speedParameter = cr.Parameter(sj["speedParameter"], sat + ".speedParameter");
-                    if (c->m_parameters[static_cast<size_t>(s.speedParameter)].type != AnimatorParameterType::Float)
+                    if (c->m_parameters[static_cast<size_t>(s.speedParameter)].type !=
+                        AnimatorParameterType::Float)
                         r.Fail(sat + ".speedParameter", "a speed multiplier needs a Float parameter");
                 }
                 bool clipLoops = s.clip ? s.clip->IsLooping() : false;
-                for (const BlendMotion& m : s.blend) clipLoops |= m.clip->IsLooping();
+                for (const BlendMotion& m : s.blend)
+                    clipLoops |= m.clip->IsLooping();
                 s.loop = r.Bool(sj, "loop", sat, clipLoops);
                 if (sj.contains("transitions"))
                 {
                     const auto& list = r.Array(sj["transitions"], sat + ".transitions");
                     for (size_t ti = 0; ti < list.size(); ++ti)
-                        s.transitions.push_back(cr.Transition(list[ti], Index(sat + ".transitions", ti), layer, false));
+                        s.transitions.push_back(
+                            cr.Transition(list[ti], Index(sat + ".transitions", ti), layer, false));
                 }
             }
             if (lj.contains("defaultState"))
@@ -318,7 +350,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
             {
                 const auto& list = r.Array(lj["anyState"], at + ".anyState");
                 for (size_t ti = 0; ti < list.size(); ++ti)
-                    layer.anyStateTransitions.push_back(cr.Transition(list[ti], Index(at + ".anyState", ti), layer, true));
+                    layer.anyStateTransitions.push_back(
+                        cr.Transition(list[ti], Index(at + ".anyState", ti), layer, true));
             }
             c->m_layers.push_back(std::move(layer));
         }

@@ -26,12 +26,12 @@ TOLLBROOK_ENUM(AnimatorParameterType, {"Float", 0}, {"Int", 1}, {"Bool", 2}, {"T
 
 enum class AnimatorConditionMode
 {
-    If,       // bool or trigger is set
-    IfNot,    // bool is clear
-    Greater,  // float or int above the threshold
-    Less,     // float or int below the threshold
-    Equals,   // int equal to the threshold
-    NotEqual  // int different from the threshold
+    If,      // bool or trigger is set
+    IfNot,   // bool is clear
+    Greater, // float or int above the threshold
+    Less,    // float or int below the threshold
+    Equals,  // int equal to the threshold
+    NotEqual // int different from the threshold
 };
 
 // Animator parameter and state names are compared by this 32-bit hash.
@@ -56,12 +56,12 @@ struct AnimatorCondition
 
 struct AnimatorTransition
 {
-    int to = -1; // state index in the layer
+    int to = -1;                               // state index in the layer
     std::vector<AnimatorCondition> conditions; // all must hold
     bool hasExitTime = false;
-    float exitTime = 1.0f;  // [normalised time of the source state]
-    float duration = 0.0f;  // [s] cross-fade
-    float offset = 0.0f;    // [normalised] where the destination starts
+    float exitTime = 1.0f;            // [normalised time of the source state]
+    float duration = 0.0f;            // [s] cross-fade
+    float offset = 0.0f;              // [normalised] where the destination starts
     bool canTransitionToSelf = false; // any-state transitions only
 };
 
@@ -108,8 +108,8 @@ class AnimatorController
 public:
     static std::shared_ptr<AnimatorController> LoadAsset(const std::string& path, std::string& error);
     // Clip paths are loaded through the asset cache.
-    static std::shared_ptr<AnimatorController> FromJson(const nlohmann::json& j, const std::string& sourceName,
-                                                        std::string& error);
+    static std::shared_ptr<AnimatorController> FromJson(const nlohmann::json& j,
+                                                        const std::string& sourceName, std::string& error);
 
     const std::string& Name() const { return m_name; }
     const std::vector<AnimatorParameter>& Parameters() const { return m_parameters; }

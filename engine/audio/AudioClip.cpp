@@ -15,12 +15,19 @@ namespace Engine
 {
 namespace
 {
-uint32_t U32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t U16(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 void Put32(std::vector<unsigned char>& out, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 void Put16(std::vector<unsigned char>& out, uint16_t v)
 {
@@ -49,7 +56,8 @@ bool CheckShape(int channels, int rate, int64_t frames, const std::string& name,
 }
 
 // RIFF WAVE with PCM 8/16/24/32-bit or 32-bit float samples (plain or extensible format).
-std::shared_ptr<AudioClip> DecodeWav(const std::vector<unsigned char>& b, const std::string& name, std::string& error)
+std::shared_ptr<AudioClip> DecodeWav(const std::vector<unsigned char>& b, const std::string& name,
+                                     std::string& error)
 {
     const size_t n = b.size();
     if (n < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
@@ -97,8 +105,8 @@ std::shared_ptr<AudioClip> DecodeWav(const std::vector<unsigned char>& b, const 
     const bool isFloat = format == 3 && bits == 32;
     if (!(format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) && !isFloat)
     {
-        error = name + ": unsupported WAV encoding (format " + std::to_string(format) + ", " + std::to_string(bits) +
-                " bits); use PCM or 32-bit float";
+        error = name + ": unsupported WAV encoding (format " + std::to_string(format) + ", " +
+                std::to_string(bits) + " bits); use PCM or 32-bit float";
         return nullptr;
     }
     if (channels < 1)
@@ -109,7 +117,8 @@ std::shared_ptr<AudioClip> DecodeWav(const std::vector<unsigned char>& b, const 
     const size_t bytesPerSample = static_cast<size_t>(bits / 8);
     const size_t frameBytes = bytesPerSample * static_cast<size_t>(channels);
     const int64_t frames = static_cast<int64_t>(dataSize / frameBytes);
-    if (!CheckShape(channels, static_cast<int>(std::min<uint32_t>(rate, 1u << 30)), frames, name, error)) return nullptr;
+    if (!CheckShape(channels, static_cast<int>(std::min<uint32_t>(rate, 1u << 30)), frames, name, error))
+        return nullptr;
     std::vector<int16_t> samples(static_cast<size_t>(frames) * static_cast<size_t>(channels));
     const unsigned char* p = b.data() + dataAt;
     for (size_t i = 0; i < samples.size(); ++i, p += bytesPerSample)
@@ -127,7 +136,9 @@ std::shared_ptr<AudioClip> DecodeWav(const std::vector<unsigned char>& b, const 
         else if (bits == 16)
             v = static_cast<int16_t>(U16(p));
         else if (bits == 24)
-            v = static_cast<int32_t>((uint32_t(p[0]) << 8) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 24)) >> 16;
+            v = static_cast<int32_t>((uint32_t(p[0]) << 8) | (uint32_t(p[1]) << 16) |
+                                     (uint32_t(p[2]) << 24)) >>
+                16;
         else
             v = static_cast<int32_t>(U32(p)) >> 16;
         samples[i] = static_cast<int16_t>(v);
@@ -135,10 +146,12 @@ std::shared_ptr<AudioClip> DecodeWav(const std::vector<unsigned char>& b, const 
     return AudioClip::FromPcm(name, static_cast<int>(rate), channels, std::move(samples));
 }
 
-std::shared_ptr<AudioClip> DecodeOgg(const std::vector<unsigned char>& b, const std::string& name, std::string& error)
+std::shared_ptr<AudioClip> DecodeOgg(const std::vector<unsigned char>& b, const std::string& name,
+                                     std::string& error)
 {
     int err = 0;
-    stb_vorbis* v = stb_vorbis_open_memory(b.data(), static_cast<int>(std::min<size_t>(b.size(), 0x7fffffff)), &err, nullptr);
+    stb_vorbis* v = stb_vorbis_open_memory(b.data(), static_cast<int>(std::min<size_t>(b.size(), 0x7fffffff)),
+                                           &err, nullptr);
     if (!v)
     {
         error = name + ": not an Ogg Vorbis file (decoder error " + std::to_string(err) + ")";
@@ -154,7 +167,8 @@ std::shared_ptr<AudioClip> DecodeOgg(const std::vector<unsigned char>& b, const 
     std::vector<int16_t> samples(static_cast<size_t>(frames) * static_cast<size_t>(info.channels));
     int got = 0;
     if (!samples.empty())
-        got = stb_vorbis_get_samples_short_interleaved(v, info.channels, samples.data(), static_cast<int>(samples.size()));
+        got = stb_vorbis_get_samples_short_interleaved(v, info.channels, samples.data(),
+                                                       static_cast<int>(samples.size()));
     stb_vorbis_close(v);
     samples.resize(static_cast<size_t>(std::max(got, 0)) * static_cast<size_t>(info.channels));
     if (samples.empty())
@@ -191,7 +205,8 @@ const bool s_validators = []
 }();
 } // namespace
 
-std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, int frequency, int channels, std::vector<int16_t> samples)
+std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, int frequency, int channels,
+                                              std::vector<int16_t> samples)
 {
     auto clip = std::make_shared<AudioClip>();
     clip->m_name = std::move(name);
@@ -244,7 +259,8 @@ std::vector<unsigned char> AudioClip::EncodeWav() const
     Put16(out, 16);
     out.insert(out.end(), {'d', 'a', 't', 'a'});
     Put32(out, dataBytes);
-    for (const int16_t s : m_samples) Put16(out, static_cast<uint16_t>(s));
+    for (const int16_t s : m_samples)
+        Put16(out, static_cast<uint16_t>(s));
     return out;
 }
 } // namespace Engine

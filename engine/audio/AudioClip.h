@@ -14,8 +14,8 @@ class AudioClip
 {
 public:
     static constexpr int MAX_CHANNELS = 2;
-    static constexpr int MIN_RATE = 4000;   // [Hz]
-    static constexpr int MAX_RATE = 192000; // [Hz]
+    static constexpr int MIN_RATE = 4000;       // [Hz]
+    static constexpr int MAX_RATE = 192000;     // [Hz]
     static constexpr double MAX_LENGTH = 600.0; // [s] longer files are refused, not truncated
 
     // By extension: .wav, .ogg, or .json (a sound description). Errors name the file.

@@ -98,6 +98,12 @@ void AudioSource::OnEnable()
     if (m_playOnAwake && m_clip) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
-void AudioSource::OnDestroy() { Stop(); }
+void AudioSource::OnDisable()
+{
+    Stop();
+}
+void AudioSource::OnDestroy()
+{
+    Stop();
+}
 } // namespace Engine

@@ -52,7 +52,10 @@ AudioSystem* AudioSystem::Get()
     return world ? world->GetOrCreateSystem<AudioSystem>() : nullptr;
 }
 
-void AudioSystem::ApplyMaster() { m_device->SetMasterVolume(m_muted ? 0.0f : m_masterVolume); }
+void AudioSystem::ApplyMaster()
+{
+    m_device->SetMasterVolume(m_muted ? 0.0f : m_masterVolume);
+}
 
 void AudioSystem::SetMasterVolume(float volume)
 {
@@ -90,8 +93,14 @@ void AudioSystem::StopMusic()
     m_musicClip.reset();
 }
 
-void AudioSystem::PauseMusic() { m_device->SetPaused(m_musicVoice, true); }
-void AudioSystem::ResumeMusic() { m_device->SetPaused(m_musicVoice, false); }
+void AudioSystem::PauseMusic()
+{
+    m_device->SetPaused(m_musicVoice, true);
+}
+void AudioSystem::ResumeMusic()
+{
+    m_device->SetPaused(m_musicVoice, false);
+}
 
 void AudioSystem::SetMusicVolume(float volume)
 {
@@ -99,8 +108,14 @@ void AudioSystem::SetMusicVolume(float volume)
     m_device->SetVolume(m_musicVoice, m_musicVolume);
 }
 
-bool AudioSystem::IsMusicPlaying() const { return m_device->State(m_musicVoice) == VoiceState::Playing; }
-bool AudioSystem::IsMusicPaused() const { return m_device->State(m_musicVoice) == VoiceState::Paused; }
+bool AudioSystem::IsMusicPlaying() const
+{
+    return m_device->State(m_musicVoice) == VoiceState::Playing;
+}
+bool AudioSystem::IsMusicPaused() const
+{
+    return m_device->State(m_musicVoice) == VoiceState::Paused;
+}
 
 const AudioClip* AudioSystem::MusicClip() const
 {

@@ -48,25 +48,36 @@ std::unique_ptr<MixerAudioDevice> MixerAudioDevice::Open(std::string& error)
     std::unique_ptr<MixerAudioDevice> device(new MixerAudioDevice());
     const char* driver = SDL_GetCurrentAudioDriver();
     device->m_driver = driver ? driver : "?";
-    Log::Info("Audio: SDL_mixer on \"{0}\", {1} effect channels and a music channel", device->m_driver, EFFECT_VOICES);
+    Log::Info("Audio: SDL_mixer on \"{0}\", {1} effect channels and a music channel", device->m_driver,
+              EFFECT_VOICES);
     return device;
 }
 
 MixerAudioDevice::~MixerAudioDevice()
 {
     Mix_HaltChannel(-1);
-    for (auto& [clip, cached] : m_chunks) Mix_FreeChunk(cached.chunk);
+    for (auto& [clip, cached] : m_chunks)
+        Mix_FreeChunk(cached.chunk);
     m_chunks.clear();
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     s_open = false;
 }
 
-std::string MixerAudioDevice::Name() const { return "SDL_mixer (" + m_driver + ")"; }
+std::string MixerAudioDevice::Name() const
+{
+    return "SDL_mixer (" + m_driver + ")";
+}
 
-int MixerAudioDevice::AllocatedChannels() const { return Mix_AllocateChannels(-1); }
+int MixerAudioDevice::AllocatedChannels() const
+{
+    return Mix_AllocateChannels(-1);
+}
 
-bool MixerAudioDevice::ChannelBusy(int channel) const { return Mix_Playing(channel) != 0; }
+bool MixerAudioDevice::ChannelBusy(int channel) const
+{
+    return Mix_Playing(channel) != 0;
+}
 
 int MixerAudioDevice::Locate(VoiceId voice) const
 {
@@ -114,7 +125,8 @@ void MixerAudioDevice::ApplyVolume(int channel)
     Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(v * m_master, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
 }
 
-VoiceId MixerAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, float volume, bool loop, VoiceKind kind)
+VoiceId MixerAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, float volume, bool loop,
+                               VoiceKind kind)
 {
     if (!clip || clip->Frames() == 0) return 0;
     Mix_Chunk* chunk = ChunkFor(clip);
@@ -192,22 +204,28 @@ double MixerAudioDevice::Position(VoiceId voice) const
     if (channel < 0) return 0.0;
     const Channel& c = m_channels[channel];
     const uint64_t now = c.pausedAt ? c.pausedAt : SDL_GetPerformanceCounter();
-    const double t = static_cast<double>(now - c.startTicks - c.pausedTotal) / static_cast<double>(SDL_GetPerformanceFrequency());
+    const double t = static_cast<double>(now - c.startTicks - c.pausedTotal) /
+                     static_cast<double>(SDL_GetPerformanceFrequency());
     const double length = c.clip ? c.clip->Length() : 0.0;
     return length > 0.0 ? std::fmod(t, length) : 0.0;
 }
 
-int MixerAudioDevice::ActiveVoices() const { return Mix_Playing(-1); }
+int MixerAudioDevice::ActiveVoices() const
+{
+    return Mix_Playing(-1);
+}
 
 void MixerAudioDevice::SetMasterVolume(float volume)
 {
     m_master = std::clamp(volume, 0.0f, 1.0f);
-    for (int channel = 0; channel <= EFFECT_VOICES; ++channel) ApplyVolume(channel);
+    for (int channel = 0; channel <= EFFECT_VOICES; ++channel)
+        ApplyVolume(channel);
 }
 
 void MixerAudioDevice::StopAll()
 {
     Mix_HaltChannel(-1);
-    for (Channel& c : m_channels) c = {};
+    for (Channel& c : m_channels)
+        c = {};
 }
 } // namespace Engine

@@ -27,7 +27,8 @@ public:
 
     bool IsOpen() const override { return true; }
     std::string Name() const override;
-    VoiceId Play(const std::shared_ptr<const AudioClip>& clip, float volume, bool loop, VoiceKind kind) override;
+    VoiceId Play(const std::shared_ptr<const AudioClip>& clip, float volume, bool loop,
+                 VoiceKind kind) override;
     void Stop(VoiceId voice) override;
     void SetPaused(VoiceId voice, bool paused) override;
     void SetVolume(VoiceId voice, float volume) override;
@@ -44,9 +45,9 @@ private:
     struct Channel
     {
         std::shared_ptr<const AudioClip> clip; // kept alive while it may play
-        uint64_t startTicks = 0;   // [performance counter] when it started
-        uint64_t pausedAt = 0;     // [performance counter] 0 when running
-        uint64_t pausedTotal = 0;  // [performance counter ticks] spent paused
+        uint64_t startTicks = 0;               // [performance counter] when it started
+        uint64_t pausedAt = 0;                 // [performance counter] 0 when running
+        uint64_t pausedTotal = 0;              // [performance counter ticks] spent paused
     };
     struct CachedChunk
     {

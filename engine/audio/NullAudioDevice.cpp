@@ -26,7 +26,8 @@ bool NullAudioDevice::Locate(VoiceId id, VoiceTable*& table, std::vector<Voice>*
     return false;
 }
 
-bool NullAudioDevice::Locate(VoiceId id, const VoiceTable*& table, const std::vector<Voice>*& voices, int& slot) const
+bool NullAudioDevice::Locate(VoiceId id, const VoiceTable*& table, const std::vector<Voice>*& voices,
+                             int& slot) const
 {
     VoiceTable* t = nullptr;
     std::vector<Voice>* v = nullptr;
@@ -36,7 +37,8 @@ bool NullAudioDevice::Locate(VoiceId id, const VoiceTable*& table, const std::ve
     return found;
 }
 
-VoiceId NullAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, float volume, bool loop, VoiceKind kind)
+VoiceId NullAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, float volume, bool loop,
+                              VoiceKind kind)
 {
     if (!clip || clip->Frames() == 0) return 0;
     VoiceTable& table = kind == VoiceKind::Music ? m_music : m_effects;
@@ -100,7 +102,8 @@ float NullAudioDevice::EffectiveVolume(VoiceId voice) const
 int NullAudioDevice::ActiveVoices() const
 {
     int n = 0;
-    for (int i = 0; i < m_effects.Size(); ++i) n += m_effects[i].id != 0;
+    for (int i = 0; i < m_effects.Size(); ++i)
+        n += m_effects[i].id != 0;
     return n + (m_music[0].id != 0);
 }
 

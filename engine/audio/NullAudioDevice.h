@@ -19,7 +19,8 @@ public:
 
     bool IsOpen() const override { return false; }
     std::string Name() const override { return "null (" + m_reason + ")"; }
-    VoiceId Play(const std::shared_ptr<const AudioClip>& clip, float volume, bool loop, VoiceKind kind) override;
+    VoiceId Play(const std::shared_ptr<const AudioClip>& clip, float volume, bool loop,
+                 VoiceKind kind) override;
     void Stop(VoiceId voice) override;
     void SetPaused(VoiceId voice, bool paused) override;
     void SetVolume(VoiceId voice, float volume) override;
@@ -39,8 +40,8 @@ private:
     struct Voice
     {
         std::shared_ptr<const AudioClip> clip; // kept while the voice runs
-        double length = 0.0;   // [s]
-        double position = 0.0; // [s]
+        double length = 0.0;                   // [s]
+        double position = 0.0;                 // [s]
         bool paused = false;
     };
     bool Locate(VoiceId id, VoiceTable*& table, std::vector<Voice>*& voices, int& slot);

@@ -80,15 +80,23 @@ double Oscillator(int wave, double phase, double duty, Noise& noise)
     const double p = phase - std::floor(phase); // [0, 1)
     switch (wave)
     {
-    case SINE: return std::sin(TWO_PI * p);
-    case SQUARE: return p < duty ? 1.0 : -1.0;
-    case TRIANGLE: return p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p;
-    case SAW: return 2.0 * p - 1.0;
-    default: return noise.Next();
+    case SINE:
+        return std::sin(TWO_PI * p);
+    case SQUARE:
+        return p < duty ? 1.0 : -1.0;
+    case TRIANGLE:
+        return p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p;
+    case SAW:
+        return 2.0 * p - 1.0;
+    default:
+        return noise.Next();
     }
 }
 
-double MidiToHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+double MidiToHz(double note)
+{
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
 
 void RenderLayer(const Layer& layer, int rate, uint32_t seed, std::vector<float>& mix, bool wrap)
 {
@@ -177,7 +185,8 @@ int SoundSynth::NoteNumber(const std::string& name)
     return note >= 0 && note <= 127 ? note : -1;
 }
 
-std::shared_ptr<AudioClip> SoundSynth::Render(const nlohmann::json& j, const std::string& sourceName, std::string& error)
+std::shared_ptr<AudioClip> SoundSynth::Render(const nlohmann::json& j, const std::string& sourceName,
+                                              std::string& error)
 {
     const Reader r(sourceName);
     try
@@ -204,8 +213,8 @@ std::shared_ptr<AudioClip> SoundSynth::Render(const nlohmann::json& j, const std
             const std::string at = Index("$.layers", li);
             const auto& lj = r.Object(layersJson[li], at);
             r.OnlyKeys(lj, at,
-                       {"wave", "start", "length", "gain", "frequency", "notes", "attack", "decay", "sustain", "release",
-                        "lowpass", "highpass", "duty"});
+                       {"wave", "start", "length", "gain", "frequency", "notes", "attack", "decay", "sustain",
+                        "release", "lowpass", "highpass", "duty"});
             Layer layer;
             if (!lj.contains("wave")) r.Fail(at, "missing \"wave\"");
             layer.wave = r.Choice(lj["wave"], at + ".wave", WAVES);
@@ -218,9 +227,11 @@ std::shared_ptr<AudioClip> SoundSynth::Render(const nlohmann::json& j, const std
             layer.lowpass = r.Number(lj, "lowpass", at, 0.0f);
             layer.highpass = r.Number(lj, "highpass", at, 0.0f);
             for (const char* key : {"attack", "decay", "release", "lowpass", "highpass"})
-                if (lj.contains(key) && lj[key].get<double>() < 0) r.Fail(at + "." + key, "must not be negative");
+                if (lj.contains(key) && lj[key].get<double>() < 0)
+                    r.Fail(at + "." + key, "must not be negative");
             if (layer.env.sustain < 0 || layer.env.sustain > 1) r.Fail(at + ".sustain", "must lie in [0, 1]");
-            if (layer.lowpass * 2 > rate || layer.highpass * 2 > rate) r.Fail(at, "filter cut-off above half the sample rate");
+            if (layer.lowpass * 2 > rate || layer.highpass * 2 > rate)
+                r.Fail(at, "filter cut-off above half the sample rate");
 
             if (lj.contains("notes"))
             {
@@ -235,7 +246,8 @@ std::shared_ptr<AudioClip> SoundSynth::Render(const nlohmann::json& j, const std
                     n.start = r.Number(nj[0], nat + "[0]") * beat;
                     n.length = r.Number(nj[1], nat + "[1]") * beat;
                     n.from = n.to = Pitch(r, nj[2], nat + "[2]");
-                    if (n.start < 0 || n.length <= 0) r.Fail(nat, "start must not be negative and length must be positive");
+                    if (n.start < 0 || n.length <= 0)
+                        r.Fail(nat, "start must not be negative and length must be positive");
                     layer.notes.push_back(n);
                 }
             }
@@ -245,7 +257,8 @@ std::shared_ptr<AudioClip> SoundSynth::Render(const nlohmann::json& j, const std
                 n.start = r.Number(lj, "start", at, 0.0f) * beat;
                 if (!lj.contains("length")) r.Fail(at, "missing \"length\"");
                 n.length = r.Number(lj["length"], at + ".length") * beat;
-                if (n.start < 0 || n.length <= 0) r.Fail(at, "start must not be negative and length must be positive");
+                if (n.start < 0 || n.length <= 0)
+                    r.Fail(at, "start must not be negative and length must be positive");
                 if (lj.contains("frequency"))
                 {
                     const auto& f = lj["frequency"];
@@ -264,7 +277,8 @@ std::shared_ptr<AudioClip> SoundSynth::Render(const nlohmann::json& j, const std
                     r.Fail(at, "missing \"frequency\"");
                 layer.notes.push_back(n);
             }
-            for (const Note& n : layer.notes) end = std::max(end, n.start + n.length + layer.env.release);
+            for (const Note& n : layer.notes)
+                end = std::max(end, n.start + n.length + layer.env.release);
             layers.push_back(std::move(layer));
         }
 
@@ -274,7 +288,8 @@ std::shared_ptr<AudioClip> SoundSynth::Render(const nlohmann::json& j, const std
             length = r.Number(j["length"], "$.length") * beat;
             if (length <= 0) r.Fail("$.length", "must be positive");
         }
-        if (length > MAX_LENGTH) r.Fail("$", "longer than " + std::to_string(static_cast<int>(MAX_LENGTH)) + " s");
+        if (length > MAX_LENGTH)
+            r.Fail("$", "longer than " + std::to_string(static_cast<int>(MAX_LENGTH)) + " s");
         std::vector<float> mix(static_cast<size_t>(std::ceil(length * rate)), 0.0f);
         for (size_t li = 0; li < layers.size(); ++li)
             RenderLayer(layers[li], rate, seed * 2654435761u + static_cast<uint32_t>(li), mix, wrap);
@@ -287,7 +302,8 @@ std::shared_ptr<AudioClip> SoundSynth::Render(const nlohmann::json& j, const std
         }
         const float scale = peak > LIMIT ? LIMIT / peak : 1.0f;
         std::vector<int16_t> samples(mix.size());
-        for (size_t i = 0; i < mix.size(); ++i) samples[i] = static_cast<int16_t>(std::lround(mix[i] * scale * 32767.0f));
+        for (size_t i = 0; i < mix.size(); ++i)
+            samples[i] = static_cast<int16_t>(std::lround(mix[i] * scale * 32767.0f));
         return AudioClip::FromPcm(r.String(j, "name", "$", sourceName), rate, 1, std::move(samples));
     }
     catch (const AssetData::Failure& f)

@@ -13,8 +13,8 @@
 // `tempo` [beats per minute], starts and lengths of layers, notes and the clip are in beats.
 // Envelope times are seconds: linear attack to 1, decay to `sustain` (0 when a decay is given),
 // held to the end of the note, then released; a note sounds for its length plus the release, so
-// a percussive layer makes its length at least attack + decay. `wrap` folds sound that rings past the end back onto the start (for
-// seamless loops). The mix is scaled by `gain` and limited so that it never clips.
+// a percussive layer makes its length at least attack + decay. `wrap` folds sound that rings past the end
+// back onto the start (for seamless loops). The mix is scaled by `gain` and limited so that it never clips.
 #pragma once
 
 #include "engine/audio/AudioClip.h"

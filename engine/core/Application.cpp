@@ -25,7 +25,10 @@ void Application::OpenURL(const std::string& url)
     if (s_platform) s_platform->OpenURL(url);
 }
 
-std::string Application::PlatformName() { return s_platform ? s_platform->Name() : "headless"; }
+std::string Application::PlatformName()
+{
+    return s_platform ? s_platform->Name() : "headless";
+}
 
 bool Application::IsDevelopmentBuild()
 {
@@ -37,10 +40,19 @@ bool Application::IsDevelopmentBuild()
 #endif
 }
 
-int Application::TargetFrameRate() { return Time::TargetFrameRate(); }
-void Application::SetTargetFrameRate(int fps) { Time::SetTargetFrameRate(fps); }
+int Application::TargetFrameRate()
+{
+    return Time::TargetFrameRate();
+}
+void Application::SetTargetFrameRate(int fps)
+{
+    Time::SetTargetFrameRate(fps);
+}
 
-void Application::SetDataDir(const std::string& dir) { s_dataDir = dir; }
+void Application::SetDataDir(const std::string& dir)
+{
+    s_dataDir = dir;
+}
 
 const std::string& Application::DataDir()
 {
@@ -81,7 +93,8 @@ void Application::RemoveActiveSceneChangedListener(int id)
 void Application::NotifyActiveSceneChanged(int oldIndex, int newIndex)
 {
     const auto listeners = s_sceneListeners;
-    for (auto& [id, f] : listeners) f(oldIndex, newIndex);
+    for (auto& [id, f] : listeners)
+        f(oldIndex, newIndex);
 }
 
 void Application::Reset()

@@ -21,8 +21,11 @@ class Application
 public:
     static bool HasFocus() { return s_hasFocus; }
     static bool IsPaused() { return s_paused; }
-    static NetworkReachability InternetReachability() { return s_online ? NetworkReachability::ReachableViaLocalAreaNetwork
-                                                                        : NetworkReachability::NotReachable; }
+    static NetworkReachability InternetReachability()
+    {
+        return s_online ? NetworkReachability::ReachableViaLocalAreaNetwork
+                        : NetworkReachability::NotReachable;
+    }
     static void SetOnline(bool online) { s_online = online; }
     static void OpenURL(const std::string& url);
     static std::string PlatformName();

@@ -143,7 +143,10 @@ bool Assets::ReadJson(const std::string& assetPath, nlohmann::json& out, std::st
     }
 }
 
-void Assets::ClearCache() { Cache().clear(); }
+void Assets::ClearCache()
+{
+    Cache().clear();
+}
 
 std::shared_ptr<void> LoadCachedAsset(const std::string& path, const char* typeKey,
                                       std::shared_ptr<void> (*loader)(const std::string&, std::string&),
@@ -222,7 +225,8 @@ std::vector<std::string> Assets::CheckAll(const std::string& root)
             }
         if (chosen)
         {
-            for (auto& p : (*chosen)(file)) problems.push_back(p);
+            for (auto& p : (*chosen)(file))
+                problems.push_back(p);
         }
         else if (fs::path(file).extension() == ".json")
         {

@@ -7,13 +7,28 @@
 
 namespace Engine
 {
-Transform* Component::transform() const { return m_gameObject ? m_gameObject->transform() : nullptr; }
+Transform* Component::transform() const
+{
+    return m_gameObject ? m_gameObject->transform() : nullptr;
+}
 
-const char* Component::TypeName() const { return ComponentRegistry::NameOf(*this); }
+const char* Component::TypeName() const
+{
+    return ComponentRegistry::NameOf(*this);
+}
 
-const std::string& Component::name() const { return m_gameObject->name(); }
-const std::string& Component::tag() const { return m_gameObject->tag(); }
-bool Component::CompareTag(const std::string& t) const { return m_gameObject && m_gameObject->CompareTag(t); }
+const std::string& Component::name() const
+{
+    return m_gameObject->name();
+}
+const std::string& Component::tag() const
+{
+    return m_gameObject->tag();
+}
+bool Component::CompareTag(const std::string& t) const
+{
+    return m_gameObject && m_gameObject->CompareTag(t);
+}
 
 void Behaviour::SetEnabled(bool enabled)
 {

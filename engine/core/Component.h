@@ -98,9 +98,9 @@ private:
     // Disabling when it stops being active and enabled.
     void Deactivate();
     bool m_enabled = true;
-    bool m_created = false;      // OnCreate ran
-    bool m_started = false;      // OnStart ran
-    bool m_startQueued = false;  // waiting in the world's start list
+    bool m_created = false;        // OnCreate ran
+    bool m_started = false;        // OnStart ran
+    bool m_startQueued = false;    // waiting in the world's start list
     bool m_enableNotified = false; // OnEnable ran without a matching OnDisable
     uint32_t m_callbacks = 0;
 };
@@ -110,7 +110,8 @@ template <class T> void SetCallbackMask(Behaviour* b)
     uint32_t mask = 0;
     if constexpr (!std::is_same_v<decltype(&T::OnUpdate), void (Behaviour::*)()>) mask |= CB_UPDATE;
     if constexpr (!std::is_same_v<decltype(&T::OnLateUpdate), void (Behaviour::*)()>) mask |= CB_LATE_UPDATE;
-    if constexpr (!std::is_same_v<decltype(&T::OnPhysicsStep), void (Behaviour::*)()>) mask |= CB_PHYSICS_STEP;
+    if constexpr (!std::is_same_v<decltype(&T::OnPhysicsStep), void (Behaviour::*)()>)
+        mask |= CB_PHYSICS_STEP;
     b->m_callbacks = mask;
 }
 } // namespace Engine

@@ -4,12 +4,16 @@
 
 namespace Engine
 {
-AnimationCurve::AnimationCurve(std::vector<CurveKey> keys) { SetKeys(std::move(keys)); }
+AnimationCurve::AnimationCurve(std::vector<CurveKey> keys)
+{
+    SetKeys(std::move(keys));
+}
 
 void AnimationCurve::SetKeys(std::vector<CurveKey> keys)
 {
     m_keys = std::move(keys);
-    std::stable_sort(m_keys.begin(), m_keys.end(), [](const CurveKey& a, const CurveKey& b) { return a.time < b.time; });
+    std::stable_sort(m_keys.begin(), m_keys.end(),
+                     [](const CurveKey& a, const CurveKey& b) { return a.time < b.time; });
 }
 
 AnimationCurve AnimationCurve::Linear(float t0, float v0, float t1, float v1)
@@ -51,7 +55,8 @@ bool AnimationCurve::operator==(const AnimationCurve& o) const
     for (size_t i = 0; i < m_keys.size(); ++i)
     {
         const auto &a = m_keys[i], &b = o.m_keys[i];
-        if (a.time != b.time || a.value != b.value || a.inTangent != b.inTangent || a.outTangent != b.outTangent)
+        if (a.time != b.time || a.value != b.value || a.inTangent != b.inTangent ||
+            a.outTangent != b.outTangent)
             return false;
     }
     return true;
@@ -70,7 +75,8 @@ void Gradient::SetKeys(std::vector<GradientColorKey> colors, std::vector<Gradien
     std::stable_sort(m_alphas.begin(), m_alphas.end(), [](auto& a, auto& b) { return a.time < b.time; });
 }
 
-template <class Key, class Get, class Mix> static auto Blend(const std::vector<Key>& keys, float t, Get get, Mix mix)
+template <class Key, class Get, class Mix>
+static auto Blend(const std::vector<Key>& keys, float t, Get get, Mix mix)
 {
     if (t <= keys.front().time) return get(keys.front());
     if (t >= keys.back().time) return get(keys.back());
@@ -88,11 +94,13 @@ Color Gradient::Evaluate(float t) const
 {
     Color c = Color::White();
     if (!m_colors.empty())
-        c = Blend(m_colors, t, [](const GradientColorKey& k) { return k.color; },
-                  [](const Color& a, const Color& b, float s) { return Color::Lerp(a, b, s); });
+        c = Blend(
+            m_colors, t, [](const GradientColorKey& k) { return k.color; },
+            [](const Color& a, const Color& b, float s) { return Color::Lerp(a, b, s); });
     c.a = m_alphas.empty() ? 1.0f
-                           : Blend(m_alphas, t, [](const GradientAlphaKey& k) { return k.alpha; },
-                                   [](float a, float b, float s) { return a + (b - a) * s; });
+                           : Blend(
+                                 m_alphas, t, [](const GradientAlphaKey& k) { return k.alpha; },
+                                 [](float a, float b, float s) { return a + (b - a) * s; });
     return c;
 }
 
@@ -100,7 +108,8 @@ bool Gradient::operator==(const Gradient& o) const
 {
     if (m_colors.size() != o.m_colors.size() || m_alphas.size() != o.m_alphas.size()) return false;
     for (size_t i = 0; i < m_colors.size(); ++i)
-        if (!(m_colors[i].color == o.m_colors[i].color) || m_colors[i].time != o.m_colors[i].time) return false;
+        if (!(m_colors[i].color == o.m_colors[i].color) || m_colors[i].time != o.m_colors[i].time)
+            return false;
     for (size_t i = 0; i < m_alphas.size(); ++i)
         if (m_alphas[i].alpha != o.m_alphas[i].alpha || m_alphas[i].time != o.m_alphas[i].time) return false;
     return true;

@@ -31,15 +31,18 @@ struct EnumEntry
 
 // Declare next to an enum, in its namespace:
 //     TOLLBROOK_ENUM(LootType, {"Invalid", -1}, {"Wood", 0}, ...)
-#define TOLLBROOK_ENUM(EnumType, ...)                                                                       \
-    inline std::span<const ::Engine::EnumEntry> EnumEntries(EnumType)                                       \
-    {                                                                                                       \
-        static const ::Engine::EnumEntry entries[] = {__VA_ARGS__};                                         \
-        return entries;                                                                                     \
+#define TOLLBROOK_ENUM(EnumType, ...)                                                                        \
+    inline std::span<const ::Engine::EnumEntry> EnumEntries(EnumType)                                        \
+    {                                                                                                        \
+        static const ::Engine::EnumEntry entries[] = {__VA_ARGS__};                                          \
+        return entries;                                                                                      \
     }
 
 const char* EnumName(std::span<const EnumEntry> entries, int value); // nullptr when unknown
-template <class E> const char* EnumName(E value) { return EnumName(EnumEntries(E{}), static_cast<int>(value)); }
+template <class E> const char* EnumName(E value)
+{
+    return EnumName(EnumEntries(E{}), static_cast<int>(value));
+}
 
 // A set of layers (bit i = layer i). Written in data as a list of layer names.
 struct LayerMask
@@ -83,7 +86,10 @@ template <class T> class AssetRef : public AssetRefBase
 {
 public:
     AssetRef() = default;
-    explicit AssetRef(std::shared_ptr<T> asset, std::string path = {}) : m_asset(std::move(asset)) { m_path = path; }
+    explicit AssetRef(std::shared_ptr<T> asset, std::string path = {}) : m_asset(std::move(asset))
+    {
+        m_path = path;
+    }
     T* Get() const { return m_asset.get(); }
     T* operator->() const { return m_asset.get(); }
     explicit operator bool() const { return m_asset != nullptr; }
@@ -154,7 +160,11 @@ public:
 };
 
 // ---- value dispatch ----
-template <class T> concept HasFields = requires(T& t, FieldVisitor& v) { t.Fields(v); };
+template <class T>
+concept HasFields = requires(T& t, FieldVisitor& v)
+{
+    t.Fields(v);
+};
 
 template <class T> Object* ResolveRefTarget(GameObject* go);
 
@@ -209,7 +219,10 @@ template <class T> void VisitValue(FieldVisitor& v, Ref<T>& ref)
     v.ObjectRef(ref.MutableHandle(), type);
 }
 
-template <class T> void VisitValue(FieldVisitor& v, AssetRef<T>& asset) { v.Asset(asset); }
+template <class T> void VisitValue(FieldVisitor& v, AssetRef<T>& asset)
+{
+    v.Asset(asset);
+}
 
 template <class T> void FieldVisitor::operator()(const char* name, T& value)
 {

@@ -68,7 +68,8 @@ void GameObject::ReplaceTransform(std::unique_ptr<Transform> replacement)
     t->m_localRotation = old->m_localRotation;
     t->m_localScale = old->m_localScale;
     t->m_children = old->m_children;
-    for (Transform* c : t->m_children) c->m_parent = t;
+    for (Transform* c : t->m_children)
+        c->m_parent = t;
     t->m_parent = old->m_parent;
     if (old->m_parent)
     {

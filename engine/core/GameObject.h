@@ -125,7 +125,8 @@ template <class F> void GameObject::ForEachInHierarchy(F&& f, bool includeInacti
     if (!includeInactive && !m_activeInHierarchy) return;
     f(this);
     const auto children = m_transform->Children(); // snapshot: f may re-parent
-    for (Transform* c : children) c->gameObject()->ForEachInHierarchy(f, includeInactive);
+    for (Transform* c : children)
+        c->gameObject()->ForEachInHierarchy(f, includeInactive);
 }
 
 template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) const
@@ -146,7 +147,8 @@ template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool incl
     const_cast<GameObject*>(this)->ForEachInHierarchy(
         [&](GameObject* go)
         {
-            for (T* t : go->GetComponents<T>()) out.push_back(t);
+            for (T* t : go->GetComponents<T>())
+                out.push_back(t);
         },
         includeInactive);
     return out;
@@ -170,7 +172,8 @@ template <class T> std::vector<T*> GameObject::GetComponentsInParent(bool includ
     {
         GameObject* go = t->gameObject();
         if (!includeInactive && !go->m_activeInHierarchy) continue;
-        for (T* c : go->GetComponents<T>()) out.push_back(c);
+        for (T* c : go->GetComponents<T>())
+            out.push_back(c);
     }
     return out;
 }

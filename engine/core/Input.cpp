@@ -6,7 +6,8 @@ namespace Engine
 {
 std::vector<PointerEvent> Input::s_events;
 std::vector<Input::Down> Input::s_down;
-bool Input::s_primaryDown = false, Input::s_primaryHeld = false, Input::s_primaryUp = false, Input::s_back = false;
+bool Input::s_primaryDown = false, Input::s_primaryHeld = false, Input::s_primaryUp = false,
+     Input::s_back = false;
 int Input::s_primaryId = -1;
 Vec2 Input::s_primaryPosition{0.0f};
 

@@ -19,7 +19,10 @@ JsonFieldReader::JsonFieldReader(const json& node, std::string file, std::string
     m_stack.push_back({&node, std::move(where), {}});
 }
 
-void JsonFieldReader::Fail(const std::string& what) { m_errors.push_back(m_file + ": " + Path() + ": " + what); }
+void JsonFieldReader::Fail(const std::string& what)
+{
+    m_errors.push_back(m_file + ": " + Path() + ": " + what);
+}
 
 void JsonFieldReader::ReportUnknownFields(const std::set<std::string>& ignored)
 {
@@ -41,7 +44,10 @@ bool JsonFieldReader::BeginField(const char* name)
     return true;
 }
 
-void JsonFieldReader::EndField() { m_stack.pop_back(); }
+void JsonFieldReader::EndField()
+{
+    m_stack.pop_back();
+}
 
 void JsonFieldReader::Value(bool& v)
 {
@@ -171,10 +177,14 @@ static bool ParseHexColor(const std::string& s, Color& c)
         {
             const char ch = s[k];
             v *= 16;
-            if (ch >= '0' && ch <= '9') v += ch - '0';
-            else if (ch >= 'a' && ch <= 'f') v += ch - 'a' + 10;
-            else if (ch >= 'A' && ch <= 'F') v += ch - 'A' + 10;
-            else return -1;
+            if (ch >= '0' && ch <= '9')
+                v += ch - '0';
+            else if (ch >= 'a' && ch <= 'f')
+                v += ch - 'a' + 10;
+            else if (ch >= 'A' && ch <= 'F')
+                v += ch - 'A' + 10;
+            else
+                return -1;
         }
         return v;
     };
@@ -236,7 +246,8 @@ void JsonFieldReader::Value(AnimationCurve& v)
     {
         const json& k = keys[i];
         bool ok = k.is_array() && k.size() >= 2 && k.size() <= 4;
-        for (size_t n = 0; ok && n < k.size(); ++n) ok = k[n].is_number();
+        for (size_t n = 0; ok && n < k.size(); ++n)
+            ok = k[n].is_number();
         if (!ok)
         {
             Fail("curve key " + std::to_string(i) + ": expected [time, value, inTangent, outTangent]");
@@ -306,7 +317,8 @@ void JsonFieldReader::Enum(int& value, std::span<const EnumEntry> entries)
                 return;
             }
         std::string names;
-        for (const auto& e : entries) names += (names.empty() ? "" : ", ") + std::string(e.name);
+        for (const auto& e : entries)
+            names += (names.empty() ? "" : ", ") + std::string(e.name);
         Fail("unknown value \"" + name + "\" (one of: " + names + ")");
         return;
     }
@@ -374,8 +386,14 @@ void JsonFieldReader::BeginElement(size_t index)
     m_stack.push_back({&arr[index], Path() + "[" + std::to_string(index) + "]", {}});
 }
 
-void JsonFieldReader::EndElement() { m_stack.pop_back(); }
-void JsonFieldReader::EndArray() { m_stack.pop_back(); }
+void JsonFieldReader::EndElement()
+{
+    m_stack.pop_back();
+}
+void JsonFieldReader::EndArray()
+{
+    m_stack.pop_back();
+}
 
 void JsonFieldReader::BeginStruct()
 {
@@ -388,12 +406,13 @@ void JsonFieldReader::EndStruct()
     const Frame& f = m_stack.back();
     if (f.node->is_object())
         for (auto& [key, value] : f.node->items())
-            if (!f.used.count(key)) m_errors.push_back(m_file + ": " + f.path + "." + key + ": unknown field");
+            if (!f.used.count(key))
+                m_errors.push_back(m_file + ": " + f.path + "." + key + ": unknown field");
     m_stack.pop_back();
 }
 
-bool ReadAssetFields(const std::string& path, const char* what, const std::function<void(FieldVisitor&)>& fields,
-                     std::string& error)
+bool ReadAssetFields(const std::string& path, const char* what,
+                     const std::function<void(FieldVisitor&)>& fields, std::string& error)
 {
     json root;
     if (!Assets::ReadJson(path, root, error)) return false;
@@ -409,7 +428,8 @@ bool ReadAssetFields(const std::string& path, const char* what, const std::funct
     reader.ReportUnknownFields({});
     if (errors.empty()) return true;
     error = errors.front();
-    for (size_t i = 1; i < errors.size(); ++i) error += "\n" + errors[i];
+    for (size_t i = 1; i < errors.size(); ++i)
+        error += "\n" + errors[i];
     return false;
 }
 
@@ -426,7 +446,10 @@ bool JsonFieldWriter::BeginField(const char* name)
     return true;
 }
 
-void JsonFieldWriter::EndField() { m_fieldNames.pop_back(); }
+void JsonFieldWriter::EndField()
+{
+    m_fieldNames.pop_back();
+}
 
 void JsonFieldWriter::Put(json v)
 {
@@ -457,7 +480,8 @@ void JsonFieldWriter::Value(LayerMask& v)
 void JsonFieldWriter::Value(AnimationCurve& v)
 {
     json keys = json::array();
-    for (auto& k : v.Keys()) keys.push_back({k.time, k.value, k.inTangent, k.outTangent});
+    for (auto& k : v.Keys())
+        keys.push_back({k.time, k.value, k.inTangent, k.outTangent});
     Put(std::move(keys));
 }
 
@@ -466,7 +490,8 @@ void JsonFieldWriter::Value(Gradient& v)
     json colors = json::array(), alphas = json::array();
     for (auto& k : v.ColorKeys())
         colors.push_back({{"color", {k.color.r, k.color.g, k.color.b, k.color.a}}, {"time", k.time}});
-    for (auto& k : v.AlphaKeys()) alphas.push_back({{"alpha", k.alpha}, {"time", k.time}});
+    for (auto& k : v.AlphaKeys())
+        alphas.push_back({{"alpha", k.alpha}, {"time", k.time}});
     Put(json{{"colorKeys", colors}, {"alphaKeys", alphas}});
 }
 
@@ -513,7 +538,10 @@ size_t JsonFieldWriter::BeginArray(size_t currentSize)
 
 void JsonFieldWriter::BeginElement(size_t) {}
 void JsonFieldWriter::EndElement() {}
-void JsonFieldWriter::EndArray() { m_stack.pop_back(); }
+void JsonFieldWriter::EndArray()
+{
+    m_stack.pop_back();
+}
 
 void JsonFieldWriter::BeginStruct()
 {
@@ -522,5 +550,8 @@ void JsonFieldWriter::BeginStruct()
     m_stack.push_back(top->is_array() ? &top->back() : &(*top)[m_fieldNames.back()]);
 }
 
-void JsonFieldWriter::EndStruct() { m_stack.pop_back(); }
+void JsonFieldWriter::EndStruct()
+{
+    m_stack.pop_back();
+}
 } // namespace Engine

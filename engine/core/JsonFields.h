@@ -18,10 +18,10 @@ class GameObject;
 struct PendingRef
 {
     Handle* slot;
-    std::string path;          // object path from the scope root ("" = the root)
+    std::string path; // object path from the scope root ("" = the root)
     const ObjectRefType* type;
     GameObject* scope;
-    std::string where;         // JSON path, for messages
+    std::string where; // JSON path, for messages
 };
 
 class JsonFieldReader final : public FieldVisitor
@@ -84,8 +84,8 @@ private:
 // Reads a data asset (a JSON object at `path` under the assets folder) through a field list.
 // `what` names the asset in the message when the file is not an object ("the sound table").
 // False with every problem, one per line, in `error`.
-bool ReadAssetFields(const std::string& path, const char* what, const std::function<void(FieldVisitor&)>& fields,
-                     std::string& error);
+bool ReadAssetFields(const std::string& path, const char* what,
+                     const std::function<void(FieldVisitor&)>& fields, std::string& error);
 
 class JsonFieldWriter final : public FieldVisitor
 {

@@ -75,7 +75,10 @@ LayerMask Layers::GetMask(std::initializer_list<const char*> names)
     return LayerMask(mask);
 }
 
-LayerMask Layers::DefaultQueryMask() { return LayerMask(~(1u << IGNORE_RAYCAST)); }
+LayerMask Layers::DefaultQueryMask()
+{
+    return LayerMask(~(1u << IGNORE_RAYCAST));
+}
 
 void Layers::Reload()
 {

@@ -23,22 +23,34 @@ void Log::Write(LogLevel level, std::string text)
     if (level == LogLevel::Warning) ++s_warnings;
     if (s_echo && static_cast<int>(level) <= static_cast<int>(s_echoLevel))
     {
-        const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
+        const char* prefix = level == LogLevel::Error     ? "error: "
+                             : level == LogLevel::Warning ? "warning: "
+                                                          : "";
         std::fprintf(stderr, "%s%s\n", prefix, text.c_str());
     }
-    if (s_entries.size() >= MAX_CAPTURE) s_entries.erase(s_entries.begin(), s_entries.begin() + MAX_CAPTURE / 2);
+    if (s_entries.size() >= MAX_CAPTURE)
+        s_entries.erase(s_entries.begin(), s_entries.begin() + MAX_CAPTURE / 2);
     s_entries.push_back({level, std::move(text)});
 }
 
-int Log::ErrorCount() { return s_errors; }
-int Log::WarningCount() { return s_warnings; }
+int Log::ErrorCount()
+{
+    return s_errors;
+}
+int Log::WarningCount()
+{
+    return s_warnings;
+}
 void Log::ResetCounters()
 {
     std::lock_guard lock(s_mutex);
     s_errors = s_warnings = 0;
 }
 
-const std::vector<LogEntry>& Log::Entries() { return s_entries; }
+const std::vector<LogEntry>& Log::Entries()
+{
+    return s_entries;
+}
 
 void Log::ClearCapture()
 {
@@ -54,7 +66,10 @@ bool Log::Contains(std::string_view fragment, LogLevel level)
     return false;
 }
 
-bool Log::Contains(std::string_view fragment) { return Count(fragment) > 0; }
+bool Log::Contains(std::string_view fragment)
+{
+    return Count(fragment) > 0;
+}
 
 int Log::Count(std::string_view fragment)
 {
@@ -65,6 +80,12 @@ int Log::Count(std::string_view fragment)
     return n;
 }
 
-void Log::SetEchoLevel(LogLevel level) { s_echoLevel = level; }
-void Log::SetEcho(bool enabled) { s_echo = enabled; }
+void Log::SetEchoLevel(LogLevel level)
+{
+    s_echoLevel = level;
+}
+void Log::SetEcho(bool enabled)
+{
+    s_echo = enabled;
+}
 } // namespace Engine

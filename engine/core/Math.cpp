@@ -98,11 +98,23 @@ Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees)
     return Slerp(from, to, std::min(1.0f, maxDegrees / angle));
 }
 
-Quat Slerp(const Quat& a, const Quat& b, float t) { return glm::slerp(a, b, Clamp01(t)); }
+Quat Slerp(const Quat& a, const Quat& b, float t)
+{
+    return glm::slerp(a, b, Clamp01(t));
+}
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-float InverseLerp(float a, float b, float v) { return a == b ? 0.0f : Clamp01((v - a) / (b - a)); }
+float Clamp01(float v)
+{
+    return std::clamp(v, 0.0f, 1.0f);
+}
+float Lerp(float a, float b, float t)
+{
+    return a + (b - a) * Clamp01(t);
+}
+float InverseLerp(float a, float b, float v)
+{
+    return a == b ? 0.0f : Clamp01((v - a) / (b - a));
+}
 
 float MoveTowards(float current, float target, float maxDelta)
 {
@@ -110,7 +122,10 @@ float MoveTowards(float current, float target, float maxDelta)
     return current + (target > current ? maxDelta : -maxDelta);
 }
 
-float Repeat(float t, float length) { return std::clamp(t - std::floor(t / length) * length, 0.0f, length); }
+float Repeat(float t, float length)
+{
+    return std::clamp(t - std::floor(t / length) * length, 0.0f, length);
+}
 
 float PingPong(float t, float length)
 {

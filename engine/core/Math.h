@@ -63,13 +63,25 @@ constexpr float DEG2RAD = PI / 180.0f;
 constexpr float RAD2DEG = 180.0f / PI;
 constexpr float EPSILON = 1e-6f;
 
-inline Vec3 Forward() { return {0, 0, 1}; }
-inline Vec3 Up() { return {0, 1, 0}; }
-inline Vec3 Right() { return {1, 0, 0}; }
+inline Vec3 Forward()
+{
+    return {0, 0, 1};
+}
+inline Vec3 Up()
+{
+    return {0, 1, 0};
+}
+inline Vec3 Right()
+{
+    return {1, 0, 0};
+}
 
 // Euler degrees (x, y, z) applied Z, then X, then Y.
 Quat Euler(const Vec3& degrees);
-inline Quat Euler(float x, float y, float z) { return Euler(Vec3(x, y, z)); }
+inline Quat Euler(float x, float y, float z)
+{
+    return Euler(Vec3(x, y, z));
+}
 // Inverse of Euler(); each angle in [0, 360).
 Vec3 ToEuler(const Quat& q);
 Quat AngleAxis(float degrees, const Vec3& axis);

@@ -21,7 +21,10 @@ namespace
 nlohmann::json s_values = nlohmann::json::object();
 bool s_loaded = false;
 
-std::string FilePath() { return Application::DataDir() + "/prefs.json"; }
+std::string FilePath()
+{
+    return Application::DataDir() + "/prefs.json";
+}
 
 void EnsureLoaded()
 {

@@ -14,12 +14,16 @@ static uint64_t SplitMix(uint64_t& x)
     return z ^ (z >> 31);
 }
 
-static uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+static uint64_t Rotl(uint64_t x, int k)
+{
+    return (x << k) | (x >> (64 - k));
+}
 
 void RandomSource::Seed(uint64_t seed)
 {
     uint64_t x = seed;
-    for (auto& s : m_state) s = SplitMix(x);
+    for (auto& s : m_state)
+        s = SplitMix(x);
 }
 
 uint64_t RandomSource::NextU64()
@@ -36,9 +40,15 @@ uint64_t RandomSource::NextU64()
     return result;
 }
 
-float RandomSource::Value() { return static_cast<float>((NextU64() >> 40) / double((1u << 24) - 1)); }
+float RandomSource::Value()
+{
+    return static_cast<float>((NextU64() >> 40) / double((1u << 24) - 1));
+}
 
-float RandomSource::Range(float min, float max) { return min + (max - min) * Value(); }
+float RandomSource::Range(float min, float max)
+{
+    return min + (max - min) * Value();
+}
 
 int RandomSource::Range(int minInclusive, int maxExclusive)
 {

@@ -14,8 +14,8 @@ public:
     explicit RandomSource(uint64_t seed = 0) { Seed(seed); }
     void Seed(uint64_t seed);
     uint64_t NextU64();
-    float Value();                          // [0, 1]
-    float Range(float min, float max);      // [min, max]
+    float Value();                                 // [0, 1]
+    float Range(float min, float max);             // [min, max]
     int Range(int minInclusive, int maxExclusive); // [min, max); min when max <= min
     Vec2 InsideUnitCircle();
     Vec3 InsideUnitSphere();
@@ -32,7 +32,10 @@ public:
     static void InitState(uint64_t seed) { s_source.Seed(seed); }
     static float Value() { return s_source.Value(); }
     static float Range(float min, float max) { return s_source.Range(min, max); }
-    static int Range(int minInclusive, int maxExclusive) { return s_source.Range(minInclusive, maxExclusive); }
+    static int Range(int minInclusive, int maxExclusive)
+    {
+        return s_source.Range(minInclusive, maxExclusive);
+    }
     static Vec2 InsideUnitCircle() { return s_source.InsideUnitCircle(); }
     static Vec3 InsideUnitSphere() { return s_source.InsideUnitSphere(); }
     static Vec3 OnUnitSphere() { return s_source.OnUnitSphere(); }

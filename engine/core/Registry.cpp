@@ -36,7 +36,10 @@ const char* ComponentRegistry::NameOf(const Component& c)
     return "";
 }
 
-const std::vector<ComponentRegistry::Entry>& ComponentRegistry::All() { return Entries(); }
+const std::vector<ComponentRegistry::Entry>& ComponentRegistry::All()
+{
+    return Entries();
+}
 
 TOLLBROOK_REGISTER_COMPONENT(Transform, "Transform");
 } // namespace Engine

@@ -38,7 +38,8 @@ namespace Engine
 {
 template <class T> bool ComponentRegistry::Register(const char* name)
 {
-    Add(Entry{name, std::type_index(typeid(T)), [](GameObject* go) -> Component* { return go->AddComponent<T>(); },
+    Add(Entry{name, std::type_index(typeid(T)),
+              [](GameObject* go) -> Component* { return go->AddComponent<T>(); },
               std::is_base_of_v<Transform, T>});
     return true;
 }
@@ -46,6 +47,6 @@ template <class T> bool ComponentRegistry::Register(const char* name)
 
 #define TOLLBROOK_CONCAT_INNER(a, b) a##b
 #define TOLLBROOK_CONCAT(a, b) TOLLBROOK_CONCAT_INNER(a, b)
-#define TOLLBROOK_REGISTER_COMPONENT(Type, Name)                                                            \
-    static const bool TOLLBROOK_CONCAT(s_registered_component_, __COUNTER__) =                              \
+#define TOLLBROOK_REGISTER_COMPONENT(Type, Name)                                                             \
+    static const bool TOLLBROOK_CONCAT(s_registered_component_, __COUNTER__) =                               \
         ::Engine::ComponentRegistry::Register<Type>(Name)

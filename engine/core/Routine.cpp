@@ -16,10 +16,13 @@ thread_local RoutineTask* t_currentTask = nullptr;
 thread_local int64_t t_physicsStep = 0;
 } // namespace
 
-RoutineTask* RoutineScheduler::CurrentTask() { return t_currentTask; }
+RoutineTask* RoutineScheduler::CurrentTask()
+{
+    return t_currentTask;
+}
 
-std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
-    std::coroutine_handle<promise_type> h) noexcept
+std::coroutine_handle<>
+Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept
 {
     if (auto c = h.promise().continuation) return c;
     if (t_currentTask) t_currentTask->done = true;
@@ -86,12 +89,22 @@ void WaitAwaiter::await_suspend(std::coroutine_handle<> h)
     task->wait = kind;
     switch (kind)
     {
-    case WaitKind::GameTime: task->until = Time::GameTime() + seconds; break;
-    case WaitKind::Realtime: task->until = Time::RealtimeSinceStartup() + seconds; break;
-    case WaitKind::NextFrame: break;
-    case WaitKind::PhysicsStep: task->physicsStep = t_physicsStep; break;
-    case WaitKind::Until: task->predicate = predicate; break;
-    case WaitKind::None: break;
+    case WaitKind::GameTime:
+        task->until = Time::GameTime() + seconds;
+        break;
+    case WaitKind::Realtime:
+        task->until = Time::RealtimeSinceStartup() + seconds;
+        break;
+    case WaitKind::NextFrame:
+        break;
+    case WaitKind::PhysicsStep:
+        task->physicsStep = t_physicsStep;
+        break;
+    case WaitKind::Until:
+        task->predicate = predicate;
+        break;
+    case WaitKind::None:
+        break;
     }
     // Outside a frame (a routine started before the first Step) the coming frame is "next".
     task->frame = Time::InFrame() ? Time::FrameCount() : Time::FrameCount() - 1;
@@ -176,7 +189,8 @@ void RoutineScheduler::RunFrame()
     const size_t count = m_tasks.size(); // routines started during this phase wait for the next one
     std::vector<RoutineTask*> snapshot;
     snapshot.reserve(count);
-    for (size_t i = 0; i < count; ++i) snapshot.push_back(m_tasks[i].get());
+    for (size_t i = 0; i < count; ++i)
+        snapshot.push_back(m_tasks[i].get());
     ++m_depth;
     for (RoutineTask* task : snapshot)
     {
@@ -184,14 +198,24 @@ void RoutineScheduler::RunFrame()
         bool ready = false;
         switch (task->wait)
         {
-        case WaitKind::None: ready = true; break;
-        case WaitKind::GameTime: ready = task->frame < frame && Time::GameTime() + 1e-9 >= task->until; break;
+        case WaitKind::None:
+            ready = true;
+            break;
+        case WaitKind::GameTime:
+            ready = task->frame < frame && Time::GameTime() + 1e-9 >= task->until;
+            break;
         case WaitKind::Realtime:
             ready = task->frame < frame && Time::RealtimeSinceStartup() + 1e-9 >= task->until;
             break;
-        case WaitKind::NextFrame: ready = task->frame < frame; break;
-        case WaitKind::PhysicsStep: ready = false; break;
-        case WaitKind::Until: ready = task->predicate && task->predicate(); break;
+        case WaitKind::NextFrame:
+            ready = task->frame < frame;
+            break;
+        case WaitKind::PhysicsStep:
+            ready = false;
+            break;
+        case WaitKind::Until:
+            ready = task->predicate && task->predicate();
+            break;
         }
         if (ready) Resume(*task);
     }
@@ -204,7 +228,8 @@ void RoutineScheduler::RunPhysicsStep(int64_t stepIndex)
     t_physicsStep = stepIndex;
     const size_t count = m_tasks.size();
     std::vector<RoutineTask*> snapshot;
-    for (size_t i = 0; i < count; ++i) snapshot.push_back(m_tasks[i].get());
+    for (size_t i = 0; i < count; ++i)
+        snapshot.push_back(m_tasks[i].get());
     ++m_depth;
     for (RoutineTask* task : snapshot)
         if (!task->done && !task->cancelled && task->owner && task->wait == WaitKind::PhysicsStep &&

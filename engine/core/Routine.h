@@ -30,8 +30,8 @@ struct RoutineTask
 {
     uint64_t id = 0;
     Ref<Behaviour> owner;
-    Behaviour* ownerRaw = nullptr; // compared only, never dereferenced after the owner is gone
-    std::coroutine_handle<> top;   // outermost frame (owned)
+    Behaviour* ownerRaw = nullptr;   // compared only, never dereferenced after the owner is gone
+    std::coroutine_handle<> top;     // outermost frame (owned)
     std::coroutine_handle<> current; // innermost suspended frame
     WaitKind wait = WaitKind::None;
     double until = 0.0;
@@ -49,7 +49,10 @@ public:
     struct promise_type
     {
         std::coroutine_handle<> continuation; // the routine that awaits this one
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object()
+        {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter
         {
@@ -92,12 +95,27 @@ struct WaitAwaiter
 };
 
 // [s, game time]; a zero or negative wait still yields until the next frame.
-inline WaitAwaiter WaitSeconds(double seconds) { return {WaitKind::GameTime, seconds, {}}; }
-inline WaitAwaiter WaitSecondsRealtime(double seconds) { return {WaitKind::Realtime, seconds, {}}; }
-inline WaitAwaiter NextFrame() { return {WaitKind::NextFrame, 0.0, {}}; }
-inline WaitAwaiter WaitPhysicsStep() { return {WaitKind::PhysicsStep, 0.0, {}}; }
+inline WaitAwaiter WaitSeconds(double seconds)
+{
+    return {WaitKind::GameTime, seconds, {}};
+}
+inline WaitAwaiter WaitSecondsRealtime(double seconds)
+{
+    return {WaitKind::Realtime, seconds, {}};
+}
+inline WaitAwaiter NextFrame()
+{
+    return {WaitKind::NextFrame, 0.0, {}};
+}
+inline WaitAwaiter WaitPhysicsStep()
+{
+    return {WaitKind::PhysicsStep, 0.0, {}};
+}
 // Returns at once (no frame passes) when the predicate already holds.
-inline WaitAwaiter WaitUntil(std::function<bool()> predicate) { return {WaitKind::Until, 0.0, std::move(predicate)}; }
+inline WaitAwaiter WaitUntil(std::function<bool()> predicate)
+{
+    return {WaitKind::Until, 0.0, std::move(predicate)};
+}
 inline WaitAwaiter WaitWhile(std::function<bool()> predicate)
 {
     return {WaitKind::Until, 0.0, [p = std::move(predicate)] { return !p(); }};

@@ -51,7 +51,8 @@ void UnloadCurrent(World& world, const std::vector<GameObject*>& keep)
         if (std::find(keep.begin(), keep.end(), go) != keep.end()) continue;
         doomed.push_back(go);
     }
-    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) Object::DestroyImmediate(*it);
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+        Object::DestroyImmediate(*it);
 }
 
 struct Prepared
@@ -106,8 +107,14 @@ std::string SceneManager::ScenePath(int index)
     return s_paths[static_cast<size_t>(index)];
 }
 
-int SceneManager::ActiveSceneIndex() { return s_activeIndex; }
-const std::string& SceneManager::ActiveSceneName() { return s_activeName; }
+int SceneManager::ActiveSceneIndex()
+{
+    return s_activeIndex;
+}
+const std::string& SceneManager::ActiveSceneName()
+{
+    return s_activeName;
+}
 
 bool SceneManager::LoadSceneNow(int index)
 {
@@ -121,7 +128,8 @@ bool SceneManager::LoadSceneNow(int index)
         roots.push_back(b.BuildRoot(p.scene["objects"][i], nullptr, "$.objects[" + std::to_string(i) + "]"));
     if (!b.Finish(roots))
     {
-        for (auto& e : b.Errors()) Log::Error("{0}", e);
+        for (auto& e : b.Errors())
+            Log::Error("{0}", e);
         return false;
     }
     Activate(index, p.name);
@@ -169,7 +177,8 @@ public:
                                                           "$.objects[" + std::to_string(i) + "]");
                 job.built.push_back(root);
             }
-            job.op->m_progress = total == 0 ? 0.9f : 0.9f * static_cast<float>(job.next) / static_cast<float>(total);
+            job.op->m_progress =
+                total == 0 ? 0.9f : 0.9f * static_cast<float>(job.next) / static_cast<float>(total);
             if (job.next >= total && job.op->allowSceneActivation)
             {
                 UnloadCurrent(*World::Current(), job.built);
@@ -177,7 +186,8 @@ public:
                     Activate(job.index, job.scene.name);
                 else
                 {
-                    for (auto& e : job.builder->Errors()) Log::Error("{0}", e);
+                    for (auto& e : job.builder->Errors())
+                        Log::Error("{0}", e);
                     job.op->m_failed = true;
                 }
                 job.op->m_progress = 1.0f;

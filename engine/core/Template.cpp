@@ -60,12 +60,11 @@ void TemplateBuilder::ApplyObjectProperties(GameObject* go, const json& node, co
                                             bool isOverride)
 {
     const std::string& file = m_fileStack.back();
-    static const std::set<std::string> objectKeys = {"name",  "tag",        "layer",    "active",   "position",
-                                                     "rotation", "scale",   "components", "children", "template",
-                                                     "overrides"};
+    static const std::set<std::string> objectKeys = {"name",     "tag",      "layer",    "active",
+                                                     "position", "rotation", "scale",    "components",
+                                                     "children", "template", "overrides"};
     for (auto& [key, value] : node.items())
-        if (!objectKeys.count(key) && !isOverride)
-            Error(file, where + "." + key, "unknown field");
+        if (!objectKeys.count(key) && !isOverride) Error(file, where + "." + key, "unknown field");
     if (auto it = node.find("name"); it != node.end())
     {
         if (it->is_string())
@@ -83,8 +82,10 @@ void TemplateBuilder::ApplyObjectProperties(GameObject* go, const json& node, co
     if (auto it = node.find("layer"); it != node.end())
     {
         int layer = -1;
-        if (it->is_string()) layer = Layers::NameToLayer(it->get<std::string>());
-        else if (it->is_number_integer()) layer = it->get<int>();
+        if (it->is_string())
+            layer = Layers::NameToLayer(it->get<std::string>());
+        else if (it->is_number_integer())
+            layer = it->get<int>();
         if (layer < 0 || layer > 31)
             Error(file, where + ".layer", "unknown layer " + it->dump());
         else
@@ -108,18 +109,21 @@ void TemplateBuilder::ApplyObjectProperties(GameObject* go, const json& node, co
         JsonFieldReader reader(pose, file, where, nullptr, errors, refs);
         // Base Transform fields only: a subclass may list more that the object node does not carry.
         go->transform()->Transform::Fields(reader);
-        for (auto& e : errors) m_errors.push_back(e);
+        for (auto& e : errors)
+            m_errors.push_back(e);
     }
 }
 
-void TemplateBuilder::ReadComponent(Component* c, const json& node, const std::string& file, const std::string& where,
-                                    GameObject* scope, bool isOverride)
+void TemplateBuilder::ReadComponent(Component* c, const json& node, const std::string& file,
+                                    const std::string& where, GameObject* scope, bool isOverride)
 {
     std::vector<PendingRef> refs;
     JsonFieldReader reader(node, file, where, scope, m_errors, refs);
     c->Fields(reader);
-    reader.ReportUnknownFields(isOverride ? std::set<std::string>{"enabled"} : std::set<std::string>{"type", "enabled"});
-    for (auto& r : refs) m_refs.push_back(std::move(r));
+    reader.ReportUnknownFields(isOverride ? std::set<std::string>{"enabled"}
+                                          : std::set<std::string>{"type", "enabled"});
+    for (auto& r : refs)
+        m_refs.push_back(std::move(r));
     if (auto it = node.find("enabled"); it != node.end())
     {
         auto* b = dynamic_cast<Behaviour*>(c);
@@ -132,7 +136,8 @@ void TemplateBuilder::ReadComponent(Component* c, const json& node, const std::s
     }
 }
 
-void TemplateBuilder::AddComponents(GameObject* go, const json& list, const std::string& where, GameObject* scope)
+void TemplateBuilder::AddComponents(GameObject* go, const json& list, const std::string& where,
+                                    GameObject* scope)
 {
     const std::string& file = m_fileStack.back();
     if (!list.is_array())
@@ -161,8 +166,8 @@ void TemplateBuilder::AddComponents(GameObject* go, const json& list, const std:
     }
 }
 
-void TemplateBuilder::ApplyOverrides(GameObject* instanceRoot, const json& overrides, const std::string& where,
-                                     const std::string& file, GameObject* scope)
+void TemplateBuilder::ApplyOverrides(GameObject* instanceRoot, const json& overrides,
+                                     const std::string& where, const std::string& file, GameObject* scope)
 {
     if (!overrides.is_object())
     {
@@ -187,8 +192,8 @@ void TemplateBuilder::ApplyOverrides(GameObject* instanceRoot, const json& overr
         ApplyObjectProperties(target, body, at, true);
         for (auto& [key, fields] : body.items())
         {
-            static const std::set<std::string> objectKeys = {"name", "tag", "layer", "active", "position", "rotation",
-                                                             "scale"};
+            static const std::set<std::string> objectKeys = {"name",     "tag",      "layer", "active",
+                                                             "position", "rotation", "scale"};
             if (objectKeys.count(key)) continue;
             // "Type" or "Type#n" for the n-th component of that type.
             std::string type = key;
@@ -253,8 +258,7 @@ GameObject* TemplateBuilder::BuildObject(const json& node, Transform* parent, co
             return nullptr;
         }
         const std::string path = node["template"].get<std::string>();
-        if (depth >= MAX_TEMPLATE_DEPTH ||
-            std::count(m_fileStack.begin(), m_fileStack.end(), path) > 0)
+        if (depth >= MAX_TEMPLATE_DEPTH || std::count(m_fileStack.begin(), m_fileStack.end(), path) > 0)
         {
             Error(file, where + ".template", "template \"" + path + "\" includes itself");
             return nullptr;
@@ -277,7 +281,8 @@ GameObject* TemplateBuilder::BuildObject(const json& node, Transform* parent, co
             if (key != "template" && key != "overrides" && !props.contains(key))
                 Error(file, where + "." + key, "unknown field");
         ApplyObjectProperties(inst, props, where, true);
-        if (node.contains("overrides")) ApplyOverrides(inst, node["overrides"], where + ".overrides", file, scope);
+        if (node.contains("overrides"))
+            ApplyOverrides(inst, node["overrides"], where + ".overrides", file, scope);
         return inst;
     }
     GameObject* go = GameObject::Create("GameObject", parent);
@@ -302,9 +307,10 @@ GameObject* TemplateBuilder::BuildObject(const json& node, Transform* parent, co
             {
                 const json& c = (*it)[i];
                 const std::string at = where + ".components[" + std::to_string(i) + "]";
-                const ComponentRegistry::Entry* e = c.is_object() && c.contains("type") && c["type"].is_string()
-                                                        ? ComponentRegistry::Find(c["type"])
-                                                        : nullptr;
+                const ComponentRegistry::Entry* e =
+                    c.is_object() && c.contains("type") && c["type"].is_string()
+                        ? ComponentRegistry::Find(c["type"])
+                        : nullptr;
                 if (e && e->isTransform)
                 {
                     ReadComponent(go->transform(), c, file, at, scope, false);
@@ -328,7 +334,8 @@ GameObject* TemplateBuilder::BuildObject(const json& node, Transform* parent, co
             Error(file, where + ".children", "expected a list of objects");
         else
             for (size_t i = 0; i < it->size(); ++i)
-                BuildObject((*it)[i], go->transform(), where + ".children[" + std::to_string(i) + "]", scope, depth);
+                BuildObject((*it)[i], go->transform(), where + ".children[" + std::to_string(i) + "]", scope,
+                            depth);
     }
     return go;
 }
@@ -386,7 +393,8 @@ std::vector<std::string> TemplateBuilder::Validate(const json& node, const std::
             b.Error(sourceName, "$.objects", "expected a list of objects");
         else
             for (size_t i = 0; i < node["objects"].size(); ++i)
-                roots.push_back(b.BuildRoot(node["objects"][i], nullptr, "$.objects[" + std::to_string(i) + "]"));
+                roots.push_back(
+                    b.BuildRoot(node["objects"][i], nullptr, "$.objects[" + std::to_string(i) + "]"));
     }
     else
         roots.push_back(b.BuildRoot(node, nullptr, "$"));
@@ -422,7 +430,8 @@ static GameObject* InstantiateJson(const json& node, const std::string& source, 
     }
     if (!b.Finish({root}) || !root)
     {
-        for (const auto& e : b.Errors()) Log::Error("{0}", e);
+        for (const auto& e : b.Errors())
+            Log::Error("{0}", e);
         return nullptr;
     }
     return root;
@@ -460,7 +469,8 @@ static json SerializeObject(GameObject* go, const GameObject* scope)
         if (c.get() == t && std::string(type) == "Transform") continue;
         if (!*type)
         {
-            Log::Warning("Instantiate: {0} has a component type that is not registered; not copied", go->name());
+            Log::Warning("Instantiate: {0} has a component type that is not registered; not copied",
+                         go->name());
             continue;
         }
         json entry = json::object();
@@ -472,12 +482,16 @@ static json SerializeObject(GameObject* go, const GameObject* scope)
     }
     node["components"] = std::move(comps);
     json children = json::array();
-    for (Transform* child : t->Children()) children.push_back(SerializeObject(child->gameObject(), scope));
+    for (Transform* child : t->Children())
+        children.push_back(SerializeObject(child->gameObject(), scope));
     node["children"] = std::move(children);
     return node;
 }
 
-json SerializeObjectTree(GameObject* root) { return SerializeObject(root, root); }
+json SerializeObjectTree(GameObject* root)
+{
+    return SerializeObject(root, root);
+}
 
 GameObject* Instantiate(GameObject* original, Transform* parent)
 {
@@ -488,7 +502,8 @@ GameObject* Instantiate(GameObject* original, Transform* parent)
 GameObject* Instantiate(GameObject* original, const Vec3& position, const Quat& rotation, Transform* parent)
 {
     if (!original) return nullptr;
-    return InstantiateJson(SerializeObjectTree(original), original->name(), parent, &position, &rotation, true);
+    return InstantiateJson(SerializeObjectTree(original), original->name(), parent, &position, &rotation,
+                           true);
 }
 } // namespace Engine
 
@@ -509,7 +524,8 @@ std::vector<std::string> ValidateTemplateFile(const std::string& path)
             return {path + ": $.scenes: expected a list of scene paths"};
         for (size_t i = 0; i < j["scenes"].size(); ++i)
             if (!j["scenes"][i].is_string() || !Assets::Exists(j["scenes"][i].get<std::string>()))
-                problems.push_back(path + ": $.scenes[" + std::to_string(i) + "]: no such scene " + j["scenes"][i].dump());
+                problems.push_back(path + ": $.scenes[" + std::to_string(i) + "]: no such scene " +
+                                   j["scenes"][i].dump());
         return problems;
     }
     return TemplateBuilder::Validate(j, path);
@@ -518,7 +534,8 @@ std::vector<std::string> ValidateTemplateFile(const std::string& path)
 // Templates, scenes and levels are all object trees.
 const bool s_validators = []
 {
-    for (const char* prefix : {"templates/", "scenes/", "levels/"}) Assets::RegisterValidator(prefix, ValidateTemplateFile);
+    for (const char* prefix : {"templates/", "scenes/", "levels/"})
+        Assets::RegisterValidator(prefix, ValidateTemplateFile);
     return true;
 }();
 } // namespace

@@ -42,7 +42,8 @@ private:
 // Builds a copy named "<name>(Clone)" under `parent` (nullptr = a root); creation runs for
 // active objects. Returns nullptr (and logs every error) when the template is broken.
 GameObject* Instantiate(const Template& t, Transform* parent = nullptr);
-GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
+GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rotation,
+                        Transform* parent = nullptr);
 // A copy of a live object tree (fields copied; references inside the tree point into the copy).
 GameObject* Instantiate(GameObject* original, Transform* parent = nullptr);
 GameObject* Instantiate(GameObject* original, const Vec3& position, const Quat& rotation,
@@ -81,11 +82,12 @@ private:
                             GameObject* scope, int depth);
     void ApplyObjectProperties(GameObject* go, const nlohmann::json& node, const std::string& where,
                                bool isOverride);
-    void AddComponents(GameObject* go, const nlohmann::json& list, const std::string& where, GameObject* scope);
+    void AddComponents(GameObject* go, const nlohmann::json& list, const std::string& where,
+                       GameObject* scope);
     void ApplyOverrides(GameObject* instanceRoot, const nlohmann::json& overrides, const std::string& where,
                         const std::string& file, GameObject* scope);
-    void ReadComponent(Component* c, const nlohmann::json& node, const std::string& file, const std::string& where,
-                       GameObject* scope, bool isOverride);
+    void ReadComponent(Component* c, const nlohmann::json& node, const std::string& file,
+                       const std::string& where, GameObject* scope, bool isOverride);
     void Error(const std::string& file, const std::string& where, const std::string& what);
 
     std::string m_file;

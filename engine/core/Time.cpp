@@ -19,11 +19,20 @@ int Time::s_targetFrameRate = -1;
 int64_t Time::s_utcStartTicks = 0;
 bool Time::s_utcStartSet = false;
 
-void Time::SetFixedDeltaTime(float seconds) { s_fixedDeltaTime = std::max(seconds, 0.0001f); }
+void Time::SetFixedDeltaTime(float seconds)
+{
+    s_fixedDeltaTime = std::max(seconds, 0.0001f);
+}
 
-float Time::FixedUnscaledDeltaTime() { return s_timeScale > 0.0f ? s_fixedDeltaTime / s_timeScale : s_fixedDeltaTime; }
+float Time::FixedUnscaledDeltaTime()
+{
+    return s_timeScale > 0.0f ? s_fixedDeltaTime / s_timeScale : s_fixedDeltaTime;
+}
 
-void Time::SetTimeScale(float scale) { s_timeScale = std::max(scale, 0.0f); }
+void Time::SetTimeScale(float scale)
+{
+    s_timeScale = std::max(scale, 0.0f);
+}
 
 int64_t Time::WallClockUtcTicks()
 {
@@ -40,7 +49,8 @@ void Time::SetUtcStartTicks(int64_t ticks)
 
 int64_t Time::UtcNowTicks()
 {
-    if (!s_utcStartSet) SetUtcStartTicks(WallClockUtcTicks() - static_cast<int64_t>(s_realtime * TICKS_PER_SECOND));
+    if (!s_utcStartSet)
+        SetUtcStartTicks(WallClockUtcTicks() - static_cast<int64_t>(s_realtime * TICKS_PER_SECOND));
     return s_utcStartTicks + static_cast<int64_t>(s_realtime * TICKS_PER_SECOND);
 }
 

@@ -10,20 +10,23 @@ namespace Engine
 class Time
 {
 public:
-    static constexpr float MAXIMUM_DELTA_TIME = 0.333f; // [s of game time per frame]
-    static constexpr int64_t TICKS_PER_SECOND = 10000000; // 100-ns ticks
+    static constexpr float MAXIMUM_DELTA_TIME = 0.333f;               // [s of game time per frame]
+    static constexpr int64_t TICKS_PER_SECOND = 10000000;             // 100-ns ticks
     static constexpr int64_t UNIX_EPOCH_TICKS = 621355968000000000LL; // 1970-01-01 in ticks since 0001-01-01
 
     // [s, scaled] this frame; inside a physics step, the fixed step.
     static float DeltaTime() { return s_inPhysicsStep ? s_fixedDeltaTime : s_deltaTime; }
-    static float UnscaledDeltaTime() { return s_inPhysicsStep ? FixedUnscaledDeltaTime() : s_unscaledDeltaTime; }
+    static float UnscaledDeltaTime()
+    {
+        return s_inPhysicsStep ? FixedUnscaledDeltaTime() : s_unscaledDeltaTime;
+    }
     static float FixedDeltaTime() { return s_fixedDeltaTime; }
     static void SetFixedDeltaTime(float seconds);
     // The fixed step divided by the time scale (the step itself at scale 0).
     static float FixedUnscaledDeltaTime();
     static float TimeScale() { return s_timeScale; }
     static void SetTimeScale(float scale);
-    static double GameTime() { return s_time; }          // [s, scaled] since start
+    static double GameTime() { return s_time; } // [s, scaled] since start
     static double UnscaledTime() { return s_unscaledTime; }
     static double RealtimeSinceStartup() { return s_realtime; } // [s] from the platform clock
     static int64_t FrameCount() { return s_frameCount; }

@@ -10,7 +10,8 @@ namespace Engine
 void Transform::MarkChanged()
 {
     hasChanged = true;
-    for (Transform* c : m_children) c->MarkChanged();
+    for (Transform* c : m_children)
+        c->MarkChanged();
 }
 
 void Transform::SetLocalPosition(const Vec3& p)
@@ -48,7 +49,8 @@ Mat4 Transform::LocalMatrix() const
 Mat4 Transform::localToWorldMatrix() const
 {
     Mat4 m = LocalMatrix();
-    for (const Transform* p = m_parent; p; p = p->m_parent) m = p->LocalMatrix() * m;
+    for (const Transform* p = m_parent; p; p = p->m_parent)
+        m = p->LocalMatrix() * m;
     return m;
 }
 
@@ -61,14 +63,16 @@ Vec3 Transform::position() const
 Quat Transform::rotation() const
 {
     Quat q = m_localRotation;
-    for (const Transform* p = m_parent; p; p = p->m_parent) q = p->m_localRotation * q;
+    for (const Transform* p = m_parent; p; p = p->m_parent)
+        q = p->m_localRotation * q;
     return q;
 }
 
 Vec3 Transform::lossyScale() const
 {
     Vec3 s = m_localScale;
-    for (const Transform* p = m_parent; p; p = p->m_parent) s *= p->m_localScale;
+    for (const Transform* p = m_parent; p; p = p->m_parent)
+        s *= p->m_localScale;
     return s;
 }
 
@@ -90,14 +94,20 @@ void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q)
     SetRotation(q);
 }
 
-Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1.0f)); }
+Vec3 Transform::TransformPoint(const Vec3& p) const
+{
+    return Vec3(localToWorldMatrix() * Vec4(p, 1.0f));
+}
 
 Vec3 Transform::InverseTransformPoint(const Vec3& p) const
 {
     return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(p, 1.0f));
 }
 
-Vec3 Transform::TransformVector(const Vec3& v) const { return Vec3(localToWorldMatrix() * Vec4(v, 0.0f)); }
+Vec3 Transform::TransformVector(const Vec3& v) const
+{
+    return Vec3(localToWorldMatrix() * Vec4(v, 0.0f));
+}
 
 void Transform::Translate(const Vec3& delta, bool worldSpace)
 {
@@ -129,7 +139,8 @@ void Transform::LookAt(const Vec3& worldPoint, const Vec3& up)
 Transform* Transform::root() const
 {
     const Transform* t = this;
-    while (t->m_parent) t = t->m_parent;
+    while (t->m_parent)
+        t = t->m_parent;
     return const_cast<Transform*>(t);
 }
 
@@ -160,7 +171,10 @@ void Transform::SetSiblingIndex(int index)
     OnParentChanged();
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsLastSibling()
+{
+    SetSiblingIndex(1 << 30);
+}
 
 bool Transform::IsChildOf(const Transform* ancestor) const
 {
@@ -211,7 +225,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays)
         SetPosition(p);
         SetRotation(q);
         const Vec3 ps = parent ? parent->lossyScale() : Vec3(1.0f);
-        m_localScale = Vec3(ps.x != 0 ? s.x / ps.x : s.x, ps.y != 0 ? s.y / ps.y : s.y, ps.z != 0 ? s.z / ps.z : s.z);
+        m_localScale =
+            Vec3(ps.x != 0 ? s.x / ps.x : s.x, ps.y != 0 ? s.y / ps.y : s.y, ps.z != 0 ? s.z / ps.z : s.z);
     }
     MarkChanged();
     if (GameObject* go = gameObject()) go->UpdateActiveInHierarchy();
@@ -244,7 +259,8 @@ void Transform::SetParentInternal(Transform* parent, int siblingIndex)
 void Transform::DetachChildren()
 {
     const auto children = m_children;
-    for (Transform* c : children) c->SetParent(nullptr, true);
+    for (Transform* c : children)
+        c->SetParent(nullptr, true);
 }
 
 void Transform::Fields(FieldVisitor& f)

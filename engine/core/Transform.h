@@ -93,7 +93,7 @@ private:
     Vec3 m_localPosition{0.0f};
     Quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 m_localScale{1.0f};
-    Transform* m_parent = nullptr;        // owned by the world, like this transform
-    std::vector<Transform*> m_children;   // in sibling order
+    Transform* m_parent = nullptr;      // owned by the world, like this transform
+    std::vector<Transform*> m_children; // in sibling order
 };
 } // namespace Engine

@@ -42,7 +42,8 @@ World::~World()
 void World::Clear()
 {
     // Roots last-to-first so that callbacks see a consistent tree.
-    while (!m_roots.empty()) DestroyNow(m_roots.back()->gameObject());
+    while (!m_roots.empty())
+        DestroyNow(m_roots.back()->gameObject());
     m_destroyQueue.clear();
     m_pendingStart.clear();
     m_persistent.clear();
@@ -100,7 +101,10 @@ void World::Adopt(std::unique_ptr<GameObject> go)
     m_objects.emplace(raw, std::move(go));
 }
 
-void World::AddRoot(Transform* t) { m_roots.push_back(t); }
+void World::AddRoot(Transform* t)
+{
+    m_roots.push_back(t);
+}
 
 void World::RemoveRoot(Transform* t)
 {
@@ -215,11 +219,15 @@ void World::QueueDestroy(Object* o, float delay)
     m_destroyQueue.push_back({o->GetHandle(), Time::GameTime() + std::max(0.0f, delay)});
 }
 
-void World::AddEndOfFrameAction(std::function<void()> action) { m_endOfFrame.push_back(std::move(action)); }
+void World::AddEndOfFrameAction(std::function<void()> action)
+{
+    m_endOfFrame.push_back(std::move(action));
+}
 
 void World::FreeComponent(GameObject* owner, Component* c)
 {
-    for (auto& [type, sys] : m_systems) sys->OnComponentDestroyed(c);
+    for (auto& [type, sys] : m_systems)
+        sys->OnComponentDestroyed(c);
     Unregister(c);
     auto& list = owner->m_components;
     for (auto it = list.begin(); it != list.end(); ++it)
@@ -275,7 +283,8 @@ void World::DestroyObjectTree(GameObject* root)
     for (auto it = order.rbegin(); it != order.rend(); ++it)
     {
         GameObject* g = *it;
-        while (!g->m_components.empty()) FreeComponent(g, g->m_components.back().get());
+        while (!g->m_components.empty())
+            FreeComponent(g, g->m_components.back().get());
         g->m_transform = nullptr;
         for (auto p = m_persistent.begin(); p != m_persistent.end(); ++p)
             if (*p == g->GetHandle())
@@ -314,9 +323,12 @@ void World::CompactLists()
     if (m_walkDepth > 0) return; // a walk holds the lists' range; the end of the frame compacts
     std::unordered_set<const Component*> dead;
     dead.reserve(m_graveyard.size());
-    for (auto& c : m_graveyard) dead.insert(c.get());
-    auto compact = [&](std::vector<Behaviour*>& v)
-    { v.erase(std::remove_if(v.begin(), v.end(), [&](Behaviour* b) { return !b || dead.count(b); }), v.end()); };
+    for (auto& c : m_graveyard)
+        dead.insert(c.get());
+    auto compact = [&](std::vector<Behaviour*>& v) {
+        v.erase(std::remove_if(v.begin(), v.end(), [&](Behaviour* b) { return !b || dead.count(b); }),
+                v.end());
+    };
     compact(m_update);
     compact(m_lateUpdate);
     compact(m_physicsStep);
@@ -328,8 +340,9 @@ void World::CompactLists()
 // ---- the frame ----
 template <class F> void World::ForEachBehaviour(uint32_t callback, F&& f)
 {
-    std::vector<Behaviour*>& list =
-        callback == CB_UPDATE ? m_update : callback == CB_LATE_UPDATE ? m_lateUpdate : m_physicsStep;
+    std::vector<Behaviour*>& list = callback == CB_UPDATE        ? m_update
+                                    : callback == CB_LATE_UPDATE ? m_lateUpdate
+                                                                 : m_physicsStep;
     // The lists only grow in the start phase and only shrink at the end of the frame (freed
     // behaviours wait in the graveyard, no longer runnable), so the walk can hold the range.
     Behaviour* const* const items = list.data();
@@ -373,7 +386,8 @@ void World::RunPhysicsSteps()
         if (m_accumulator < 0.0) m_accumulator = 0.0;
         Time::SetInPhysicsStep(true);
         ForEachBehaviour(CB_PHYSICS_STEP, [](Behaviour* b) { b->OnPhysicsStep(); });
-        for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i].second->OnPhysicsStep(static_cast<float>(step));
+        for (size_t i = 0; i < m_systems.size(); ++i)
+            m_systems[i].second->OnPhysicsStep(static_cast<float>(step));
         ++m_physicsStepCount;
         ++m_physicsStepsLastFrame;
         m_routines->RunPhysicsStep(m_physicsStepCount);
@@ -397,9 +411,11 @@ void World::RunEndOfFrame()
     }
     auto actions = std::move(m_endOfFrame);
     m_endOfFrame.clear();
-    for (auto& a : actions) a();
+    for (auto& a : actions)
+        a();
     if (m_listsDirty) CompactLists();
-    for (auto& [type, sys] : m_systems) sys->OnFrameEnd();
+    for (auto& [type, sys] : m_systems)
+        sys->OnFrameEnd();
 }
 
 void World::Step(double unscaledDelta, double realtimeNow)
@@ -407,16 +423,18 @@ void World::Step(double unscaledDelta, double realtimeNow)
     World* saved = s_current;
     s_current = this;
     Time::BeginFrame(unscaledDelta, realtimeNow);
-    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i].second->OnFrameStart();
-    RunStarts();                                                                   // 2
-    RunPhysicsSteps();                                                             // 3
-    ForEachBehaviour(CB_UPDATE, [](Behaviour* b) { b->OnUpdate(); });              // 4
-    m_routines->RunFrame();                                                        // 5
-    for (size_t i = 0; i < m_systems.size(); ++i)                                  // 6
+    for (size_t i = 0; i < m_systems.size(); ++i)
+        m_systems[i].second->OnFrameStart();
+    RunStarts();                                                      // 2
+    RunPhysicsSteps();                                                // 3
+    ForEachBehaviour(CB_UPDATE, [](Behaviour* b) { b->OnUpdate(); }); // 4
+    m_routines->RunFrame();                                           // 5
+    for (size_t i = 0; i < m_systems.size(); ++i)                     // 6
         m_systems[i].second->OnAnimate(Time::DeltaTime());
-    ForEachBehaviour(CB_LATE_UPDATE, [](Behaviour* b) { b->OnLateUpdate(); });    // 7
-    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i].second->OnRender(); // 8
-    RunEndOfFrame();                                                               // 9
+    ForEachBehaviour(CB_LATE_UPDATE, [](Behaviour* b) { b->OnLateUpdate(); }); // 7
+    for (size_t i = 0; i < m_systems.size(); ++i)
+        m_systems[i].second->OnRender(); // 8
+    RunEndOfFrame();                     // 9
     Time::EndFrame();
     s_current = saved;
 }
@@ -426,7 +444,8 @@ template <class F> static void ForEachActiveBehaviour(const std::vector<Transfor
 {
     std::vector<Ref<Behaviour>> targets;
     for (Transform* root : roots)
-        for (Behaviour* b : root->gameObject()->GetComponentsInChildren<Behaviour>(false)) targets.emplace_back(b);
+        for (Behaviour* b : root->gameObject()->GetComponentsInChildren<Behaviour>(false))
+            targets.emplace_back(b);
     for (auto& r : targets)
         if (Behaviour* b = r.Get())
             if (b->isActiveAndEnabled()) f(b);

@@ -116,17 +116,17 @@ private:
         Object* object = nullptr;
         uint32_t generation = 1;
     };
-    std::vector<Slot> m_slots;        // slot 0 unused
+    std::vector<Slot> m_slots; // slot 0 unused
     std::vector<uint32_t> m_freeSlots;
     std::unordered_map<GameObject*, std::unique_ptr<GameObject>> m_objects;
-    std::vector<Transform*> m_roots;  // in root sibling order
+    std::vector<Transform*> m_roots; // in root sibling order
     std::vector<Handle> m_persistent;
 
     std::vector<Behaviour*> m_update, m_lateUpdate, m_physicsStep; // started behaviours per callback
     std::vector<Behaviour*> m_allStarted;
     std::vector<Handle> m_pendingStart;
     bool m_listsDirty = false;
-    int m_walkDepth = 0; // > 0 while a callback list is being walked
+    int m_walkDepth = 0;                                 // > 0 while a callback list is being walked
     std::vector<std::unique_ptr<Component>> m_graveyard; // freed components awaiting CompactLists
 
     struct PendingDestroy
@@ -156,7 +156,8 @@ template <class T> std::vector<T*> World::FindObjectsOfType(bool includeInactive
 {
     std::vector<T*> out;
     for (Transform* root : m_roots)
-        for (T* t : root->gameObject()->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+        for (T* t : root->gameObject()->GetComponentsInChildren<T>(includeInactive))
+            out.push_back(t);
     return out;
 }
 

@@ -68,9 +68,10 @@ std::string CacheKey(const std::string& key, const NavMeshBuildSettings& s, Game
 {
     const Vec3 p = root->transform()->position();
     const Quat q = root->transform()->rotation();
-    return fmt::format("{0}|{1},{2},{3},{4},{5},{6},{7}|{8:.3f},{9:.3f},{10:.3f}|{11:.4f},{12:.4f},{13:.4f},{14:.4f}", key,
-                       s.agentRadius, s.agentHeight, s.agentClimb, s.agentMaxSlope, s.cellSize, s.cellHeight,
-                       s.minRegionArea, p.x, p.y, p.z, q.x, q.y, q.z, q.w);
+    return fmt::format(
+        "{0}|{1},{2},{3},{4},{5},{6},{7}|{8:.3f},{9:.3f},{10:.3f}|{11:.4f},{12:.4f},{13:.4f},{14:.4f}", key,
+        s.agentRadius, s.agentHeight, s.agentClimb, s.agentMaxSlope, s.cellSize, s.cellHeight,
+        s.minRegionArea, p.x, p.y, p.z, q.x, q.y, q.z, q.w);
 }
 
 dtQueryFilter MakeFilter(int areaMask)
@@ -104,7 +105,8 @@ bool Validate(const NavMeshBuildSettings& s, std::string& error)
 float NavMeshPath::Length() const
 {
     float sum = 0.0f;
-    for (size_t i = 1; i < corners.size(); ++i) sum += glm::length(corners[i] - corners[i - 1]);
+    for (size_t i = 1; i < corners.size(); ++i)
+        sum += glm::length(corners[i] - corners[i - 1]);
     return sum;
 }
 
@@ -157,7 +159,8 @@ const NavMeshBuildSettings& NavMesh::DefaultSettings()
     std::vector<std::string> errors;
     if (!LoadSettings(SETTINGS_FILE, settings, errors))
     {
-        for (const std::string& e : errors) Log::Error("{0}", e);
+        for (const std::string& e : errors)
+            Log::Error("{0}", e);
         Log::Error("NavMesh: {0} is not usable; using the built-in agent settings", SETTINGS_FILE);
     }
     return settings;
@@ -206,7 +209,8 @@ NavMeshDataInstance NavMesh::AddFromLevel(GameObject* levelRoot, const std::stri
     LiveMesh live;
     live.mesh.reset(dtAllocNavMesh());
     live.query.reset(dtAllocNavMeshQuery());
-    if (!live.mesh || !live.query || dtStatusFailed(live.mesh->init(copy, static_cast<int>(blob->size()), DT_TILE_FREE_DATA)))
+    if (!live.mesh || !live.query ||
+        dtStatusFailed(live.mesh->init(copy, static_cast<int>(blob->size()), DT_TILE_FREE_DATA)))
     {
         dtFree(copy);
         Log::Error("NavMesh for {0}: Detour refused the mesh data", levelRoot->name());
@@ -247,9 +251,15 @@ int NavMesh::DataCount()
     return sys ? static_cast<int>(sys->meshes.size()) : 0;
 }
 
-void NavMesh::ClearCache() { Cache().clear(); }
+void NavMesh::ClearCache()
+{
+    Cache().clear();
+}
 
-int NavMesh::BuildCount() { return s_buildCount; }
+int NavMesh::BuildCount()
+{
+    return s_buildCount;
+}
 
 bool NavMesh::SamplePosition(const Vec3& position, NavMeshHit& hit, float maxDistance, int areaMask)
 {
@@ -263,7 +273,8 @@ bool NavMesh::SamplePosition(const Vec3& position, NavMeshHit& hit, float maxDis
     {
         dtPolyRef ref = 0;
         float nearest[3];
-        if (dtStatusFailed(m.query->findNearestPoly(&position.x, ext, &filter, &ref, nearest)) || !ref) continue;
+        if (dtStatusFailed(m.query->findNearestPoly(&position.x, ext, &filter, &ref, nearest)) || !ref)
+            continue;
         const Vec3 p(nearest[0], nearest[1], nearest[2]);
         const float d = glm::length(p - position);
         if (d > maxDistance || d >= best) continue;
@@ -291,7 +302,8 @@ bool NavMesh::CalculatePath(const Vec3& source, const Vec3& target, int areaMask
     {
         dtPolyRef ref = 0;
         float p[3];
-        if (dtStatusFailed(m.query->findNearestPoly(&source.x, PATH_EXTENTS, &filter, &ref, p)) || !ref) continue;
+        if (dtStatusFailed(m.query->findNearestPoly(&source.x, PATH_EXTENTS, &filter, &ref, p)) || !ref)
+            continue;
         const float d = glm::length(Vec3(p[0], p[1], p[2]) - source);
         if (d < bestStart)
         {
@@ -304,12 +316,14 @@ bool NavMesh::CalculatePath(const Vec3& source, const Vec3& target, int areaMask
     if (!mesh) return false;
     dtPolyRef endRef = 0;
     float end[3];
-    if (dtStatusFailed(mesh->query->findNearestPoly(&target.x, PATH_EXTENTS, &filter, &endRef, end)) || !endRef)
+    if (dtStatusFailed(mesh->query->findNearestPoly(&target.x, PATH_EXTENTS, &filter, &endRef, end)) ||
+        !endRef)
         return false;
 
     dtPolyRef polys[MAX_PATH_POLYS];
     int npolys = 0;
-    const dtStatus status = mesh->query->findPath(startRef, endRef, start, end, &filter, polys, &npolys, MAX_PATH_POLYS);
+    const dtStatus status =
+        mesh->query->findPath(startRef, endRef, start, end, &filter, polys, &npolys, MAX_PATH_POLYS);
     if (dtStatusFailed(status) || npolys == 0) return false;
     bool partial = dtStatusDetail(status, DT_PARTIAL_RESULT) || dtStatusDetail(status, DT_OUT_OF_NODES) ||
                    polys[npolys - 1] != endRef;
@@ -324,12 +338,13 @@ bool NavMesh::CalculatePath(const Vec3& source, const Vec3& target, int areaMask
     unsigned char flags[MAX_CORNERS];
     dtPolyRef refs[MAX_CORNERS];
     int ncorners = 0;
-    const dtStatus straight =
-        mesh->query->findStraightPath(start, end, polys, npolys, corners, flags, refs, &ncorners, MAX_CORNERS, 0);
+    const dtStatus straight = mesh->query->findStraightPath(start, end, polys, npolys, corners, flags, refs,
+                                                            &ncorners, MAX_CORNERS, 0);
     if (dtStatusFailed(straight) || ncorners == 0) return false;
     if (dtStatusDetail(straight, DT_BUFFER_TOO_SMALL)) partial = true;
     path.corners.reserve(static_cast<size_t>(ncorners));
-    for (int i = 0; i < ncorners; ++i) path.corners.emplace_back(corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]);
+    for (int i = 0; i < ncorners; ++i)
+        path.corners.emplace_back(corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]);
     path.status = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
     return true;
 }

@@ -96,7 +96,8 @@ public:
     static int DataCount();
 
     // Nearest point of any added mesh within maxDistance [m] of `position`.
-    static bool SamplePosition(const Vec3& position, NavMeshHit& hit, float maxDistance, int areaMask = ALL_AREAS);
+    static bool SamplePosition(const Vec3& position, NavMeshHit& hit, float maxDistance,
+                               int areaMask = ALL_AREAS);
     // Corner path from source to target over polygons whose area is in the mask. True when a path
     // (complete or partial) was found; `path.status` tells which.
     static bool CalculatePath(const Vec3& source, const Vec3& target, int areaMask, NavMeshPath& path);

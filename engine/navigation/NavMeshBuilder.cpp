@@ -79,7 +79,8 @@ public:
         if (len <= 1e-12f) return; // degenerate
         const bool walkable = levelArea != NavMesh::NOT_WALKABLE && n.y / len > m_walkableCos;
         m_out.triangles.insert(m_out.triangles.end(), {a, b, c});
-        m_out.areas.push_back(walkable ? static_cast<unsigned char>(std::clamp(levelArea, 0, 15) + 1) : RC_NULL_AREA);
+        m_out.areas.push_back(walkable ? static_cast<unsigned char>(std::clamp(levelArea, 0, 15) + 1)
+                                       : RC_NULL_AREA);
     }
 
 private:
@@ -93,9 +94,11 @@ void AddBox(TriangleSink& sink, const BoxCollider& box, int area)
     const Vec3 h = box.size() * 0.5f;
     int v[8];
     for (int i = 0; i < 8; ++i)
-        v[i] = sink.Vertex(t->TransformPoint(box.center() + Vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z)));
+        v[i] = sink.Vertex(t->TransformPoint(
+            box.center() + Vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z)));
     const Vec3 inside = t->TransformPoint(box.center());
-    static const int faces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    static const int faces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                    {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
     for (const auto& f : faces)
     {
         sink.Triangle(v[f[0]], v[f[1]], v[f[2]], area, &inside);
@@ -140,7 +143,8 @@ void AddMesh(TriangleSink& sink, const MeshCollider& mc, int area)
     const bool mirrored = glm::determinant(glm::mat3(m)) < 0.0f; // a mirror flips the winding
     std::vector<int> index;
     index.reserve(mc.vertices().size());
-    for (const Vec3& v : mc.vertices()) index.push_back(sink.Vertex(Vec3(m * Vec4(v, 1.0f))));
+    for (const Vec3& v : mc.vertices())
+        index.push_back(sink.Vertex(Vec3(m * Vec4(v, 1.0f))));
     const auto& tris = mc.triangles();
     for (size_t i = 0; i + 2 < tris.size(); i += 3)
     {
@@ -174,7 +178,9 @@ void GatherNavGeometry(GameObject* root, const NavMeshBuildSettings& settings, N
         if (!c->enabled() || c->isTrigger() || !SourceArea(*c, root, groundLayer, area)) continue;
         switch (c->shape())
         {
-        case ColliderShape::Box: AddBox(sink, static_cast<const BoxCollider&>(*c), area); break;
+        case ColliderShape::Box:
+            AddBox(sink, static_cast<const BoxCollider&>(*c), area);
+            break;
         case ColliderShape::Sphere:
         {
             // The prism is built in local space, so the local radius and height are used as they stand.
@@ -185,17 +191,19 @@ void GatherNavGeometry(GameObject* root, const NavMeshBuildSettings& settings, N
         case ColliderShape::Capsule:
         {
             const auto& cap = static_cast<const CapsuleCollider&>(*c);
-            AddPrism(sink, *c, cap.radius(), std::max(cap.height(), 2.0f * cap.radius()), static_cast<int>(cap.direction()),
-                     area);
+            AddPrism(sink, *c, cap.radius(), std::max(cap.height(), 2.0f * cap.radius()),
+                     static_cast<int>(cap.direction()), area);
             break;
         }
-        case ColliderShape::Mesh: AddMesh(sink, static_cast<const MeshCollider&>(*c), area); break;
+        case ColliderShape::Mesh:
+            AddMesh(sink, static_cast<const MeshCollider&>(*c), area);
+            break;
         }
     }
 }
 
-bool BuildNavMeshData(const NavGeometry& geometry, const NavMeshBuildSettings& s, std::vector<unsigned char>& data,
-                      std::string& error)
+bool BuildNavMeshData(const NavGeometry& geometry, const NavMeshBuildSettings& s,
+                      std::vector<unsigned char>& data, std::string& error)
 {
     data.clear();
     if (geometry.Count() == 0)
@@ -235,8 +243,8 @@ bool BuildNavMeshData(const NavGeometry& geometry, const NavMeshBuildSettings& s
         error = "could not make the height field";
         return false;
     }
-    if (!rcRasterizeTriangles(&ctx, geometry.vertices.data(), nverts, geometry.triangles.data(), geometry.areas.data(),
-                              geometry.Count(), *hf, cfg.walkableClimb))
+    if (!rcRasterizeTriangles(&ctx, geometry.vertices.data(), nverts, geometry.triangles.data(),
+                              geometry.areas.data(), geometry.Count(), *hf, cfg.walkableClimb))
     {
         error = "could not rasterise the triangles";
         return false;
@@ -271,7 +279,8 @@ bool BuildNavMeshData(const NavGeometry& geometry, const NavMeshBuildSettings& s
         return false;
     }
     RecastPtr<rcPolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
-    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+    if (!dmesh ||
+        !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
     {
         error = "could not build the detail mesh";
         return false;

@@ -31,7 +31,7 @@ public:
     }
 
 private:
-    int m_area = 0;              // 0 Walkable, 1 Not Walkable (blocks), 2-15 the level's own areas
+    int m_area = 0; // 0 Walkable, 1 Not Walkable (blocks), 2-15 the level's own areas
     bool m_includeChildren = true;
     bool m_ignore = false;
     bool m_includeWhenInactive = false;

@@ -31,7 +31,10 @@ void Collider::SetCenter(const Vec3& center)
     MarkShapeChanged();
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return NearestBody(*this); }
+Rigidbody* Collider::attachedRigidbody() const
+{
+    return NearestBody(*this);
+}
 
 void Collider::MarkShapeChanged()
 {
@@ -109,7 +112,8 @@ Bounds Collider::bounds() const
         break;
     }
     case ColliderShape::Mesh:
-        for (const Vec3& v : static_cast<const MeshCollider*>(this)->vertices()) add(v);
+        for (const Vec3& v : static_cast<const MeshCollider*>(this)->vertices())
+            add(v);
         break;
     }
     if (first) b.center = t->position();
@@ -123,7 +127,8 @@ namespace
 void CheckNotNegative(FieldVisitor& f, const Component& c, const char* field, float& v)
 {
     if (!f.IsReading() || v >= 0.0f) return;
-    Log::Warning("{0} on {1}: {2} is negative ({3}); using {4}", c.TypeName(), c.gameObject() ? c.name() : "?", field, v, -v);
+    Log::Warning("{0} on {1}: {2} is negative ({3}); using {4}", c.TypeName(),
+                 c.gameObject() ? c.name() : "?", field, v, -v);
     v = -v;
 }
 } // namespace
@@ -138,7 +143,8 @@ void BoxCollider::Fields(FieldVisitor& f)
 {
     Collider::Fields(f);
     f("m_size", m_size);
-    for (int i = 0; i < 3; ++i) CheckNotNegative(f, *this, "m_size", m_size[i]);
+    for (int i = 0; i < 3; ++i)
+        CheckNotNegative(f, *this, "m_size", m_size[i]);
 }
 
 void SphereCollider::SetRadius(float radius)

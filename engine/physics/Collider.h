@@ -25,8 +25,8 @@ enum class ColliderShape
 // A world-space axis-aligned box.
 struct ContactPoint
 {
-    Vec3 point{0.0f};  // [world]
-    Vec3 normal{0.0f}; // from the other collider towards this one
+    Vec3 point{0.0f};        // [world]
+    Vec3 normal{0.0f};       // from the other collider towards this one
     float separation = 0.0f; // [m], negative when penetrating
 };
 
@@ -36,9 +36,9 @@ struct Collision
     Collider* collider = nullptr;     // the other collider
     GameObject* gameObject = nullptr; // the other collider's object (its layer is the one to test)
     Transform* transform = nullptr;
-    Rigidbody* rigidbody = nullptr;   // the body the other collider belongs to; nullptr for static geometry
+    Rigidbody* rigidbody = nullptr; // the body the other collider belongs to; nullptr for static geometry
     std::vector<ContactPoint> contacts;
-    Vec3 relativeVelocity{0.0f};      // the other side's velocity minus this side's, before the impact [m/s]
+    Vec3 relativeVelocity{0.0f}; // the other side's velocity minus this side's, before the impact [m/s]
 };
 
 class Collider : public Behaviour

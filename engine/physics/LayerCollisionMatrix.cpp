@@ -50,10 +50,14 @@ void EnsureLoaded()
     }
     std::vector<std::string> errors;
     LayerCollisionMatrix::Parse(root, LAYERS_FILE, s_rows, errors);
-    for (const std::string& e : errors) Log::Error("{0}", e);
+    for (const std::string& e : errors)
+        Log::Error("{0}", e);
 }
 
-bool ValidLayer(int l) { return l >= 0 && l < 32; }
+bool ValidLayer(int l)
+{
+    return l >= 0 && l < 32;
+}
 } // namespace
 
 bool LayerCollisionMatrix::Parse(const nlohmann::json& root, const std::string& file, Rows& rows,
@@ -141,7 +145,10 @@ void LayerCollisionMatrix::SetIgnore(int layerA, int layerB, bool ignore)
     ++s_version;
 }
 
-uint32_t LayerCollisionMatrix::Version() { return s_version; }
+uint32_t LayerCollisionMatrix::Version()
+{
+    return s_version;
+}
 
 void LayerCollisionMatrix::Reload()
 {

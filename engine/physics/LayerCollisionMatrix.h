@@ -32,6 +32,7 @@ public:
     //     "ignoreCollisions": [["Player", "Pet"], ["NoCollision", "*"]]
     // "*" stands for every named layer. Bad entries are skipped with a message naming
     // `file` and the JSON path; returns false when there was any.
-    static bool Parse(const nlohmann::json& root, const std::string& file, Rows& rows, std::vector<std::string>& errors);
+    static bool Parse(const nlohmann::json& root, const std::string& file, Rows& rows,
+                      std::vector<std::string>& errors);
 };
 } // namespace Engine

@@ -26,17 +26,23 @@ void Physics::SetGravity(const Vec3& g)
     if (PhysicsWorld* w = PhysicsWorld::Get()) w->SetGravity(g);
 }
 
-void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) { LayerCollisionMatrix::SetIgnore(layerA, layerB, ignore); }
+void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore)
+{
+    LayerCollisionMatrix::SetIgnore(layerA, layerB, ignore);
+}
 
-bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) { return !LayerCollisionMatrix::Collides(layerA, layerB); }
+bool Physics::GetIgnoreLayerCollision(int layerA, int layerB)
+{
+    return !LayerCollisionMatrix::Collides(layerA, layerB);
+}
 
 void Physics::SyncTransforms()
 {
     if (PhysicsWorld* w = PhysicsWorld::Find()) w->SyncTransforms();
 }
 
-bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, LayerMask mask,
-                      QueryTriggers triggers)
+bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
+                      LayerMask mask, QueryTriggers triggers)
 {
     PhysicsWorld* w = PhysicsWorld::Find();
     if (!w) return false;
@@ -49,12 +55,13 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& dire
                                             LayerMask mask, QueryTriggers triggers, int maxHits)
 {
     std::vector<RaycastHit> hits;
-    if (PhysicsWorld* w = PhysicsWorld::Find()) w->Raycast(origin, direction, maxDistance, mask, triggers, maxHits, hits);
+    if (PhysicsWorld* w = PhysicsWorld::Find())
+        w->Raycast(origin, direction, maxDistance, mask, triggers, maxHits, hits);
     return hits;
 }
 
-bool Physics::SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit, float maxDistance,
-                         LayerMask mask, QueryTriggers triggers)
+bool Physics::SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit,
+                         float maxDistance, LayerMask mask, QueryTriggers triggers)
 {
     PhysicsWorld* w = PhysicsWorld::Find();
     if (!w) return false;
@@ -64,7 +71,8 @@ bool Physics::SphereCast(const Vec3& origin, float radius, const Vec3& direction
 }
 
 std::vector<RaycastHit> Physics::SphereCastAll(const Vec3& origin, float radius, const Vec3& direction,
-                                               float maxDistance, LayerMask mask, QueryTriggers triggers, int maxHits)
+                                               float maxDistance, LayerMask mask, QueryTriggers triggers,
+                                               int maxHits)
 {
     std::vector<RaycastHit> hits;
     if (PhysicsWorld* w = PhysicsWorld::Find())
@@ -92,18 +100,20 @@ std::vector<RaycastHit> Physics::CapsuleCastAll(const Vec3& point1, const Vec3& 
     return hits;
 }
 
-std::vector<Collider*> Physics::OverlapSphere(const Vec3& center, float radius, LayerMask mask, QueryTriggers triggers)
+std::vector<Collider*> Physics::OverlapSphere(const Vec3& center, float radius, LayerMask mask,
+                                              QueryTriggers triggers)
 {
     std::vector<Collider*> out;
     if (PhysicsWorld* w = PhysicsWorld::Find()) w->OverlapSphere(center, radius, mask, triggers, out);
     return out;
 }
 
-std::vector<Collider*> Physics::OverlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& orientation,
-                                           LayerMask mask, QueryTriggers triggers)
+std::vector<Collider*> Physics::OverlapBox(const Vec3& center, const Vec3& halfExtents,
+                                           const Quat& orientation, LayerMask mask, QueryTriggers triggers)
 {
     std::vector<Collider*> out;
-    if (PhysicsWorld* w = PhysicsWorld::Find()) w->OverlapBox(center, halfExtents, orientation, mask, triggers, out);
+    if (PhysicsWorld* w = PhysicsWorld::Find())
+        w->OverlapBox(center, halfExtents, orientation, mask, triggers, out);
     return out;
 }
 } // namespace Engine

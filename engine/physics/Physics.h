@@ -63,7 +63,8 @@ public:
     // Colliders the shape overlaps where it starts are skipped by the single casts; the *All forms
     // list them first, at distance 0, with a zero point and the normal against the direction.
     static bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit,
-                           float maxDistance = MAX_QUERY_DISTANCE, LayerMask mask = Layers::DefaultQueryMask(),
+                           float maxDistance = MAX_QUERY_DISTANCE,
+                           LayerMask mask = Layers::DefaultQueryMask(),
                            QueryTriggers triggers = QueryTriggers::Ignore);
     static std::vector<RaycastHit> SphereCastAll(const Vec3& origin, float radius, const Vec3& direction,
                                                  float maxDistance = MAX_QUERY_DISTANCE,
@@ -75,11 +76,10 @@ public:
                             RaycastHit& hit, float maxDistance = MAX_QUERY_DISTANCE,
                             LayerMask mask = Layers::DefaultQueryMask(),
                             QueryTriggers triggers = QueryTriggers::Ignore);
-    static std::vector<RaycastHit> CapsuleCastAll(const Vec3& point1, const Vec3& point2, float radius,
-                                                  const Vec3& direction, float maxDistance = MAX_QUERY_DISTANCE,
-                                                  LayerMask mask = Layers::DefaultQueryMask(),
-                                                  QueryTriggers triggers = QueryTriggers::Ignore,
-                                                  int maxHits = DEFAULT_MAX_HITS);
+    static std::vector<RaycastHit>
+    CapsuleCastAll(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction,
+                   float maxDistance = MAX_QUERY_DISTANCE, LayerMask mask = Layers::DefaultQueryMask(),
+                   QueryTriggers triggers = QueryTriggers::Ignore, int maxHits = DEFAULT_MAX_HITS);
 
     // ---- overlaps ----
     static std::vector<Collider*> OverlapSphere(const Vec3& center, float radius,

@@ -91,7 +91,8 @@ void Send(const ContactEvent& ev, Collider* self, Collider* other, bool flip)
     col.contacts = ev.points;
     col.relativeVelocity = flip ? -ev.relativeVelocity : ev.relativeVelocity;
     if (flip)
-        for (ContactPoint& p : col.contacts) p.normal = -p.normal;
+        for (ContactPoint& p : col.contacts)
+            p.normal = -p.normal;
     for (auto& ref : listeners)
     {
         Behaviour* b = ref.Get();
@@ -177,14 +178,16 @@ void PhysicsWorld::Impl::CollectContacts()
         if (r.fresh)
         {
             r.fresh = false;
-            s_pending.push_back({it->first, EventType::Enter, r.trigger, r.a, r.b, r.points, r.relativeVelocity});
+            s_pending.push_back(
+                {it->first, EventType::Enter, r.trigger, r.a, r.b, r.points, r.relativeVelocity});
         }
         else if (r.trigger)
             s_pending.push_back({it->first, EventType::Stay, true, r.a, r.b, {}, {}});
         ++it;
     }
     // One order every run: exits, then stays, then enters, each by pair.
-    std::sort(s_pending.begin(), s_pending.end(), [](const ContactEvent& x, const ContactEvent& y)
+    std::sort(s_pending.begin(), s_pending.end(),
+              [](const ContactEvent& x, const ContactEvent& y)
               { return x.type != y.type ? x.type > y.type : x.key < y.key; });
 }
 
@@ -192,7 +195,8 @@ void PhysicsWorld::Impl::DeliverContacts()
 {
     std::vector<ContactEvent> events;
     events.swap(s_pending);
-    for (const ContactEvent& ev : events) Dispatch(ev);
+    for (const ContactEvent& ev : events)
+        Dispatch(ev);
 }
 
 void PhysicsWorld::Impl::EndContactsOf(Collider* c)
@@ -203,13 +207,16 @@ void PhysicsWorld::Impl::EndContactsOf(Collider* c)
         ContactRecord& r = it->second;
         if (r.a == c || r.b == c)
         {
-            if (!r.fresh) exits.push_back({it->first, EventType::Exit, r.trigger, r.a, r.b, {}, r.relativeVelocity});
+            if (!r.fresh)
+                exits.push_back({it->first, EventType::Exit, r.trigger, r.a, r.b, {}, r.relativeVelocity});
             it = contacts.erase(it);
         }
         else
             ++it;
     }
-    std::sort(exits.begin(), exits.end(), [](const ContactEvent& x, const ContactEvent& y) { return x.key < y.key; });
-    for (const ContactEvent& ev : exits) Dispatch(ev);
+    std::sort(exits.begin(), exits.end(),
+              [](const ContactEvent& x, const ContactEvent& y) { return x.key < y.key; });
+    for (const ContactEvent& ev : exits)
+        Dispatch(ev);
 }
 } // namespace Engine

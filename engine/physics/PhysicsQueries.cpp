@@ -61,7 +61,8 @@ void AddHit(std::vector<RaycastHit>& hits, const RaycastHit& h)
 
 void Finish(std::vector<RaycastHit>& hits, int maxHits)
 {
-    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     if (maxHits >= 0 && hits.size() > static_cast<size_t>(maxHits)) hits.resize(static_cast<size_t>(maxHits));
 }
 
@@ -82,8 +83,9 @@ struct RayCallback final : btCollisionWorld::RayResultCallback
         const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         Collider* c = filter.Accept(r.m_collisionObject, index);
         if (!c) return m_closestHitFraction;
-        const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const btVector3 n = normalInWorldSpace
+                                ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         const float distance = r.m_hitFraction * length;
         const RaycastHit h = MakeHit(c, from + dir * distance, ToVec(n), distance);
         m_collisionObject = r.m_collisionObject;
@@ -114,8 +116,9 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback
         const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         Collider* c = filter.Accept(r.m_hitCollisionObject, index);
         if (!c) return m_closestHitFraction;
-        const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                               : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const btVector3 n = normalInWorldSpace
+                                ? r.m_hitNormalLocal
+                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         AddHit(hits, MakeHit(c, ToVec(r.m_hitPointLocal), ToVec(n), r.m_hitFraction * length));
         return m_closestHitFraction;
     }
@@ -223,12 +226,14 @@ void PhysicsWorld::SphereSweep(const Vec3& point1, const Vec3& point2, float rad
     // form lists them at distance 0 with the normal against the sweep (Bullet finds some of
     // them, at odd points, and misses others).
     const std::vector<Collider*> atStart = Overlapping(*m_impl->world, *shape, ToBt(start, rot), filter);
-    out.erase(std::remove_if(out.begin(), out.end(),
-                             [&](const RaycastHit& h)
-                             { return std::find(atStart.begin(), atStart.end(), h.collider) != atStart.end(); }),
-              out.end());
+    out.erase(
+        std::remove_if(out.begin(), out.end(),
+                       [&](const RaycastHit& h)
+                       { return std::find(atStart.begin(), atStart.end(), h.collider) != atStart.end(); }),
+        out.end());
     if (maxHits != 1)
-        for (Collider* c : atStart) out.push_back(MakeHit(c, Vec3(0.0f), -dir, 0.0f));
+        for (Collider* c : atStart)
+            out.push_back(MakeHit(c, Vec3(0.0f), -dir, 0.0f));
     Finish(out, maxHits);
 }
 
@@ -239,17 +244,19 @@ void PhysicsWorld::OverlapSphere(const Vec3& center, float radius, LayerMask mas
     if (!(radius > 0.0f)) return;
     m_impl->Sync();
     btSphereShape shape(radius);
-    out = Overlapping(*m_impl->world, shape, ToBt(center, Quat(1, 0, 0, 0)), {mask, triggers == QueryTriggers::Collide});
+    out = Overlapping(*m_impl->world, shape, ToBt(center, Quat(1, 0, 0, 0)),
+                      {mask, triggers == QueryTriggers::Collide});
 }
 
-void PhysicsWorld::OverlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& orientation, LayerMask mask,
-                              QueryTriggers triggers, std::vector<Collider*>& out)
+void PhysicsWorld::OverlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& orientation,
+                              LayerMask mask, QueryTriggers triggers, std::vector<Collider*>& out)
 {
     out.clear();
     if (!(halfExtents.x > 0.0f && halfExtents.y > 0.0f && halfExtents.z > 0.0f)) return;
     m_impl->Sync();
     btBoxShape shape(ToBt(halfExtents));
     shape.setMargin(std::min(0.04f, 0.2f * std::min(halfExtents.x, std::min(halfExtents.y, halfExtents.z))));
-    out = Overlapping(*m_impl->world, shape, ToBt(center, orientation), {mask, triggers == QueryTriggers::Collide});
+    out = Overlapping(*m_impl->world, shape, ToBt(center, orientation),
+                      {mask, triggers == QueryTriggers::Collide});
 }
 } // namespace Engine

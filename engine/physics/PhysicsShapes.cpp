@@ -14,7 +14,10 @@ namespace
 constexpr float DEFAULT_MARGIN = 0.04f; // [m] Bullet's collision margin
 constexpr float MIN_SIZE = 1e-4f;       // [m] smaller extents are clamped so Bullet stays sane
 
-float MaxComponent(const Vec3& v) { return std::max(v.x, std::max(v.y, v.z)); }
+float MaxComponent(const Vec3& v)
+{
+    return std::max(v.x, std::max(v.y, v.z));
+}
 } // namespace
 
 Rigidbody* NearestBody(const Collider& c)
@@ -40,7 +43,8 @@ std::unique_ptr<btCollisionShape> BuildColliderShape(const Collider& c, const Ve
     {
     case ColliderShape::Box:
     {
-        const Vec3 half = glm::max(glm::abs(static_cast<const BoxCollider&>(c).size()) * scale * 0.5f, Vec3(MIN_SIZE));
+        const Vec3 half =
+            glm::max(glm::abs(static_cast<const BoxCollider&>(c).size()) * scale * 0.5f, Vec3(MIN_SIZE));
         auto box = std::make_unique<btBoxShape>(ToBt(half));
         // The box keeps its margin inside its extents; thin boxes need a thinner margin.
         box->setMargin(std::min(DEFAULT_MARGIN, 0.2f * std::min(half.x, std::min(half.y, half.z))));
@@ -48,14 +52,16 @@ std::unique_ptr<btCollisionShape> BuildColliderShape(const Collider& c, const Ve
     }
     case ColliderShape::Sphere:
     {
-        const float r = std::max(std::abs(static_cast<const SphereCollider&>(c).radius()) * MaxComponent(scale), MIN_SIZE);
+        const float r = std::max(
+            std::abs(static_cast<const SphereCollider&>(c).radius()) * MaxComponent(scale), MIN_SIZE);
         return std::make_unique<btSphereShape>(r);
     }
     case ColliderShape::Capsule:
     {
         const auto& cap = static_cast<const CapsuleCollider&>(c);
         const int axis = static_cast<int>(cap.direction());
-        const float r = std::max(std::abs(cap.radius()) * std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]), MIN_SIZE);
+        const float r = std::max(
+            std::abs(cap.radius()) * std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]), MIN_SIZE);
         // Bullet's height is the distance between the two cap centres.
         const float between = std::max(0.0f, std::abs(cap.height()) * scale[axis] - 2.0f * r);
         if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, between);
@@ -67,14 +73,16 @@ std::unique_ptr<btCollisionShape> BuildColliderShape(const Collider& c, const Ve
         const auto& mc = static_cast<const MeshCollider&>(c);
         if (!mc.IsValidMesh())
         {
-            Log::Warning("MeshCollider on {0}: the mesh has no valid triangles ({1} vertices, {2} indices); it has no volume",
+            Log::Warning("MeshCollider on {0}: the mesh has no valid triangles ({1} vertices, {2} indices); "
+                         "it has no volume",
                          c.name(), mc.vertices().size(), mc.triangles().size());
             return nullptr;
         }
         if (convex || mc.convex())
         {
             auto hull = std::make_unique<btConvexHullShape>();
-            for (const Vec3& v : mc.vertices()) hull->addPoint(ToBt(v * scaleIn), false);
+            for (const Vec3& v : mc.vertices())
+                hull->addPoint(ToBt(v * scaleIn), false);
             hull->recalcLocalAabb();
             return hull;
         }
@@ -82,7 +90,8 @@ std::unique_ptr<btCollisionShape> BuildColliderShape(const Collider& c, const Ve
         const auto& v = mc.vertices();
         const auto& t = mc.triangles();
         for (size_t i = 0; i + 2 < t.size(); i += 3)
-            mesh->addTriangle(ToBt(v[t[i]] * scaleIn), ToBt(v[t[i + 1]] * scaleIn), ToBt(v[t[i + 2]] * scaleIn), false);
+            mesh->addTriangle(ToBt(v[t[i]] * scaleIn), ToBt(v[t[i + 1]] * scaleIn),
+                              ToBt(v[t[i + 2]] * scaleIn), false);
         auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
         meshOut = std::move(mesh);
         return shape;

@@ -21,17 +21,20 @@ namespace Engine
 namespace
 {
 constexpr float FRICTION = 0.6f;
-constexpr float ROLLING_FRICTION = 0.02f;        // lets spheres and capsules come to rest
-constexpr float LINEAR_SLEEP_THRESHOLD = 0.3f;   // [m/s]
-constexpr float ANGULAR_SLEEP_THRESHOLD = 0.3f;  // [rad/s]
-constexpr float DEFAULT_BODY_RADIUS = 0.5f;      // [m] inertia of a body without solid colliders
+constexpr float ROLLING_FRICTION = 0.02f;       // lets spheres and capsules come to rest
+constexpr float LINEAR_SLEEP_THRESHOLD = 0.3f;  // [m/s]
+constexpr float ANGULAR_SLEEP_THRESHOLD = 0.3f; // [rad/s]
+constexpr float DEFAULT_BODY_RADIUS = 0.5f;     // [m] inertia of a body without solid colliders
 
 template <class T> void EraseValue(std::vector<T>& v, const T& value)
 {
     v.erase(std::remove(v.begin(), v.end(), value), v.end());
 }
 
-bool SameScale(const Vec3& a, const Vec3& b) { return glm::all(glm::lessThan(glm::abs(a - b), Vec3(1e-5f))); }
+bool SameScale(const Vec3& a, const Vec3& b)
+{
+    return glm::all(glm::lessThan(glm::abs(a - b), Vec3(1e-5f)));
+}
 } // namespace
 
 // Decides in the broadphase which pairs of collision objects may touch at all.
@@ -41,8 +44,10 @@ public:
     explicit PhysicsFilter(const PhysicsWorld::Impl& impl) : m_impl(impl) {}
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override
     {
-        const PhysicsEntry* a = PhysicsWorld::Impl::EntryOf(static_cast<btCollisionObject*>(p0->m_clientObject));
-        const PhysicsEntry* b = PhysicsWorld::Impl::EntryOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+        const PhysicsEntry* a =
+            PhysicsWorld::Impl::EntryOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+        const PhysicsEntry* b =
+            PhysicsWorld::Impl::EntryOf(static_cast<btCollisionObject*>(p1->m_clientObject));
         return a && b && m_impl.ShouldPair(*a, *b);
     }
 
@@ -80,7 +85,8 @@ PhysicsWorld::Impl::Impl()
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                      config.get());
     world->setGravity(ToBt(gravity));
     // Static objects are refreshed by hand when they move (updateSingleAabb).
     world->setForceUpdateAllAabbs(false);
@@ -101,9 +107,10 @@ PhysicsWorld::Impl::~Impl()
 
 bool PhysicsWorld::Impl::ShouldPair(const PhysicsEntry& a, const PhysicsEntry& b) const
 {
-    if (a.body && a.body == b.body) return false; // parts of one body never touch each other
+    if (a.body && a.body == b.body) return false;                 // parts of one body never touch each other
     if (a.colliders.empty() || b.colliders.empty()) return false; // a body with no solid collider
-    if (!LayerCollisionMatrix::AnyCollide(a.layers, b.layers)) return false; // parts are refined in ChildPairAllowed
+    if (!LayerCollisionMatrix::AnyCollide(a.layers, b.layers))
+        return false; // parts are refined in ChildPairAllowed
     // Triggers need a body (kinematic counts) on one side; solid contacts need a moving body.
     if (a.trigger || b.trigger) return a.body || b.body;
     return a.dynamic || b.dynamic;
@@ -117,7 +124,8 @@ void PhysicsWorld::Impl::AddToWorld(PhysicsEntry& e)
     if (e.kind == PhysicsEntry::Kind::Body)
         world->addRigidBody(e.rigid());
     else
-        world->addCollisionObject(e.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        world->addCollisionObject(e.object.get(), btBroadphaseProxy::DefaultFilter,
+                                  btBroadphaseProxy::AllFilter);
     e.inWorld = true;
 }
 
@@ -128,8 +136,12 @@ void PhysicsWorld::Impl::WakeTouching(const btCollisionObject* o)
     {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
         if (m->getNumContacts() == 0) continue;
-        const btCollisionObject* other = m->getBody0() == o ? m->getBody1() : m->getBody1() == o ? m->getBody0() : nullptr;
-        if (other) const_cast<btCollisionObject*>(other)->activate(false); // static and kinematic ones stay as they are
+        const btCollisionObject* other = m->getBody0() == o   ? m->getBody1()
+                                         : m->getBody1() == o ? m->getBody0()
+                                                              : nullptr;
+        if (other)
+            const_cast<btCollisionObject*>(other)->activate(
+                false); // static and kinematic ones stay as they are
     }
 }
 
@@ -283,7 +295,8 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsEntry& e)
     {
         std::unique_ptr<btTriangleMesh> mesh;
         const Vec3 scale = c->transform()->lossyScale();
-        if (c->shape() == ColliderShape::Mesh && !static_cast<MeshCollider*>(c)->convex() && !rb->isKinematic())
+        if (c->shape() == ColliderShape::Mesh && !static_cast<MeshCollider*>(c)->convex() &&
+            !rb->isKinematic())
             Log::Warning("MeshCollider on {0}: a moving body uses the mesh's convex hull", c->name());
         auto shape = BuildColliderShape(*c, scale, true, mesh);
         if (!shape) continue;
@@ -297,7 +310,8 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsEntry& e)
         colliderEntry[c] = &e;
     }
 
-    for (size_t i = 0; i < e.parts.size(); ++i) e.parts[i]->setUserPointer(e.colliders[i]);
+    for (size_t i = 0; i < e.parts.size(); ++i)
+        e.parts[i]->setUserPointer(e.colliders[i]);
     e.layers = CurrentLayers(e);
 
     // Mass split by volume; centre of mass and a diagonal inertia about it.
@@ -318,7 +332,8 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsEntry& e)
         btVector3 local;
         e.parts[i]->calculateLocalInertia(m, local);
         const Vec3 d = placed[i].pos - com;
-        inertia += ToVec(local) + m * Vec3(d.y * d.y + d.z * d.z, d.x * d.x + d.z * d.z, d.x * d.x + d.y * d.y);
+        inertia +=
+            ToVec(local) + m * Vec3(d.y * d.y + d.z * d.z, d.x * d.x + d.z * d.z, d.x * d.x + d.y * d.y);
     }
     if (placed.empty()) inertia = Vec3(0.4f * mass * DEFAULT_BODY_RADIUS * DEFAULT_BODY_RADIUS);
     if (rb->m_customInertia) inertia = rb->m_inertia;
@@ -352,7 +367,8 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsEntry& e)
     body->setWorldTransform(ToBt(pivot + pivotRot * com, pivotRot));
     body->setInterpolationWorldTransform(body->getWorldTransform());
     body->setSleepingThresholds(LINEAR_SLEEP_THRESHOLD, ANGULAR_SLEEP_THRESHOLD);
-    int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    int flags = body->getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (rb->isKinematic())
     {
         body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -373,9 +389,11 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsEntry& e)
     rb->m_sleepRequested = false;
     const uint32_t k = rb->m_constraints;
     auto free = [&](RigidbodyConstraint bit) { return (k & static_cast<uint32_t>(bit)) ? 0.0f : 1.0f; };
-    body->setLinearFactor(btVector3(free(RigidbodyConstraint::FreezePositionX), free(RigidbodyConstraint::FreezePositionY),
+    body->setLinearFactor(btVector3(free(RigidbodyConstraint::FreezePositionX),
+                                    free(RigidbodyConstraint::FreezePositionY),
                                     free(RigidbodyConstraint::FreezePositionZ)));
-    body->setAngularFactor(btVector3(free(RigidbodyConstraint::FreezeRotationX), free(RigidbodyConstraint::FreezeRotationY),
+    body->setAngularFactor(btVector3(free(RigidbodyConstraint::FreezeRotationX),
+                                     free(RigidbodyConstraint::FreezeRotationY),
                                      free(RigidbodyConstraint::FreezeRotationZ)));
     if (rb->useGravity())
         body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
@@ -441,7 +459,8 @@ void PhysicsWorld::Impl::ProcessDirty()
                 AddEntry(std::move(fresh));
             }
             e->rebuild = true;
-            for (Collider* c : rb->gameObject()->GetComponentsInChildren<Collider>(true)) dirtyColliders.push_back(c);
+            for (Collider* c : rb->gameObject()->GetComponentsInChildren<Collider>(true))
+                dirtyColliders.push_back(c);
         }
 
         std::vector<Collider*> colliders;
@@ -449,7 +468,8 @@ void PhysicsWorld::Impl::ProcessDirty()
             if (Collider* c = ref.Get()) colliders.push_back(c);
         dirtyColliders.clear();
         std::sort(colliders.begin(), colliders.end(),
-                  [](const Collider* a, const Collider* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+                  [](const Collider* a, const Collider* b)
+                  { return a->GetInstanceID() < b->GetInstanceID(); });
         colliders.erase(std::unique(colliders.begin(), colliders.end()), colliders.end());
         for (Collider* c : colliders)
         {
@@ -547,8 +567,8 @@ void PhysicsWorld::Impl::SyncTransforms()
                 Quat q;
                 ColliderWorldPose(*c, p, q);
                 const Quat inv = glm::inverse(t->rotation());
-                compound->updateChildTransform(static_cast<int>(i), ToBt(inv * (p - t->position()) - e.centerOfMass, inv * q),
-                                               false);
+                compound->updateChildTransform(
+                    static_cast<int>(i), ToBt(inv * (p - t->position()) - e.centerOfMass, inv * q), false);
                 childMoved = true;
             }
             if (childMoved)
@@ -583,7 +603,8 @@ void PhysicsWorld::Impl::SyncTransforms()
             PlaceLoose(e);
         }
     }
-    for (Transform* t : seen) t->hasChanged = false;
+    for (Transform* t : seen)
+        t->hasChanged = false;
     if (rebuildNeeded) ProcessDirty();
 }
 
@@ -603,7 +624,10 @@ PhysicsWorld* PhysicsWorld::Find()
     return w ? w->GetSystem<PhysicsWorld>() : nullptr;
 }
 
-Vec3 PhysicsWorld::gravity() const { return m_impl->gravity; }
+Vec3 PhysicsWorld::gravity() const
+{
+    return m_impl->gravity;
+}
 
 void PhysicsWorld::SetGravity(const Vec3& g)
 {
@@ -617,7 +641,10 @@ void PhysicsWorld::SetGravity(const Vec3& g)
         }
 }
 
-void PhysicsWorld::SyncStructure() { m_impl->Sync(); }
+void PhysicsWorld::SyncStructure()
+{
+    m_impl->Sync();
+}
 
 void PhysicsWorld::SyncTransforms()
 {
@@ -641,9 +668,15 @@ int PhysicsWorld::AwakeBodyCount() const
     return n;
 }
 
-void PhysicsWorld::MarkColliderChanged(Collider* c) { m_impl->dirtyColliders.push_back(c); }
+void PhysicsWorld::MarkColliderChanged(Collider* c)
+{
+    m_impl->dirtyColliders.push_back(c);
+}
 
-void PhysicsWorld::MarkBodyChanged(Rigidbody* rb) { m_impl->dirtyBodies.push_back(rb); }
+void PhysicsWorld::MarkBodyChanged(Rigidbody* rb)
+{
+    m_impl->dirtyBodies.push_back(rb);
+}
 
 void PhysicsWorld::AddJoint(SpringJoint* joint)
 {
@@ -651,7 +684,10 @@ void PhysicsWorld::AddJoint(SpringJoint* joint)
         m_impl->joints.push_back(joint);
 }
 
-void PhysicsWorld::RemoveJoint(SpringJoint* joint) { EraseValue(m_impl->joints, joint); }
+void PhysicsWorld::RemoveJoint(SpringJoint* joint)
+{
+    EraseValue(m_impl->joints, joint);
+}
 
 void PhysicsWorld::OnComponentDestroyed(Component* component)
 {
@@ -725,9 +761,11 @@ void PhysicsWorld::OnPhysicsStep(float dt)
             body->applyTorqueImpulse(ToBt(rb->m_pendingAngularImpulse));
             body->applyTorque(ToBt(rb->m_pendingTorque));
         }
-        rb->m_pendingForce = rb->m_pendingImpulse = rb->m_pendingTorque = rb->m_pendingAngularImpulse = Vec3(0.0f);
+        rb->m_pendingForce = rb->m_pendingImpulse = rb->m_pendingTorque = rb->m_pendingAngularImpulse =
+            Vec3(0.0f);
     }
-    for (size_t i = 0; i < m.joints.size(); ++i) m.joints[i]->Apply(dt);
+    for (size_t i = 0; i < m.joints.size(); ++i)
+        m.joints[i]->Apply(dt);
     for (auto& ep : m.entries)
         if (ep->kind == PhysicsEntry::Kind::Body && ep->object)
             ep->velocityBefore = ToVec(ep->rigid()->getLinearVelocity());
@@ -748,7 +786,8 @@ void PhysicsWorld::OnPhysicsStep(float dt)
         t->hasChanged = false;
         const float drag = e.body->drag(), angularDrag = e.body->angularDrag();
         if (drag > 0.0f) body->setLinearVelocity(body->getLinearVelocity() / (1.0f + drag * dt));
-        if (angularDrag > 0.0f) body->setAngularVelocity(body->getAngularVelocity() / (1.0f + angularDrag * dt));
+        if (angularDrag > 0.0f)
+            body->setAngularVelocity(body->getAngularVelocity() / (1.0f + angularDrag * dt));
     }
 
     m.CollectContacts();

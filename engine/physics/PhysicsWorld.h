@@ -49,10 +49,11 @@ public:
     void RemoveJoint(SpringJoint* joint);
 
     // ---- queries (see Physics.h) ----
-    void Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask, QueryTriggers triggers,
-                 int maxHits, std::vector<RaycastHit>& out);
-    void SphereSweep(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction, float maxDistance,
-                     LayerMask mask, QueryTriggers triggers, int maxHits, std::vector<RaycastHit>& out);
+    void Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
+                 QueryTriggers triggers, int maxHits, std::vector<RaycastHit>& out);
+    void SphereSweep(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction,
+                     float maxDistance, LayerMask mask, QueryTriggers triggers, int maxHits,
+                     std::vector<RaycastHit>& out);
     void OverlapSphere(const Vec3& center, float radius, LayerMask mask, QueryTriggers triggers,
                        std::vector<Collider*>& out);
     void OverlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& orientation, LayerMask mask,

@@ -46,7 +46,8 @@ void Rigidbody::Fields(FieldVisitor& f)
     if (f.IsReading())
     {
         m_constraints = 0;
-        for (RigidbodyConstraint c : locks) m_constraints |= static_cast<uint32_t>(c);
+        for (RigidbodyConstraint c : locks)
+            m_constraints |= static_cast<uint32_t>(c);
     }
     if (!f.IsReading()) return;
     const std::string who = gameObject() ? name() : "?";
@@ -57,7 +58,8 @@ void Rigidbody::Fields(FieldVisitor& f)
     }
     if (!(m_drag >= 0.0f) || !(m_angularDrag >= 0.0f))
     {
-        Log::Error("Rigidbody on {0}: m_drag {1} and m_angularDrag {2} must be 0 or more; using 0", who, m_drag, m_angularDrag);
+        Log::Error("Rigidbody on {0}: m_drag {1} and m_angularDrag {2} must be 0 or more; using 0", who,
+                   m_drag, m_angularDrag);
         m_drag = std::max(0.0f, m_drag);
         m_angularDrag = std::max(0.0f, m_angularDrag);
     }
@@ -75,8 +77,14 @@ void Rigidbody::SetMass(float kg)
     MarkChanged();
 }
 
-void Rigidbody::SetDrag(float drag) { m_drag = std::max(0.0f, drag); }
-void Rigidbody::SetAngularDrag(float drag) { m_angularDrag = std::max(0.0f, drag); }
+void Rigidbody::SetDrag(float drag)
+{
+    m_drag = std::max(0.0f, drag);
+}
+void Rigidbody::SetAngularDrag(float drag)
+{
+    m_angularDrag = std::max(0.0f, drag);
+}
 
 void Rigidbody::SetKinematic(bool kinematic)
 {
@@ -113,7 +121,10 @@ void Rigidbody::SetFreezeRotation(bool freeze)
 }
 
 // ---- motion ----
-Vec3 Rigidbody::velocity() const { return m_native ? ToVec(m_native->getLinearVelocity()) : m_velocity; }
+Vec3 Rigidbody::velocity() const
+{
+    return m_native ? ToVec(m_native->getLinearVelocity()) : m_velocity;
+}
 
 void Rigidbody::SetVelocity(const Vec3& v)
 {
@@ -125,7 +136,10 @@ void Rigidbody::SetVelocity(const Vec3& v)
     }
 }
 
-Vec3 Rigidbody::angularVelocity() const { return m_native ? ToVec(m_native->getAngularVelocity()) : m_angularVelocity; }
+Vec3 Rigidbody::angularVelocity() const
+{
+    return m_native ? ToVec(m_native->getAngularVelocity()) : m_angularVelocity;
+}
 
 void Rigidbody::SetAngularVelocity(const Vec3& w)
 {
@@ -141,10 +155,18 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode)
 {
     switch (mode)
     {
-    case ForceMode::Force: m_pendingForce += force; break;
-    case ForceMode::Acceleration: m_pendingForce += force * m_mass; break;
-    case ForceMode::Impulse: m_pendingImpulse += force; break;
-    case ForceMode::VelocityChange: m_pendingImpulse += force * m_mass; break;
+    case ForceMode::Force:
+        m_pendingForce += force;
+        break;
+    case ForceMode::Acceleration:
+        m_pendingForce += force * m_mass;
+        break;
+    case ForceMode::Impulse:
+        m_pendingImpulse += force;
+        break;
+    case ForceMode::VelocityChange:
+        m_pendingImpulse += force * m_mass;
+        break;
     }
 }
 
@@ -152,18 +174,41 @@ void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode)
 {
     switch (mode)
     {
-    case ForceMode::Force: m_pendingTorque += torque; break;
-    case ForceMode::Acceleration: m_pendingTorque += torque * m_inertia; break;
-    case ForceMode::Impulse: m_pendingAngularImpulse += torque; break;
-    case ForceMode::VelocityChange: m_pendingAngularImpulse += torque * m_inertia; break;
+    case ForceMode::Force:
+        m_pendingTorque += torque;
+        break;
+    case ForceMode::Acceleration:
+        m_pendingTorque += torque * m_inertia;
+        break;
+    case ForceMode::Impulse:
+        m_pendingAngularImpulse += torque;
+        break;
+    case ForceMode::VelocityChange:
+        m_pendingAngularImpulse += torque * m_inertia;
+        break;
     }
 }
 
-Vec3 Rigidbody::position() const { return transform()->position(); }
-Quat Rigidbody::rotation() const { return transform()->rotation(); }
-void Rigidbody::SetPosition(const Vec3& p) { transform()->SetPosition(p); }
-void Rigidbody::SetRotation(const Quat& q) { transform()->SetRotation(q); }
-void Rigidbody::Teleport(const Vec3& p, const Quat& q) { transform()->SetPositionAndRotation(p, q); }
+Vec3 Rigidbody::position() const
+{
+    return transform()->position();
+}
+Quat Rigidbody::rotation() const
+{
+    return transform()->rotation();
+}
+void Rigidbody::SetPosition(const Vec3& p)
+{
+    transform()->SetPosition(p);
+}
+void Rigidbody::SetRotation(const Quat& q)
+{
+    transform()->SetRotation(q);
+}
+void Rigidbody::Teleport(const Vec3& p, const Quat& q)
+{
+    transform()->SetPositionAndRotation(p, q);
+}
 
 // ---- sleeping ----
 bool Rigidbody::IsSleeping() const
@@ -203,7 +248,10 @@ void Rigidbody::SetCenterOfMass(const Vec3& local)
     MarkChanged();
 }
 
-Vec3 Rigidbody::worldCenterOfMass() const { return transform()->position() + transform()->rotation() * m_centerOfMass; }
+Vec3 Rigidbody::worldCenterOfMass() const
+{
+    return transform()->position() + transform()->rotation() * m_centerOfMass;
+}
 
 void Rigidbody::SetInertiaTensor(const Vec3& diagonal)
 {

@@ -17,10 +17,10 @@ class PhysicsWorld;
 
 enum class ForceMode
 {
-    Force = 0,          // [N], integrated over the step, divided by the mass
-    Acceleration = 5,   // [m/s^2], integrated over the step, independent of the mass
-    Impulse = 1,        // [N s], an instant change of momentum
-    VelocityChange = 2  // [m/s], an instant change of velocity, independent of the mass
+    Force = 0,         // [N], integrated over the step, divided by the mass
+    Acceleration = 5,  // [m/s^2], integrated over the step, independent of the mass
+    Impulse = 1,       // [N s], an instant change of momentum
+    VelocityChange = 2 // [m/s], an instant change of velocity, independent of the mass
 };
 TOLLBROOK_ENUM(ForceMode, {"Force", 0}, {"Acceleration", 5}, {"Impulse", 1}, {"VelocityChange", 2})
 
@@ -39,8 +39,8 @@ enum class RigidbodyConstraint : uint32_t
     FreezeAll = 126
 };
 TOLLBROOK_ENUM(RigidbodyConstraint, {"None", 0}, {"FreezePositionX", 2}, {"FreezePositionY", 4},
-               {"FreezePositionZ", 8}, {"FreezeRotationX", 16}, {"FreezeRotationY", 32}, {"FreezeRotationZ", 64},
-               {"FreezePosition", 14}, {"FreezeRotation", 112}, {"FreezeAll", 126})
+               {"FreezePositionZ", 8}, {"FreezeRotationX", 16}, {"FreezeRotationY", 32},
+               {"FreezeRotationZ", 64}, {"FreezePosition", 14}, {"FreezeRotation", 112}, {"FreezeAll", 126})
 
 class Rigidbody final : public Behaviour
 {
@@ -67,9 +67,9 @@ public:
     void SetFreezeRotation(bool freeze);
 
     // ---- motion ----
-    Vec3 velocity() const;                // [m/s]
+    Vec3 velocity() const; // [m/s]
     void SetVelocity(const Vec3& v);
-    Vec3 angularVelocity() const;         // [rad/s, world axes]
+    Vec3 angularVelocity() const; // [rad/s, world axes]
     void SetAngularVelocity(const Vec3& w);
     void AddForce(const Vec3& force, ForceMode mode = ForceMode::Force);
     void AddTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);
@@ -110,8 +110,8 @@ private:
     void MarkChanged();
 
     // Editor settings.
-    float m_mass = 1.0f;        // [kg]
-    float m_drag = 0.0f;        // [1/s]
+    float m_mass = 1.0f; // [kg]
+    float m_drag = 0.0f; // [1/s]
     float m_angularDrag = 0.05f;
     bool m_useGravity = true;
     bool m_isKinematic = false;

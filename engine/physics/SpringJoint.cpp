@@ -38,7 +38,8 @@ float SpringJoint::CurrentDistance() const
 {
     Rigidbody* other = m_connectedBody.Get();
     if (!other) return -1.0f;
-    return glm::length(other->transform()->TransformPoint(m_connectedAnchor) - transform()->TransformPoint(m_anchor));
+    return glm::length(other->transform()->TransformPoint(m_connectedAnchor) -
+                       transform()->TransformPoint(m_anchor));
 }
 
 void SpringJoint::Apply(float dt)
@@ -63,7 +64,8 @@ void SpringJoint::Apply(float dt)
     if (d < 1e-6f) return;
     const Vec3 n = delta / d;
 
-    auto inverseMass = [](Rigidbody* rb) { return rb && rb->m_native && !rb->isKinematic() ? 1.0f / rb->mass() : 0.0f; };
+    auto inverseMass = [](Rigidbody* rb)
+    { return rb && rb->m_native && !rb->isKinematic() ? 1.0f / rb->mass() : 0.0f; };
     // Velocity along the axis this step will add by itself (gravity and forces already applied).
     auto external = [&](Rigidbody* rb, float invMass)
     {

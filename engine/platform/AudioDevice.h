@@ -38,7 +38,8 @@ public:
     virtual int EffectVoiceCount() const { return EFFECT_VOICES; }
 
     // Starts a clip at `volume` [0, 1]; 0 when the clip is empty.
-    virtual VoiceId Play(const std::shared_ptr<const AudioClip>& clip, float volume, bool loop, VoiceKind kind) = 0;
+    virtual VoiceId Play(const std::shared_ptr<const AudioClip>& clip, float volume, bool loop,
+                         VoiceKind kind) = 0;
     virtual void Stop(VoiceId voice) = 0;
     virtual void SetPaused(VoiceId voice, bool paused) = 0;
     virtual void SetVolume(VoiceId voice, float volume) = 0;

@@ -9,7 +9,10 @@ namespace Engine
 HeadlessPlatform::HeadlessPlatform(Vec2i screen) : m_screen(screen) {}
 HeadlessPlatform::~HeadlessPlatform() = default;
 
-void HeadlessPlatform::SetVideo(std::unique_ptr<VideoDevice> video) { m_video = std::move(video); }
+void HeadlessPlatform::SetVideo(std::unique_ptr<VideoDevice> video)
+{
+    m_video = std::move(video);
+}
 
 double HeadlessPlatform::EndFrame(int)
 {
@@ -46,5 +49,8 @@ void HeadlessPlatform::PollEvents(PlatformEvents& out)
     m_pushed.clear();
 }
 
-void HeadlessPlatform::OpenURL(const std::string& url) { Log::Info("Open URL: {0}", url); }
+void HeadlessPlatform::OpenURL(const std::string& url)
+{
+    Log::Info("Open URL: {0}", url);
+}
 } // namespace Engine

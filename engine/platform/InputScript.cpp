@@ -49,10 +49,14 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName, 
                 if (!value.is_string()) return fail("\"pointer\" must be \"down\", \"move\" or \"up\"");
                 const std::string action = value.get<std::string>();
                 PointerEvent p;
-                if (action == "down") p.type = PointerEvent::Type::Down;
-                else if (action == "move") p.type = PointerEvent::Type::Move;
-                else if (action == "up") p.type = PointerEvent::Type::Up;
-                else return fail("unknown pointer action \"" + action + "\" (down, move or up)");
+                if (action == "down")
+                    p.type = PointerEvent::Type::Down;
+                else if (action == "move")
+                    p.type = PointerEvent::Type::Move;
+                else if (action == "up")
+                    p.type = PointerEvent::Type::Up;
+                else
+                    return fail("unknown pointer action \"" + action + "\" (down, move or up)");
                 if (!j.contains("x") || !j.contains("y") || !j["x"].is_number() || !j["y"].is_number())
                     return fail("a pointer event needs numbers \"x\" and \"y\"");
                 p.position = {j["x"].get<float>(), j["y"].get<float>()};

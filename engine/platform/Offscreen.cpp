@@ -48,9 +48,21 @@ public:
             return false;
         }
         const EGLint renderable = m_gles ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT;
-        const EGLint configAttrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, renderable,
-                                      EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                      EGL_DEPTH_SIZE, 24, EGL_NONE};
+        const EGLint configAttrs[] = {EGL_SURFACE_TYPE,
+                                      EGL_PBUFFER_BIT,
+                                      EGL_RENDERABLE_TYPE,
+                                      renderable,
+                                      EGL_RED_SIZE,
+                                      8,
+                                      EGL_GREEN_SIZE,
+                                      8,
+                                      EGL_BLUE_SIZE,
+                                      8,
+                                      EGL_ALPHA_SIZE,
+                                      8,
+                                      EGL_DEPTH_SIZE,
+                                      24,
+                                      EGL_NONE};
         EGLConfig config = nullptr;
         EGLint count = 0;
         const bool havePbuffer = eglChooseConfig(m_display, configAttrs, &config, 1, &count) && count > 0;
@@ -63,13 +75,19 @@ public:
                 return false;
             }
         }
-        const EGLint glAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        const EGLint glAttrs[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                  3,
+                                  EGL_CONTEXT_MINOR_VERSION,
+                                  3,
+                                  EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                  EGL_NONE};
         const EGLint esAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
         m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, m_gles ? esAttrs : glAttrs);
         if (m_context == EGL_NO_CONTEXT)
         {
-            error = m_gles ? "EGL cannot create a GLES 3.0 context" : "EGL cannot create a GL 3.3 core context";
+            error =
+                m_gles ? "EGL cannot create a GLES 3.0 context" : "EGL cannot create a GL 3.3 core context";
             return false;
         }
         // The renderer draws into its own framebuffer; a 1 x 1 pbuffer only satisfies drivers
@@ -124,7 +142,8 @@ public:
         }
         if (std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0)
         {
-            error = std::string("SDL gave the video driver ") + SDL_GetCurrentVideoDriver() + ", not offscreen";
+            error =
+                std::string("SDL gave the video driver ") + SDL_GetCurrentVideoDriver() + ", not offscreen";
             return false;
         }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -7,5 +7,8 @@ namespace Engine
 {
 Platform::Platform() = default;
 Platform::~Platform() = default;
-void Platform::SetAudio(std::unique_ptr<AudioDevice> audio) { m_audio = std::move(audio); }
+void Platform::SetAudio(std::unique_ptr<AudioDevice> audio)
+{
+    m_audio = std::move(audio);
+}
 } // namespace Engine

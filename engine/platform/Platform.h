@@ -23,8 +23,8 @@ struct PointerEvent
         Up
     };
     Type type = Type::Down;
-    int id = 0;        // finger id; the mouse is a finger too
-    Vec2 position{0};  // [px] origin bottom-left, y up
+    int id = 0;       // finger id; the mouse is a finger too
+    Vec2 position{0}; // [px] origin bottom-left, y up
 };
 
 // Everything a platform reports for one frame (phase 1).

@@ -34,11 +34,26 @@ Hooks& GetHooks()
 }
 } // namespace
 
-void Runner::AddWorldSetup(WorldSetup setup) { GetHooks().setups.push_back(std::move(setup)); }
-void Runner::RegisterWindowPlatform(WindowFactory factory) { GetHooks().window = std::move(factory); }
-void Runner::RegisterOffscreenVideo(VideoFactory factory) { GetHooks().offscreen = std::move(factory); }
-void Runner::RegisterScreenshotHandler(ScreenshotHandler handler) { GetHooks().screenshot = std::move(handler); }
-void Runner::RegisterAudioDevice(AudioFactory factory) { GetHooks().audio = std::move(factory); }
+void Runner::AddWorldSetup(WorldSetup setup)
+{
+    GetHooks().setups.push_back(std::move(setup));
+}
+void Runner::RegisterWindowPlatform(WindowFactory factory)
+{
+    GetHooks().window = std::move(factory);
+}
+void Runner::RegisterOffscreenVideo(VideoFactory factory)
+{
+    GetHooks().offscreen = std::move(factory);
+}
+void Runner::RegisterScreenshotHandler(ScreenshotHandler handler)
+{
+    GetHooks().screenshot = std::move(handler);
+}
+void Runner::RegisterAudioDevice(AudioFactory factory)
+{
+    GetHooks().audio = std::move(factory);
+}
 
 void Runner::AddSummaryField(const std::string& name, std::function<nlohmann::json()> value)
 {
@@ -63,10 +78,12 @@ bool Runner::Start(int firstScene, std::string& error)
 {
     Application::SetPlatform(&m_platform);
     m_world = std::make_unique<World>();
-    for (auto& setup : GetHooks().setups) setup(*m_world, m_platform);
+    for (auto& setup : GetHooks().setups)
+        setup(*m_world, m_platform);
     if (!SceneManager::LoadSceneNow(firstScene))
     {
-        error = "can't load scene " + std::to_string(firstScene) + " (" + SceneManager::ScenePath(firstScene) + ")";
+        error = "can't load scene " + std::to_string(firstScene) + " (" +
+                SceneManager::ScenePath(firstScene) + ")";
         return false;
     }
     return true;
@@ -108,7 +125,8 @@ nlohmann::ordered_json Runner::Summary(int64_t frames)
     s["scene"] = SceneManager::ActiveSceneIndex();
     s["errors"] = Log::ErrorCount();
     s["warnings"] = Log::WarningCount();
-    for (auto& [name, value] : GetHooks().summary) s[name] = value();
+    for (auto& [name, value] : GetHooks().summary)
+        s[name] = value();
     return s;
 }
 
@@ -204,7 +222,8 @@ int Runner::RunWindow(const RunOptions& o)
         return 1;
     }
     double dt = 1.0 / 60.0;
-    while (runner.Frame(dt)) dt = platform->EndFrame(Time::TargetFrameRate() > 0 ? Time::TargetFrameRate() : 60);
+    while (runner.Frame(dt))
+        dt = platform->EndFrame(Time::TargetFrameRate() > 0 ? Time::TargetFrameRate() : 60);
     runner.Quit();
     return 0;
 }

@@ -20,8 +20,8 @@ class World;
 
 struct RunOptions
 {
-    int64_t frames = 0;         // headless: frames 0 .. frames-1
-    std::string scriptPath;     // headless input script (JSON lines)
+    int64_t frames = 0;     // headless: frames 0 .. frames-1
+    std::string scriptPath; // headless input script (JSON lines)
     uint64_t seed = 0;
     Vec2i screen{540, 960};     // [px]
     std::string screenshotPath; // headless: render the last frame off-screen to this PNG

@@ -56,7 +56,8 @@ public:
         // on the offscreen driver; say so in one line instead.
         if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
         {
-            error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set (use `tollbrook run` to play headless)";
+            error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set (use `tollbrook run` to play "
+                    "headless)";
             return false;
         }
 #endif
@@ -78,8 +79,9 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0); // the renderer draws into its own framebuffer
-        m_window = SDL_CreateWindow("Tollbrook", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        m_window =
+            SDL_CreateWindow("Tollbrook", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!m_window)
         {
             error = std::string("cannot open a window: ") + SDL_GetError();
@@ -105,9 +107,15 @@ public:
         return true;
     }
 
-    std::string Name() const override { return "sdl"; }
+    std::string Name() const override
+    {
+        return "sdl";
+    }
 
-    double Now() override { return double(SDL_GetPerformanceCounter() - m_start) / m_frequency; }
+    double Now() override
+    {
+        return double(SDL_GetPerformanceCounter() - m_start) / m_frequency;
+    }
 
     double EndFrame(int targetFps) override
     {
@@ -118,7 +126,9 @@ public:
             double now = Now();
             // Sleep most of the remaining time, then spin the last millisecond.
             if (due - now > 0.002) SDL_Delay(Uint32((due - now - 0.001) * 1000.0));
-            while ((now = Now()) < due) {}
+            while ((now = Now()) < due)
+            {
+            }
         }
         const double now = Now();
         const double dt = std::clamp(now - m_lastFrameEnd, 0.0, 0.25);
@@ -131,7 +141,8 @@ public:
     {
         SDL_Event e;
         const Vec2i drawable = m_video ? m_video->DrawableSize() : Vec2i(1);
-        while (SDL_PollEvent(&e)) m_events.Translate(e, drawable, out);
+        while (SDL_PollEvent(&e))
+            m_events.Translate(e, drawable, out);
     }
 
     void OpenURL(const std::string& url) override
@@ -139,8 +150,14 @@ public:
         if (SDL_OpenURL(url.c_str()) != 0) Log::Warning("Cannot open {0}: {1}", url, SDL_GetError());
     }
 
-    Vec2i ScreenSize() const override { return m_video ? m_video->DrawableSize() : Vec2i(1); }
-    VideoDevice* Video() override { return m_video.get(); }
+    Vec2i ScreenSize() const override
+    {
+        return m_video ? m_video->DrawableSize() : Vec2i(1);
+    }
+    VideoDevice* Video() override
+    {
+        return m_video.get();
+    }
 
 private:
     bool m_inited = false;
@@ -158,7 +175,9 @@ void SdlEventTranslator::Translate(const SDL_Event& e, Vec2i drawable, PlatformE
 {
     switch (e.type)
     {
-    case SDL_QUIT: out.quitRequested = true; break;
+    case SDL_QUIT:
+        out.quitRequested = true;
+        break;
     case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) out.backKey = true;
         break;
@@ -195,7 +214,8 @@ void SdlEventTranslator::Translate(const SDL_Event& e, Vec2i drawable, PlatformE
             out.pauseChanged = true;
             out.paused = false;
             break;
-        default: break;
+        default:
+            break;
         }
         break;
     case SDL_APP_WILLENTERBACKGROUND:
@@ -206,7 +226,8 @@ void SdlEventTranslator::Translate(const SDL_Event& e, Vec2i drawable, PlatformE
         out.pauseChanged = true;
         out.paused = false;
         break;
-    default: break; // mouse events: the same presses come as fingers
+    default:
+        break; // mouse events: the same presses come as fingers
     }
 }
 
@@ -218,7 +239,9 @@ int SdlEventTranslator::FingerId(int64_t touch, int64_t finger, PointerEvent::Ty
     {
         if (type != PointerEvent::Type::Down) return -1;
         int id = 0;
-        while (std::any_of(m_fingers.begin(), m_fingers.end(), [&](const auto& kv) { return kv.second == id; })) ++id;
+        while (
+            std::any_of(m_fingers.begin(), m_fingers.end(), [&](const auto& kv) { return kv.second == id; }))
+            ++id;
         it = m_fingers.emplace(key, id).first;
     }
     const int id = it->second;

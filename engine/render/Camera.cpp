@@ -41,8 +41,11 @@ std::vector<Camera*> Camera::allCameras()
     if (!rs) return out;
     for (Camera* c : rs->Cameras())
         if (c->isActiveAndEnabled()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b)
-                     { return a->m_depth != b->m_depth ? a->m_depth < b->m_depth : a->m_enableSerial < b->m_enableSerial; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Camera* a, const Camera* b) {
+                         return a->m_depth != b->m_depth ? a->m_depth < b->m_depth
+                                                         : a->m_enableSerial < b->m_enableSerial;
+                     });
     return out;
 }
 

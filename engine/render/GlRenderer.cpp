@@ -21,8 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <set>
 
 namespace Engine
@@ -91,13 +91,15 @@ GlRenderer::~GlRenderer()
     ReleaseGarbage();
     DestroyTarget(m_frame);
     DestroyTarget(m_frameMsaa);
-    for (Target& t : m_scratch) DestroyTarget(t);
+    for (Target& t : m_scratch)
+        DestroyTarget(t);
     for (auto& [tex, t] : m_cameraTargets)
     {
         t.color = 0; // owned by the texture (released through its list)
         DestroyTarget(t);
     }
-    for (auto& [id, p] : m_programs) glDeleteProgram(id);
+    for (auto& [id, p] : m_programs)
+        glDeleteProgram(id);
     const GLuint buffers[] = {m_instanceVbo, m_dynamicVbo, m_uiVbo};
     glDeleteBuffers(3, buffers);
     const GLuint vaos[] = {m_dynamicVao, m_uiVao, m_emptyVao};
@@ -168,7 +170,9 @@ bool GlRenderer::Init(std::string& error)
         error = "the UI shader (shaders/UI.json) is missing from the assets folder";
         return false;
     }
-    while (glGetError() != GL_NO_ERROR) {} // start clean; later errors are ours
+    while (glGetError() != GL_NO_ERROR)
+    {
+    } // start clean; later errors are ours
     return true;
 }
 
@@ -187,8 +191,7 @@ bool GlRenderer::EnsureTarget(Target& t, Vec2i size, uint32_t colorTexture)
 {
     size = glm::max(size, Vec2i(1));
     if (t.fbo && t.size == size && (colorTexture == 0 || colorTexture == t.color)) return true;
-    if (colorTexture)
-        t.color = 0; // the texture's own; not ours to delete
+    if (colorTexture) t.color = 0; // the texture's own; not ours to delete
     DestroyTarget(t);
     t.size = size;
     glGenFramebuffers(1, &t.fbo);
@@ -244,8 +247,8 @@ void GlRenderer::ResolveFrame()
     if (!m_msaa) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_frameMsaa.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_frame.fbo);
-    glBlitFramebuffer(0, 0, m_frame.size.x, m_frame.size.y, 0, 0, m_frame.size.x, m_frame.size.y, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(0, 0, m_frame.size.x, m_frame.size.y, 0, 0, m_frame.size.x, m_frame.size.y,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     m_msaa = false;
 }
@@ -337,8 +340,8 @@ uint32_t GlRenderer::TextureId(const Texture* texture)
         if (!id) glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     texture->Pixels());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texture->Pixels());
         const GLint filter = texture->filter == Texture::Filter::Nearest ? GL_NEAREST : GL_LINEAR;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -358,14 +361,16 @@ GlRenderer::Program* GlRenderer::UseShader(const Shader* shader)
     if (!gpu.program)
     {
         std::string log;
-        const GLuint vs = Compile(GL_VERTEX_SHADER, shader->ComposeSource(Shader::Stage::Vertex, m_gles), log);
+        const GLuint vs =
+            Compile(GL_VERTEX_SHADER, shader->ComposeSource(Shader::Stage::Vertex, m_gles), log);
         if (!vs)
         {
             Log::Error("Shader {0}: vertex stage does not compile: {1}", shader->name, log);
             gpu.failed = true;
             return nullptr;
         }
-        const GLuint fs = Compile(GL_FRAGMENT_SHADER, shader->ComposeSource(Shader::Stage::Fragment, m_gles), log);
+        const GLuint fs =
+            Compile(GL_FRAGMENT_SHADER, shader->ComposeSource(Shader::Stage::Fragment, m_gles), log);
         if (!fs)
         {
             glDeleteShader(vs);
@@ -422,7 +427,8 @@ void GlRenderer::SetFrameUniforms(Program& p, const FrameUniforms& u)
         const int l = Location(p, n);
         if (l >= 0) glUniform4f(l, v.x, v.y, v.z, v.w);
     };
-    if (int l = Location(p, "u_ViewProj"); l >= 0) glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(u.viewProj));
+    if (int l = Location(p, "u_ViewProj"); l >= 0)
+        glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(u.viewProj));
     if (int l = Location(p, "u_View"); l >= 0) glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(u.view));
     v3("u_CameraPos", u.cameraPos);
     v3("u_LightDir", u.lightDir);
@@ -436,7 +442,8 @@ void GlRenderer::SetFrameUniforms(Program& p, const FrameUniforms& u)
     if (int l = Location(p, "u_Time"); l >= 0) glUniform1f(l, u.time);
 }
 
-void GlRenderer::ApplyMaterial(Program& p, const Material& m, const Texture* mainOverride, uint32_t mainOverrideId)
+void GlRenderer::ApplyMaterial(Program& p, const Material& m, const Texture* mainOverride,
+                               uint32_t mainOverrideId)
 {
     const Shader* shader = m.shader().get();
     int unit = 0;
@@ -462,8 +469,7 @@ void GlRenderer::ApplyMaterial(Program& p, const Material& m, const Texture* mai
         {
             if (loc < 0) break;
             std::vector<Vec4> a(size_t(prop.arraySize), Vec4(0));
-            if (v)
-                std::copy_n(v->array.begin(), std::min(v->array.size(), a.size()), a.begin());
+            if (v) std::copy_n(v->array.begin(), std::min(v->array.size(), a.size()), a.begin());
             glUniform4fv(loc, GLsizei(a.size()), glm::value_ptr(a[0]));
             break;
         }
@@ -478,8 +484,10 @@ void GlRenderer::ApplyMaterial(Program& p, const Material& m, const Texture* mai
             if (loc >= 0) glUniform1i(loc, unit);
             const Vec4 st = isMain ? m.MainTextureST() : Vec4(1, 1, 0, 0);
             if (int l = Location(p, prop.name + "_ST"); l >= 0) glUniform4f(l, st.x, st.y, st.z, st.w);
-            const float w = tex ? float(std::max(1, tex->Width())) : 1.0f, h = tex ? float(std::max(1, tex->Height())) : 1.0f;
-            if (int l = Location(p, prop.name + "_TexelSize"); l >= 0) glUniform4f(l, 1.0f / w, 1.0f / h, w, h);
+            const float w = tex ? float(std::max(1, tex->Width())) : 1.0f,
+                        h = tex ? float(std::max(1, tex->Height())) : 1.0f;
+            if (int l = Location(p, prop.name + "_TexelSize"); l >= 0)
+                glUniform4f(l, 1.0f / w, 1.0f / h, w, h);
             ++unit;
             break;
         }
@@ -499,14 +507,22 @@ void GlRenderer::ApplyState(const Material& m)
         glEnable(GL_BLEND);
         switch (blend)
         {
-        case BlendMode::Alpha: glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
-        case BlendMode::Additive: glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE); break;
-        case BlendMode::Multiply: glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE); break;
-        default: break;
+        case BlendMode::Alpha:
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendMode::Additive:
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            break;
+        case BlendMode::Multiply:
+            glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
+            break;
+        default:
+            break;
         }
     }
     // A faded opaque material stops writing depth so that what is behind it shows.
-    glDepthMask(s.zWrite && (s.blend != BlendMode::Opaque || blend == BlendMode::Opaque) ? GL_TRUE : GL_FALSE);
+    glDepthMask(s.zWrite && (s.blend != BlendMode::Opaque || blend == BlendMode::Opaque) ? GL_TRUE
+                                                                                         : GL_FALSE);
     if (s.zTest)
         glEnable(GL_DEPTH_TEST);
     else
@@ -542,19 +558,23 @@ void GlRenderer::UploadMesh(const Mesh& mesh)
     }
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     // Indices past the vertex array would read out of bounds on the GPU: drop those triangles.
     std::vector<uint32_t> indices;
     indices.reserve(mesh.indices.size());
     for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
-        if (mesh.indices[i] < verts.size() && mesh.indices[i + 1] < verts.size() && mesh.indices[i + 2] < verts.size())
+        if (mesh.indices[i] < verts.size() && mesh.indices[i + 1] < verts.size() &&
+            mesh.indices[i + 2] < verts.size())
             indices.insert(indices.end(), {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
     const auto attr = [](int loc, int n, size_t offset)
     {
         glEnableVertexAttribArray(GLuint(loc));
-        glVertexAttribPointer(GLuint(loc), n, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offset));
+        glVertexAttribPointer(GLuint(loc), n, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offset));
     };
     attr(ATTR_POSITION, 3, offsetof(MeshVertex, position));
     attr(ATTR_NORMAL, 3, offsetof(MeshVertex, normal));
@@ -598,8 +618,9 @@ void GlRenderer::DrawBatches(const RenderList& list, const FrameUniforms& u)
             glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
             const size_t base = b.firstInstance * sizeof(MeshInstance);
             for (int i = 0; i < 4; ++i)
-                glVertexAttribPointer(GLuint(ATTR_MODEL + i), 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                                      reinterpret_cast<void*>(base + offsetof(MeshInstance, model) + sizeof(Vec4) * size_t(i)));
+                glVertexAttribPointer(
+                    GLuint(ATTR_MODEL + i), 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                    reinterpret_cast<void*>(base + offsetof(MeshInstance, model) + sizeof(Vec4) * size_t(i)));
             glVertexAttribPointer(ATTR_INSTANCE_COLOR, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
                                   reinterpret_cast<void*>(base + offsetof(MeshInstance, color)));
             glVertexAttribPointer(ATTR_INSTANCE_ST, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
@@ -655,7 +676,8 @@ void GlRenderer::RenderCamera(const Camera& camera, const RenderList& list, cons
     glFrontFace(GL_CW); // front faces are clockwise on screen in the left-handed convention
     glDepthMask(GL_TRUE);
     GLbitfield clear = 0;
-    if (camera.m_clearFlags == CameraClearFlags::Skybox || camera.m_clearFlags == CameraClearFlags::SolidColor)
+    if (camera.m_clearFlags == CameraClearFlags::Skybox ||
+        camera.m_clearFlags == CameraClearFlags::SolidColor)
         clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
     else if (camera.m_clearFlags == CameraClearFlags::Depth)
         clear = GL_DEPTH_BUFFER_BIT;
@@ -727,8 +749,8 @@ void GlRenderer::DrawUi(const UiDrawList& list, Vec2i size)
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(m_uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, m_uiVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.Vertices().size() * sizeof(UiVertex)), list.Vertices().data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.Vertices().size() * sizeof(UiVertex)),
+                 list.Vertices().data(), GL_STREAM_DRAW);
     glDisableVertexAttribArray(ATTR_NORMAL);
     glVertexAttrib3f(ATTR_NORMAL, 0, 0, -1);
     SetConstantInstance(Vec4(1), Vec4(1, 1, 0, 0));
@@ -759,8 +781,8 @@ void GlRenderer::PresentToDefault(Vec2i drawableSize)
 {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_frame.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, m_frame.size.x, m_frame.size.y, 0, 0, drawableSize.x, drawableSize.y, GL_COLOR_BUFFER_BIT,
-                      GL_LINEAR);
+    glBlitFramebuffer(0, 0, m_frame.size.x, m_frame.size.y, 0, 0, drawableSize.x, drawableSize.y,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

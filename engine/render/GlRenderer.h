@@ -67,7 +67,7 @@ private:
     {
         uint32_t fbo = 0, color = 0, depth = 0;
         Vec2i size{0, 0};
-        int samples = 0;        // > 1: colour is a multisampled renderbuffer
+        int samples = 0; // > 1: colour is a multisampled renderbuffer
     };
     struct Program
     {
@@ -91,11 +91,11 @@ private:
 
     bool m_gles;
     Target m_frame;
-    Target m_frameMsaa; // cameras draw here when multisampling, resolved into m_frame
+    Target m_frameMsaa;  // cameras draw here when multisampling, resolved into m_frame
     bool m_msaa = false; // this frame
     Target m_scratch[2];
     std::unordered_map<const Texture*, Target> m_cameraTargets;
-    std::unordered_map<uint32_t, Program> m_programs; // by GL program id
+    std::unordered_map<uint32_t, Program> m_programs;    // by GL program id
     std::unordered_map<uint32_t, int> m_meshIndexCounts; // by VAO: indices uploaded
     uint32_t m_white = 0;
     uint32_t m_instanceVbo = 0;

@@ -74,7 +74,8 @@ void EmitStrip(RenderList& list, const Material* material, const std::vector<Vec
                 prev = q;
             }
         }
-    for (const Vec3& p : pts) centre += p;
+    for (const Vec3& p : pts)
+        centre += p;
     list.AddTriangles(material, nullptr, tris.data(), tris.size(), centre / float(n));
 }
 
@@ -96,7 +97,8 @@ std::vector<Vec3> LineRenderer::WorldPoints() const
     std::vector<Vec3> out;
     out.reserve(m_positions.size());
     const Mat4 m = transform()->localToWorldMatrix();
-    for (const Vec3& p : m_positions) out.push_back(Vec3(m * Vec4(p, 1)));
+    for (const Vec3& p : m_positions)
+        out.push_back(Vec3(m * Vec4(p, 1)));
     return out;
 }
 
@@ -123,7 +125,8 @@ bool LineRenderer::WorldBounds(Bounds& out) const
     if (pts.empty()) return false;
     out.center = pts[0];
     out.extents = Vec3(0);
-    for (const Vec3& p : pts) out.Encapsulate(p);
+    for (const Vec3& p : pts)
+        out.Encapsulate(p);
     out.extents += Vec3(std::max(m_startWidth, m_endWidth));
     return true;
 }
@@ -153,7 +156,8 @@ void TrailRenderer::OnEnable()
 void TrailRenderer::OnLateUpdate()
 {
     const double now = Time::GameTime();
-    while (!m_points.empty() && now - m_points.front().time > double(m_time)) m_points.pop_front();
+    while (!m_points.empty() && now - m_points.front().time > double(m_time))
+        m_points.pop_front();
     if (!m_emitting) return;
     const Vec3 p = transform()->position();
     if (m_points.empty() || glm::length(p - m_points.back().position) >= m_minVertexDistance)
@@ -187,7 +191,8 @@ bool TrailRenderer::WorldBounds(Bounds& out) const
 {
     out.center = transform()->position();
     out.extents = Vec3(0);
-    for (const Point& p : m_points) out.Encapsulate(p.position);
+    for (const Point& p : m_points)
+        out.Encapsulate(p.position);
     out.extents += Vec3(std::max(m_startWidth, m_endWidth));
     return true;
 }

@@ -27,7 +27,7 @@ public:
     float m_endWidth = 0.1f;   // [m]
     Color m_startColor = Color::White();
     Color m_endColor = Color::White();
-    int m_numCapVertices = 0; // round ends: vertices per half disc (0 = square ends)
+    int m_numCapVertices = 0;      // round ends: vertices per half disc (0 = square ends)
     AssetRef<Material> m_material; // optional; the Line shader otherwise
 
     int positionCount() const { return int(m_positions.size()); }
@@ -53,10 +53,10 @@ private:
 class TrailRenderer final : public Renderer
 {
 public:
-    float m_time = 5.0f;               // [s] lifetime of a point
-    float m_minVertexDistance = 0.1f;  // [m]
-    float m_startWidth = 0.5f;         // [m] at the head
-    float m_endWidth = 0.0f;           // [m] at the tail
+    float m_time = 5.0f;              // [s] lifetime of a point
+    float m_minVertexDistance = 0.1f; // [m]
+    float m_startWidth = 0.5f;        // [m] at the head
+    float m_endWidth = 0.0f;          // [m] at the tail
     Color m_startColor = Color::White();
     Color m_endColor{1, 1, 1, 0};
     bool m_emitting = true;

@@ -32,7 +32,8 @@ uint64_t HashFloats(uint64_t h, const float* f, size_t n)
 
 uint64_t HashString(uint64_t h, const std::string& s)
 {
-    for (unsigned char c : s) h = Mix(h, c);
+    for (unsigned char c : s)
+        h = Mix(h, c);
     return h;
 }
 
@@ -80,8 +81,8 @@ Material::Material(std::shared_ptr<Shader> shader) : m_shader(std::move(shader))
 
 Material::Material(const Material& other)
     : name(other.name + " (Instance)"), renderQueue(other.renderQueue), m_shader(other.m_shader),
-      m_mainTexture(other.m_mainTexture), m_mainST(other.m_mainST), m_values(other.m_values), m_color(other.m_color),
-      m_hasColor(other.m_hasColor)
+      m_mainTexture(other.m_mainTexture), m_mainST(other.m_mainST), m_values(other.m_values),
+      m_color(other.m_color), m_hasColor(other.m_hasColor)
 {
 }
 
@@ -230,7 +231,8 @@ uint64_t Material::BatchKey() const
         if (n == "_Color") continue;
         h = HashString(h, n);
         h = HashFloats(h, &v.v.x, 4);
-        for (const Vec4& a : v.array) h = HashFloats(h, &a.x, 4);
+        for (const Vec4& a : v.array)
+            h = HashFloats(h, &a.x, 4);
         h = Mix(h, reinterpret_cast<uintptr_t>(v.texture.get()));
     }
     m_key = h;
@@ -248,9 +250,9 @@ std::shared_ptr<Material> Material::LoadAsset(const std::string& assetPath, std:
         return nullptr;
     };
     if (!j.is_object()) return fail("expected an object");
-    static const std::set<std::string> KNOWN = {"shader", "color", "mainTexture", "mainTextureScale",
-                                                "mainTextureOffset", "floats", "colors", "vectors",
-                                                "vectorArrays", "textures", "renderQueue"};
+    static const std::set<std::string> KNOWN = {
+        "shader", "color",   "mainTexture",  "mainTextureScale", "mainTextureOffset", "floats",
+        "colors", "vectors", "vectorArrays", "textures",         "renderQueue"};
     for (auto it = j.begin(); it != j.end(); ++it)
         if (!KNOWN.count(it.key())) return fail(it.key() + ": unknown field");
     if (!j.contains("shader") || !j["shader"].is_string()) return fail("shader: needs a shader asset path");
@@ -317,7 +319,8 @@ std::shared_ptr<Material> Material::LoadAsset(const std::string& assetPath, std:
         eachEntry("floats",
                   [&](const std::string& n, const nlohmann::json& v, const std::string& where)
                   {
-                      if (!v.is_number()) return (error = assetPath + ": " + where + ": expected a number", false);
+                      if (!v.is_number())
+                          return (error = assetPath + ": " + where + ": expected a number", false);
                       m->SetFloat(n, v.get<float>());
                       return true;
                   }) &&
@@ -325,7 +328,8 @@ std::shared_ptr<Material> Material::LoadAsset(const std::string& assetPath, std:
                   [&](const std::string& n, const nlohmann::json& v, const std::string& where)
                   {
                       Color c;
-                      if (!ReadColor(v, c)) return (error = assetPath + ": " + where + ": expected a colour", false);
+                      if (!ReadColor(v, c))
+                          return (error = assetPath + ": " + where + ": expected a colour", false);
                       m->SetColor(n, c);
                       return true;
                   }) &&
@@ -341,7 +345,8 @@ std::shared_ptr<Material> Material::LoadAsset(const std::string& assetPath, std:
         eachEntry("vectorArrays",
                   [&](const std::string& n, const nlohmann::json& v, const std::string& where)
                   {
-                      if (!v.is_array()) return (error = assetPath + ": " + where + ": expected a list of vectors", false);
+                      if (!v.is_array())
+                          return (error = assetPath + ": " + where + ": expected a list of vectors", false);
                       std::vector<Vec4> values;
                       for (size_t i = 0; i < v.size(); ++i)
                       {

@@ -108,18 +108,19 @@ std::shared_ptr<Mesh> MakeCapsule()
     // Lower hemisphere (y -1 .. -0.5), side (-0.5 .. 0.5), upper hemisphere (0.5 .. 1).
     constexpr int CAP = 8;
     constexpr int RINGS = CAP * 2 + 1;
-    AddRevolution(*m, RINGS, 24,
-                  [](float t)
-                  {
-                      const int r = int(std::lround(t * RINGS));
-                      if (r <= CAP)
-                      {
-                          const float phi = (float(r) / CAP - 1.0f) * Math::PI * 0.5f; // -90 .. 0
-                          return Ring{0.5f * std::cos(phi), -0.5f + 0.5f * std::sin(phi), std::sin(phi), std::cos(phi)};
-                      }
-                      const float phi = float(r - CAP - 1) / CAP * Math::PI * 0.5f; // 0 .. 90
-                      return Ring{0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi), std::sin(phi), std::cos(phi)};
-                  });
+    AddRevolution(
+        *m, RINGS, 24,
+        [](float t)
+        {
+            const int r = int(std::lround(t * RINGS));
+            if (r <= CAP)
+            {
+                const float phi = (float(r) / CAP - 1.0f) * Math::PI * 0.5f; // -90 .. 0
+                return Ring{0.5f * std::cos(phi), -0.5f + 0.5f * std::sin(phi), std::sin(phi), std::cos(phi)};
+            }
+            const float phi = float(r - CAP - 1) / CAP * Math::PI * 0.5f; // 0 .. 90
+            return Ring{0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi), std::sin(phi), std::cos(phi)};
+        });
     return m;
 }
 
@@ -235,7 +236,8 @@ void Mesh::RecalculateNormals()
         normals[b] += n;
         normals[c] += n;
     }
-    for (Vec3& n : normals) n = glm::length(n) > 1e-12f ? glm::normalize(n) : Vec3(0, 1, 0);
+    for (Vec3& n : normals)
+        n = glm::length(n) > 1e-12f ? glm::normalize(n) : Vec3(0, 1, 0);
     ++m_version;
 }
 
@@ -271,13 +273,26 @@ std::shared_ptr<Mesh> Mesh::Primitive(PrimitiveType type)
     {
         switch (type)
         {
-        case PrimitiveType::Cube: cache[i] = MakeCube(); break;
-        case PrimitiveType::Sphere: cache[i] = MakeSphere(); break;
-        case PrimitiveType::Cylinder: cache[i] = MakeCylinder(); break;
-        case PrimitiveType::Capsule: cache[i] = MakeCapsule(); break;
-        case PrimitiveType::Plane: cache[i] = MakePlane(); break;
-        case PrimitiveType::Quad: cache[i] = MakeQuad(); break;
-        default: break;
+        case PrimitiveType::Cube:
+            cache[i] = MakeCube();
+            break;
+        case PrimitiveType::Sphere:
+            cache[i] = MakeSphere();
+            break;
+        case PrimitiveType::Cylinder:
+            cache[i] = MakeCylinder();
+            break;
+        case PrimitiveType::Capsule:
+            cache[i] = MakeCapsule();
+            break;
+        case PrimitiveType::Plane:
+            cache[i] = MakePlane();
+            break;
+        case PrimitiveType::Quad:
+            cache[i] = MakeQuad();
+            break;
+        default:
+            break;
         }
         cache[i]->MarkDirty();
     }

@@ -101,12 +101,15 @@ void ParticleSystem::Spawn()
     Vec3 pos(0), dir(0, 0, 1);
     const auto randomUnit = [&]
     {
-        const float z = Random01() * 2 - 1, a = Random01() * 2 * Math::PI, r = std::sqrt(std::max(0.0f, 1 - z * z));
+        const float z = Random01() * 2 - 1, a = Random01() * 2 * Math::PI,
+                    r = std::sqrt(std::max(0.0f, 1 - z * z));
         return Vec3(r * std::cos(a), r * std::sin(a), z);
     };
     switch (m_shape)
     {
-    case ParticleShape::Point: dir = randomUnit(); break;
+    case ParticleShape::Point:
+        dir = randomUnit();
+        break;
     case ParticleShape::Sphere:
     case ParticleShape::Hemisphere:
         dir = randomUnit();
@@ -148,7 +151,8 @@ void ParticleSystem::Spawn()
 
 void ParticleSystem::Emit(int count)
 {
-    for (int i = 0; i < count; ++i) Spawn();
+    for (int i = 0; i < count; ++i)
+        Spawn();
 }
 
 void ParticleSystem::Simulate(float dt)

@@ -53,7 +53,7 @@ public:
     float m_duration = 5.0f; // [s] one cycle
     bool m_looping = true;
     bool m_playOnAwake = true;
-    float m_startDelay = 0.0f; // [s]
+    float m_startDelay = 0.0f;  // [s]
     Vec2 m_startLifetime{5, 5}; // [s] random between x and y
     Vec2 m_startSpeed{5, 5};    // [m/s]
     Vec2 m_startSize{1, 1};     // [m]
@@ -73,9 +73,9 @@ public:
     float m_shapeAngle = 25.0f;   // [degrees] cone
     Vec3 m_shapeBoxSize{1, 1, 1}; // [m]
     // ---- over lifetime (empty = unchanged) ----
-    AnimationCurve m_sizeOverLifetime;   // multiplier over 0-1 of the lifetime
-    Gradient m_colorOverLifetime;        // multiplier over 0-1 of the lifetime
-    AssetRef<Material> m_material;       // the Particle shader with a soft dot otherwise
+    AnimationCurve m_sizeOverLifetime; // multiplier over 0-1 of the lifetime
+    Gradient m_colorOverLifetime;      // multiplier over 0-1 of the lifetime
+    AssetRef<Material> m_material;     // the Particle shader with a soft dot otherwise
 
     // ---- control ----
     void Play();
@@ -119,7 +119,7 @@ private:
     std::vector<Particle> m_particles;
     bool m_playing = false;
     bool m_stopped = false;
-    float m_time = 0.0f;     // into the cycle
+    float m_time = 0.0f; // into the cycle
     float m_delayLeft = 0.0f;
     float m_emitCarry = 0.0f;
     int m_cycle = 0;

@@ -20,7 +20,8 @@ const bool s_registered = []
     Assets::RegisterValidator("shaders/",
                               [](const std::string& path) -> std::vector<std::string>
                               {
-                                  if (!EndsWith(path, ".json")) return {}; // stage sources, read by their shader
+                                  if (!EndsWith(path, ".json"))
+                                      return {}; // stage sources, read by their shader
                                   std::string error;
                                   if (!Shader::LoadAsset(path, error)) return {error};
                                   return {};
@@ -28,7 +29,8 @@ const bool s_registered = []
     Assets::RegisterValidator("materials/",
                               [](const std::string& path) -> std::vector<std::string>
                               {
-                                  if (!EndsWith(path, ".json")) return {path + ": not a material (expected .json)"};
+                                  if (!EndsWith(path, ".json"))
+                                      return {path + ": not a material (expected .json)"};
                                   std::string error;
                                   if (!Material::LoadAsset(path, error)) return {error};
                                   return {};

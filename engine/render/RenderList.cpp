@@ -63,8 +63,8 @@ bool RenderList::Visible(const Bounds& worldBounds)
     return false;
 }
 
-void RenderList::AddMesh(const Renderer* renderer, const Mesh* mesh, const Material* material, const Mat4& model,
-                         const Bounds& worldBounds)
+void RenderList::AddMesh(const Renderer* renderer, const Mesh* mesh, const Material* material,
+                         const Mat4& model, const Bounds& worldBounds)
 {
     Item it;
     it.key = material->BatchKey();
@@ -127,8 +127,10 @@ void RenderList::Build(const RenderView& view, const std::vector<Renderer*>& ren
     // Opaque: by queue, then state (key, mesh, texture), so equal draws sit together; near
     // to far inside a batch helps early depth rejection. Transparent: far to near.
     m_order.resize(m_items.size());
-    for (uint32_t i = 0; i < m_order.size(); ++i) m_order[i] = i;
-    const auto transparent = [](const Item& it) { return it.queue >= (Shader::QUEUE_OPAQUE + Shader::QUEUE_TRANSPARENT) / 2; };
+    for (uint32_t i = 0; i < m_order.size(); ++i)
+        m_order[i] = i;
+    const auto transparent = [](const Item& it)
+    { return it.queue >= (Shader::QUEUE_OPAQUE + Shader::QUEUE_TRANSPARENT) / 2; };
     std::sort(m_order.begin(), m_order.end(),
               [&](uint32_t ia, uint32_t ib)
               {
@@ -151,8 +153,8 @@ void RenderList::Build(const RenderView& view, const std::vector<Renderer*>& ren
     {
         const Item& it = m_items[idx];
         DrawBatch* last = batches.empty() ? nullptr : &batches.back();
-        const bool same = last && last->key == it.key && last->mesh == it.mesh && last->texture == it.texture &&
-                          last->queue == it.queue;
+        const bool same = last && last->key == it.key && last->mesh == it.mesh &&
+                          last->texture == it.texture && last->queue == it.queue;
         if (it.mesh)
         {
             if (!same)

@@ -39,7 +39,8 @@ struct DrawBatch
 {
     const Mesh* mesh = nullptr;         // nullptr: dynamic triangles
     const Material* material = nullptr; // never nullptr
-    const Texture* texture = nullptr;   // overrides the material's _MainTex (sprites, text); nullptr = material's
+    const Texture* texture =
+        nullptr; // overrides the material's _MainTex (sprites, text); nullptr = material's
     uint64_t key = 0;
     int queue = 0;
     size_t firstInstance = 0, instanceCount = 0; // into RenderList::instances
@@ -93,7 +94,7 @@ private:
         const Material* material;
         const Texture* texture;
         int queue;
-        float depth; // along the view axis (ortho) or distance (perspective)
+        float depth;    // along the view axis (ortho) or distance (perspective)
         uint32_t order; // emission order: stable tie-break
         MeshInstance instance;
         size_t firstVertex, vertexCount;

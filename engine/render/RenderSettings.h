@@ -14,8 +14,8 @@ namespace Engine
 {
 enum class AmbientMode
 {
-    Flat,     // sky colour everywhere
-    Trilight  // sky above, equator at the horizon, ground below
+    Flat,    // sky colour everywhere
+    Trilight // sky above, equator at the horizon, ground below
 };
 TOLLBROOK_ENUM(AmbientMode, {"Flat", 0}, {"Trilight", 1})
 
@@ -65,9 +65,9 @@ public:
 struct QualityLevel
 {
     std::string name;
-    int antiAliasing = 0;        // MSAA samples in the window (0 = off)
-    float particleFraction = 1;  // share of each system's max particles that may live
-    bool fog = true;             // low quality skips fog
+    int antiAliasing = 0;       // MSAA samples in the window (0 = off)
+    float particleFraction = 1; // share of each system's max particles that may live
+    bool fog = true;            // low quality skips fog
 };
 
 class QualitySettings

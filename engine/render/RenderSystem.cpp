@@ -63,12 +63,30 @@ void RenderSystem::SetVideoDevice(VideoDevice* video)
     m_video = video;
 }
 
-void RenderSystem::AddCamera(Camera* c) { AddUnique(m_cameras, c); }
-void RenderSystem::RemoveCamera(Camera* c) { Remove(m_cameras, c); }
-void RenderSystem::AddLight(Light* l) { AddUnique(m_lights, l); }
-void RenderSystem::RemoveLight(Light* l) { Remove(m_lights, l); }
-void RenderSystem::AddRenderer(Renderer* r) { AddUnique(m_renderers, r); }
-void RenderSystem::RemoveRenderer(Renderer* r) { Remove(m_renderers, r); }
+void RenderSystem::AddCamera(Camera* c)
+{
+    AddUnique(m_cameras, c);
+}
+void RenderSystem::RemoveCamera(Camera* c)
+{
+    Remove(m_cameras, c);
+}
+void RenderSystem::AddLight(Light* l)
+{
+    AddUnique(m_lights, l);
+}
+void RenderSystem::RemoveLight(Light* l)
+{
+    Remove(m_lights, l);
+}
+void RenderSystem::AddRenderer(Renderer* r)
+{
+    AddUnique(m_renderers, r);
+}
+void RenderSystem::RemoveRenderer(Renderer* r)
+{
+    Remove(m_renderers, r);
+}
 
 void RenderSystem::OnComponentDestroyed(Component* c)
 {
@@ -123,11 +141,14 @@ void RenderSystem::Render()
     }
     const float ai = rs.ambientIntensity;
     base.ambientSky = Rgb(rs.ambientSkyColor, ai);
-    base.ambientEquator = rs.ambientMode == AmbientMode::Flat ? base.ambientSky : Rgb(rs.ambientEquatorColor, ai);
-    base.ambientGround = rs.ambientMode == AmbientMode::Flat ? base.ambientSky : Rgb(rs.ambientGroundColor, ai);
+    base.ambientEquator =
+        rs.ambientMode == AmbientMode::Flat ? base.ambientSky : Rgb(rs.ambientEquatorColor, ai);
+    base.ambientGround =
+        rs.ambientMode == AmbientMode::Flat ? base.ambientSky : Rgb(rs.ambientGroundColor, ai);
     base.fogColor = rs.fogColor.ToVec4();
     if (rs.fog && QualitySettings::Current().fog)
-        base.fogParams = Vec4(1.0f + float(int(rs.fogMode)), rs.fogDensity, rs.fogStartDistance, rs.fogEndDistance);
+        base.fogParams =
+            Vec4(1.0f + float(int(rs.fogMode)), rs.fogDensity, rs.fogStartDistance, rs.fogEndDistance);
     base.time = float(Time::GameTime());
 
     RenderList list;
@@ -195,7 +216,8 @@ bool RenderSystem::SaveScreenshot(const std::string& pngPath, std::string& error
     std::vector<uint8_t> flipped(rgba.size());
     for (int y = 0; y < size.y; ++y)
         std::memcpy(flipped.data() + size_t(y) * row, rgba.data() + size_t(size.y - 1 - y) * row, row);
-    for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+    for (size_t i = 3; i < flipped.size(); i += 4)
+        flipped[i] = 255;
     if (!stbi_write_png(pngPath.c_str(), size.x, size.y, 4, flipped.data(), int(row)))
     {
         error = "cannot write " + pngPath;

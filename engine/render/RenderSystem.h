@@ -24,11 +24,11 @@ class GlRenderer;
 struct RenderStats
 {
     int cameras = 0;
-    int drawCalls = 0;   // 3D batches + UI batches + post passes
+    int drawCalls = 0; // 3D batches + UI batches + post passes
     int batches3d = 0;
-    int instances = 0;   // mesh instances drawn
+    int instances = 0; // mesh instances drawn
     int uiBatches = 0;
-    int culled = 0;      // renderers outside every camera's frustum
+    int culled = 0; // renderers outside every camera's frustum
 };
 
 class RenderSystem final : public WorldSystem
@@ -80,7 +80,7 @@ private:
     bool m_glFailed = false;
     int64_t m_renderedFrames = 0;
     RenderStats m_stats;
-    std::vector<Camera*> m_cameras;     // enabled, in enabling order; removed on disable
+    std::vector<Camera*> m_cameras; // enabled, in enabling order; removed on disable
     std::vector<Light*> m_lights;
     std::vector<Renderer*> m_renderers; // enabled, in enabling order
 };

@@ -173,7 +173,8 @@ Vec2 SpriteRenderer::Size() const
     const Texture* t = m_sprite.Get();
     const float ppu = m_pixelsPerUnit > 0 ? m_pixelsPerUnit : 100.0f;
     if (!t) return {1, 1};
-    return {float(t->Width()) * (m_uvRect.z - m_uvRect.x) / ppu, float(t->Height()) * (m_uvRect.w - m_uvRect.y) / ppu};
+    return {float(t->Width()) * (m_uvRect.z - m_uvRect.x) / ppu,
+            float(t->Height()) * (m_uvRect.w - m_uvRect.y) / ppu};
 }
 
 bool SpriteRenderer::WorldBounds(Bounds& out) const

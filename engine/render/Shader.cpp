@@ -94,8 +94,10 @@ bool ParseProperty(const nlohmann::json& j, const std::string& where, ShaderProp
         const auto& d = j["default"];
         if (d.is_number())
             out.defaultValue = Vec4(d.get<float>(), 0, 0, 0);
-        else if (d.is_array() && d.size() <= 4 && std::all_of(d.begin(), d.end(), [](auto& v) { return v.is_number(); }))
-            for (size_t i = 0; i < d.size(); ++i) out.defaultValue[int(i)] = d[i].get<float>();
+        else if (d.is_array() && d.size() <= 4 &&
+                 std::all_of(d.begin(), d.end(), [](auto& v) { return v.is_number(); }))
+            for (size_t i = 0; i < d.size(); ++i)
+                out.defaultValue[int(i)] = d[i].get<float>();
         else
         {
             error = where + ".default: expected a number or up to 4 numbers";
@@ -159,8 +161,8 @@ std::shared_ptr<Shader> Shader::LoadAsset(const std::string& assetPath, std::str
         return nullptr;
     };
     if (!j.is_object()) return fail("expected an object");
-    static const std::set<std::string> KNOWN = {"vertex", "fragment", "blend", "zWrite", "zTest",
-                                                "cull", "queue", "properties"};
+    static const std::set<std::string> KNOWN = {"vertex", "fragment", "blend", "zWrite",
+                                                "zTest",  "cull",     "queue", "properties"};
     for (auto it = j.begin(); it != j.end(); ++it)
         if (!KNOWN.count(it.key())) return fail(it.key() + ": unknown field");
 
@@ -168,7 +170,8 @@ std::shared_ptr<Shader> Shader::LoadAsset(const std::string& assetPath, std::str
     s->name = assetPath;
     for (const char* stage : {"vertex", "fragment"})
     {
-        if (!j.contains(stage) || !j[stage].is_string()) return fail(std::string(stage) + ": needs a source file path");
+        if (!j.contains(stage) || !j[stage].is_string())
+            return fail(std::string(stage) + ": needs a source file path");
         std::string src, readError;
         if (!Assets::ReadText(j[stage].get<std::string>(), src, readError))
             return fail(std::string(stage) + ": " + readError);
@@ -220,7 +223,8 @@ std::shared_ptr<Shader> Shader::LoadAsset(const std::string& assetPath, std::str
         {
             ShaderProperty p;
             std::string why;
-            if (!ParseProperty(j["properties"][i], "properties[" + std::to_string(i) + "]", p, why)) return fail(why);
+            if (!ParseProperty(j["properties"][i], "properties[" + std::to_string(i) + "]", p, why))
+                return fail(why);
             s->properties.push_back(std::move(p));
         }
     }
@@ -250,7 +254,8 @@ const ShaderProperty* Shader::FindProperty(const std::string& propertyName) cons
 
 std::string Shader::ComposeSource(Stage stage, bool gles) const
 {
-    std::string out = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    std::string out =
+        gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
     out += stage == Stage::Vertex ? "#define TB_VERTEX 1\n" : "#define TB_FRAGMENT 1\n";
     out += COMMON_PRELUDE;
     out += stage == Stage::Vertex ? VERTEX_PRELUDE : FRAGMENT_PRELUDE;
@@ -259,9 +264,13 @@ std::string Shader::ComposeSource(Stage stage, bool gles) const
     {
         switch (p.type)
         {
-        case ShaderProperty::Type::Float: out += "uniform float " + p.name + ";\n"; break;
+        case ShaderProperty::Type::Float:
+            out += "uniform float " + p.name + ";\n";
+            break;
         case ShaderProperty::Type::Color:
-        case ShaderProperty::Type::Vector: out += "uniform vec4 " + p.name + ";\n"; break;
+        case ShaderProperty::Type::Vector:
+            out += "uniform vec4 " + p.name + ";\n";
+            break;
         case ShaderProperty::Type::VectorArray:
             out += "uniform vec4 " + p.name + "[" + std::to_string(p.arraySize) + "];\n";
             break;

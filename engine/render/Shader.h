@@ -99,7 +99,7 @@ public:
     struct Gpu
     {
         uint32_t program = 0;
-        bool failed = false; // compiled once with errors (logged); drawn with nothing
+        bool failed = false;  // compiled once with errors (logged); drawn with nothing
         uint32_t context = 0; // GpuContext the program belongs to
     };
     // A program from another context reads as not compiled.

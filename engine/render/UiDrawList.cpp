@@ -18,7 +18,8 @@ void UiDrawList::Clear()
     m_batches.clear();
 }
 
-void UiDrawList::AddTriangles(const Texture* texture, const UiVertex* vertices, size_t count, const Vec4* clipRect)
+void UiDrawList::AddTriangles(const Texture* texture, const UiVertex* vertices, size_t count,
+                              const Vec4* clipRect)
 {
     count -= count % 3; // a partial triangle would shift every later one
     if (count == 0 || vertices == nullptr) return;

@@ -15,7 +15,7 @@ namespace Engine
 {
 namespace
 {
-constexpr int PADDING = 1;          // [px] empty border around each glyph so linear filtering stays inside
+constexpr int PADDING = 1;           // [px] empty border around each glyph so linear filtering stays inside
 constexpr int MAX_ATLAS_SIDE = 4096; // [px]
 constexpr int MIN_PIXEL_SIZE = 1;
 constexpr int MAX_PIXEL_SIZE = 512;
@@ -28,7 +28,8 @@ int ClampSize(int pixelSize)
 int NextPow2(int v)
 {
     int p = 1;
-    while (p < v) p <<= 1;
+    while (p < v)
+        p <<= 1;
     return p;
 }
 
@@ -44,10 +45,26 @@ uint32_t DecodeUtf8(std::string_view s, size_t& i)
     }
     int extra = 0;
     uint32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-    else { ++i; return 0xFFFD; }
+    if ((c & 0xE0) == 0xC0)
+    {
+        extra = 1;
+        cp = c & 0x1F;
+    }
+    else if ((c & 0xF0) == 0xE0)
+    {
+        extra = 2;
+        cp = c & 0x0F;
+    }
+    else if ((c & 0xF8) == 0xF0)
+    {
+        extra = 3;
+        cp = c & 0x07;
+    }
+    else
+    {
+        ++i;
+        return 0xFFFD;
+    }
     if (i + size_t(extra) >= s.size())
     {
         ++i; // truncated sequence at the end
@@ -56,7 +73,11 @@ uint32_t DecodeUtf8(std::string_view s, size_t& i)
     for (int k = 1; k <= extra; ++k)
     {
         const unsigned char cc = byte(i + size_t(k));
-        if ((cc & 0xC0) != 0x80) { ++i; return 0xFFFD; }
+        if ((cc & 0xC0) != 0x80)
+        {
+            ++i;
+            return 0xFFFD;
+        }
         cp = (cp << 6) | (cc & 0x3F);
     }
     static constexpr uint32_t MIN_FOR_LENGTH[4] = {0, 0x80, 0x800, 0x10000};
@@ -69,7 +90,8 @@ std::vector<uint32_t> Decode(std::string_view s)
 {
     std::vector<uint32_t> out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) out.push_back(DecodeUtf8(s, i));
+    for (size_t i = 0; i < s.size();)
+        out.push_back(DecodeUtf8(s, i));
     return out;
 }
 
@@ -88,7 +110,7 @@ struct Font::Impl
     struct Glyph
     {
         int index = 0;
-        float advance = 0; // [px]
+        float advance = 0;                  // [px]
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // bitmap box [px], y down from the baseline
         int ax = 0, ay = 0;                 // atlas position of the bitmap's bottom-left [px]
     };
@@ -116,16 +138,18 @@ struct Font::Impl
         // Room for the printable ASCII range (glyph boxes fill about half their cells); the
         // atlas grows upwards when more glyphs come.
         const int cell = int(std::ceil(float(ascent - descent) * a.scale)) + 2 * PADDING;
-        const int side = std::clamp(NextPow2(int(std::ceil(std::sqrt(95.0f * 0.5f) * float(cell)))), 64,
-                                    MAX_ATLAS_SIDE);
+        const int side =
+            std::clamp(NextPow2(int(std::ceil(std::sqrt(95.0f * 0.5f) * float(cell)))), 64, MAX_ATLAS_SIDE);
         const int height = std::max(64, side / 2);
         a.texture = std::make_shared<Texture>();
         a.texture->name = "font atlas " + std::to_string(pixelSize) + "px";
         a.texture->SetPixels(side, height, nullptr);
         // White everywhere; glyph coverage goes into alpha.
         uint8_t* px = a.texture->MutablePixels();
-        for (size_t i = 0; i < size_t(side) * size_t(height); ++i) px[i * 4] = px[i * 4 + 1] = px[i * 4 + 2] = 255;
-        for (uint32_t cp = 32; cp < 127; ++cp) GlyphFor(a, cp);
+        for (size_t i = 0; i < size_t(side) * size_t(height); ++i)
+            px[i * 4] = px[i * 4 + 1] = px[i * 4 + 2] = 255;
+        for (uint32_t cp = 32; cp < 127; ++cp)
+            GlyphFor(a, cp);
         a.texture->MarkDirty();
         return a;
     }
@@ -179,7 +203,8 @@ struct Font::Impl
         {
             const int oldH = a.texture->Height();
             if (oldH * 2 > MAX_ATLAS_SIDE) return false;
-            std::vector<uint8_t> old(a.texture->Pixels(), a.texture->Pixels() + size_t(side) * size_t(oldH) * 4);
+            std::vector<uint8_t> old(a.texture->Pixels(),
+                                     a.texture->Pixels() + size_t(side) * size_t(oldH) * 4);
             a.texture->SetPixels(side, oldH * 2, nullptr);
             uint8_t* px = a.texture->MutablePixels();
             for (size_t i = 0; i < size_t(side) * size_t(oldH) * 2; ++i)
@@ -221,7 +246,8 @@ struct Font::Impl
         return w;
     }
 
-    std::vector<Line> BreakLines(SizeAtlas& a, const std::vector<uint32_t>& cps, bool wrap, float maxWidth) const
+    std::vector<Line> BreakLines(SizeAtlas& a, const std::vector<uint32_t>& cps, bool wrap,
+                                 float maxWidth) const
     {
         std::vector<Line> lines;
         size_t paragraph = 0;
@@ -246,15 +272,18 @@ struct Font::Impl
                     while (k < end)
                     {
                         size_t wordEnd = k;
-                        while (wordEnd < end && IsSpace(cps[wordEnd])) ++wordEnd;
-                        while (wordEnd < end && !IsSpace(cps[wordEnd])) ++wordEnd;
+                        while (wordEnd < end && IsSpace(cps[wordEnd]))
+                            ++wordEnd;
+                        while (wordEnd < end && !IsSpace(cps[wordEnd]))
+                            ++wordEnd;
                         if (Width(a, cps, start, wordEnd) <= maxWidth + 0.01f || lastBreak == start)
                         {
                             if (Width(a, cps, start, wordEnd) > maxWidth + 0.01f)
                             {
                                 // A first word wider than the box: break between letters.
                                 size_t cut = start + 1;
-                                while (cut < wordEnd && Width(a, cps, start, cut + 1) <= maxWidth + 0.01f) ++cut;
+                                while (cut < wordEnd && Width(a, cps, start, cut + 1) <= maxWidth + 0.01f)
+                                    ++cut;
                                 lastBreak = cut;
                                 broke = true;
                                 break;
@@ -272,7 +301,8 @@ struct Font::Impl
                     lines.push_back({start, lastBreak, Width(a, cps, start, lastBreak)});
                     if (lastBreak >= end) break;
                     start = lastBreak;
-                    while (start < end && IsSpace(cps[start])) ++start; // spaces at a wrap vanish
+                    while (start < end && IsSpace(cps[start]))
+                        ++start; // spaces at a wrap vanish
                     if (start >= end) break;
                 }
             }
@@ -369,7 +399,8 @@ Vec2 Font::Measure(std::string_view utf8, int pixelSize) const
     Impl::SizeAtlas& a = m_impl->AtlasFor(pixelSize);
     const auto lines = m_impl->BreakLines(a, Decode(utf8), false, 0);
     float w = 0;
-    for (const auto& l : lines) w = std::max(w, l.width);
+    for (const auto& l : lines)
+        w = std::max(w, l.width);
     return {w, float(lines.size()) * m_impl->LineHeight(a)};
 }
 
@@ -379,7 +410,8 @@ Vec2 Font::MeasureWrapped(std::string_view utf8, int pixelSize, float maxWidth, 
     Impl::SizeAtlas& a = m_impl->AtlasFor(pixelSize);
     const auto lines = m_impl->BreakLines(a, Decode(utf8), true, maxWidth);
     float w = 0;
-    for (const auto& l : lines) w = std::max(w, l.width);
+    for (const auto& l : lines)
+        w = std::max(w, l.width);
     return {w, float(lines.size()) * m_impl->LineHeight(a) * lineSpacing};
 }
 

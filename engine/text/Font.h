@@ -63,8 +63,8 @@ public:
     // and, with wrap, at spaces before a word that would pass the box's width (a single word
     // wider than the box breaks between letters). Text taller than the box overflows it,
     // keeping the alignment. lineSpacing multiplies the line height.
-    std::vector<GlyphQuad> Layout(std::string_view utf8, int pixelSize, Vec2 boxSize, TextAlign align, bool wrap,
-                                  float lineSpacing = 1.0f) const;
+    std::vector<GlyphQuad> Layout(std::string_view utf8, int pixelSize, Vec2 boxSize, TextAlign align,
+                                  bool wrap, float lineSpacing = 1.0f) const;
     // Size [px] of the unwrapped text: the widest line by the number of lines * line height;
     // empty text measures (0, 0).
     Vec2 Measure(std::string_view utf8, int pixelSize) const;

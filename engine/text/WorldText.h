@@ -17,11 +17,11 @@ class WorldText final : public Renderer
 {
 public:
     std::string m_text;
-    int m_fontSize = 64;               // [px] glyph size in the atlas
-    float m_pixelsPerUnit = 100.0f;    // atlas pixels per metre
+    int m_fontSize = 64;            // [px] glyph size in the atlas
+    float m_pixelsPerUnit = 100.0f; // atlas pixels per metre
     Color m_color = Color::White();
     TextAlign m_alignment = TextAlign::MiddleCenter;
-    Vec2 m_boxSize{0, 0};              // [m] wrap width and alignment box; 0 = fit the text
+    Vec2 m_boxSize{0, 0}; // [m] wrap width and alignment box; 0 = fit the text
     bool m_bold = false;
     float m_lineSpacing = 1.0f;
     AssetRef<Material> m_sharedAsset; // optional; the Text shader otherwise

@@ -16,7 +16,8 @@ using nlohmann::json;
 // Reads the whole file as one field value with the engine's field reader, so messages have the
 // same form as template errors; unknown top-level keys are refused too.
 template <class T>
-bool ReadValue(const json& j, const std::string& file, const std::set<std::string>& keys, T& value, std::string& error)
+bool ReadValue(const json& j, const std::string& file, const std::set<std::string>& keys, T& value,
+               std::string& error)
 {
     if (j.is_object())
         for (auto& [k, v] : j.items())
@@ -40,7 +41,10 @@ bool ReadValue(const json& j, const std::string& file, const std::set<std::strin
     return true;
 }
 
-bool Finite(float v) { return std::isfinite(v); }
+bool Finite(float v)
+{
+    return std::isfinite(v);
+}
 
 template <class T> std::vector<std::string> Validate(const std::string& path)
 {
@@ -78,7 +82,8 @@ std::shared_ptr<CurveAsset> CurveAsset::FromJson(const json& j, const std::strin
     return asset;
 }
 
-std::shared_ptr<GradientAsset> GradientAsset::FromJson(const json& j, const std::string& file, std::string& error)
+std::shared_ptr<GradientAsset> GradientAsset::FromJson(const json& j, const std::string& file,
+                                                       std::string& error)
 {
     auto asset = std::make_shared<GradientAsset>();
     if (!ReadValue(j, file, {"colorKeys", "alphaKeys"}, asset->gradient, error)) return nullptr;

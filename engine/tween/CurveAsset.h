@@ -22,7 +22,8 @@ struct CurveAsset
 
     static std::shared_ptr<CurveAsset> LoadAsset(const std::string& path, std::string& error);
     // `file` names the source in errors.
-    static std::shared_ptr<CurveAsset> FromJson(const nlohmann::json& j, const std::string& file, std::string& error);
+    static std::shared_ptr<CurveAsset> FromJson(const nlohmann::json& j, const std::string& file,
+                                                std::string& error);
 };
 
 struct GradientAsset

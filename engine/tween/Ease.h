@@ -30,10 +30,11 @@ enum class Ease
     OutElastic,
     OutBounce
 };
-TOLLBROOK_ENUM(Ease, {"Unset", 0}, {"Linear", 1}, {"InSine", 2}, {"OutSine", 3}, {"InOutSine", 4}, {"InQuad", 5},
-               {"OutQuad", 6}, {"InOutQuad", 7}, {"InCubic", 8}, {"OutCubic", 9}, {"InOutCubic", 10}, {"InQuart", 11},
-               {"OutQuart", 12}, {"InOutQuart", 13}, {"InExpo", 14}, {"OutExpo", 15}, {"InOutExpo", 16},
-               {"InBack", 17}, {"OutBack", 18}, {"InOutBack", 19}, {"OutElastic", 20}, {"OutBounce", 21})
+TOLLBROOK_ENUM(Ease, {"Unset", 0}, {"Linear", 1}, {"InSine", 2}, {"OutSine", 3}, {"InOutSine", 4},
+               {"InQuad", 5}, {"OutQuad", 6}, {"InOutQuad", 7}, {"InCubic", 8}, {"OutCubic", 9},
+               {"InOutCubic", 10}, {"InQuart", 11}, {"OutQuart", 12}, {"InOutQuart", 13}, {"InExpo", 14},
+               {"OutExpo", 15}, {"InOutExpo", 16}, {"InBack", 17}, {"OutBack", 18}, {"InOutBack", 19},
+               {"OutElastic", 20}, {"OutBounce", 21})
 
 // t is clamped to [0, 1].
 float EvaluateEase(Ease ease, float t);

@@ -34,12 +34,12 @@ struct Core
 
     bool killed = false;
     bool complete = false;
-    bool started = false;      // start values captured
+    bool started = false;       // start values captured
     bool startNotified = false; // OnStart ran
     float delayElapsed = 0.0f;
-    double position = 0.0;      // [s] after the delay, across loops
+    double position = 0.0; // [s] after the delay, across loops
     int currentLoop = 0;
-    Core* parent = nullptr;     // the sequence that owns this tween
+    Core* parent = nullptr; // the sequence that owns this tween
 
     bool hasLink = false;
     Handle link;
@@ -75,7 +75,8 @@ float EasedProgress(const Core& c, float t)
 {
     if (c.hasCurve) return c.curve.Evaluate(t);
     // A sequence's own default is Linear; a tween's is the library's default ease.
-    const Ease e = c.ease != Ease::Unset ? c.ease : (c.isSequence ? Ease::Linear : Tweens::Defaults().defaultEase);
+    const Ease e =
+        c.ease != Ease::Unset ? c.ease : (c.isSequence ? Ease::Linear : Tweens::Defaults().defaultEase);
     return EvaluateEase(e, t);
 }
 
@@ -114,20 +115,24 @@ void RenderLocal(Core& c, float local)
     {
         if (item.callback)
         {
-            const bool crossed = c.rendered ? (prev < item.start && item.start <= eased) : item.start <= eased;
+            const bool crossed =
+                c.rendered ? (prev < item.start && item.start <= eased) : item.start <= eased;
             if (!backwards && crossed) item.callback();
             return;
         }
         Core& child = *item.tween;
         const double end = item.start + child.delay + child.FullDuration();
         if (hi < item.start || lo > end) return; // only what this step passes through
-        RenderChild(child, std::clamp(eased - item.start, 0.0f, static_cast<float>(end - item.start)), backwards);
+        RenderChild(child, std::clamp(eased - item.start, 0.0f, static_cast<float>(end - item.start)),
+                    backwards);
     };
     // Forward in insertion order; backwards (rewinding) in reverse, so start values win.
     if (backwards)
-        for (auto it = c.items.rbegin(); it != c.items.rend(); ++it) visit(*it);
+        for (auto it = c.items.rbegin(); it != c.items.rend(); ++it)
+            visit(*it);
     else
-        for (size_t i = 0; i < c.items.size(); ++i) visit(c.items[i]);
+        for (size_t i = 0; i < c.items.size(); ++i)
+            visit(c.items[i]);
     c.prevLocal = eased;
     c.rendered = true;
 }
@@ -466,7 +471,10 @@ Tween& Tween::OnKill(std::function<void()> cb)
     return *this;
 }
 
-bool Tween::operator==(const Tween& other) const { return Lock() == other.Lock(); }
+bool Tween::operator==(const Tween& other) const
+{
+    return Lock() == other.Lock();
+}
 
 // ---- sequences ----
 namespace
@@ -495,7 +503,10 @@ bool Adopt(Core& seq, const std::shared_ptr<Core>& child)
 }
 } // namespace
 
-Sequence& Sequence::Append(Tween tween) { return Insert(Duration(), std::move(tween)); }
+Sequence& Sequence::Append(Tween tween)
+{
+    return Insert(Duration(), std::move(tween));
+}
 
 Sequence& Sequence::Join(Tween tween)
 {
@@ -525,13 +536,17 @@ Sequence& Sequence::PrependInterval(float seconds)
 {
     auto c = Lock();
     if (!c || seconds <= 0.0f) return *this;
-    for (auto& item : c->items) item.start += seconds;
+    for (auto& item : c->items)
+        item.start += seconds;
     c->lastStart += seconds;
     c->duration += seconds;
     return *this;
 }
 
-Sequence& Sequence::AppendCallback(std::function<void()> callback) { return InsertCallback(Duration(), std::move(callback)); }
+Sequence& Sequence::AppendCallback(std::function<void()> callback)
+{
+    return InsertCallback(Duration(), std::move(callback));
+}
 
 Sequence& Sequence::InsertCallback(float at, std::function<void()> callback)
 {
@@ -560,7 +575,10 @@ std::shared_ptr<Core> NewCore(float duration)
     return c;
 }
 
-template <class T> T Mix(const T& a, const T& b, float t) { return a + (b - a) * t; }
+template <class T> T Mix(const T& a, const T& b, float t)
+{
+    return a + (b - a) * t;
+}
 template <> Color Mix(const Color& a, const Color& b, float t)
 {
     return Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t);
@@ -586,8 +604,14 @@ Tween MakeValueTween(std::function<T()> getter, std::function<void(T)> setter, T
 }
 } // namespace
 
-void Init(const Settings& settings) { s_settings = settings; }
-Settings& Defaults() { return s_settings; }
+void Init(const Settings& settings)
+{
+    s_settings = settings;
+}
+Settings& Defaults()
+{
+    return s_settings;
+}
 
 Sequence NewSequence()
 {
@@ -629,7 +653,10 @@ Tween ScaleTo(Transform* t, Vec3 end, float d)
                                 end, d, t);
 }
 
-Tween ScaleTo(Transform* t, float end, float d) { return ScaleTo(t, Vec3(end), d); }
+Tween ScaleTo(Transform* t, float end, float d)
+{
+    return ScaleTo(t, Vec3(end), d);
+}
 
 Tween MoveTo(Transform* t, Vec3 end, float d)
 {

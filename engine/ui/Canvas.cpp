@@ -10,8 +10,8 @@
 #include "engine/ui/EventSystem.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 namespace Engine
@@ -20,8 +20,10 @@ TOLLBROOK_REGISTER_COMPONENT(Canvas, "Canvas");
 
 float Canvas::ScaleFactorFor(Vec2i screen) const
 {
-    if (m_scaleMode == CanvasScaleMode::ConstantPixelSize) return m_constantScaleFactor > 0 ? m_constantScaleFactor : 1.0f;
-    if (screen.x <= 0 || screen.y <= 0 || m_referenceResolution.x <= 0 || m_referenceResolution.y <= 0) return 1.0f;
+    if (m_scaleMode == CanvasScaleMode::ConstantPixelSize)
+        return m_constantScaleFactor > 0 ? m_constantScaleFactor : 1.0f;
+    if (screen.x <= 0 || screen.y <= 0 || m_referenceResolution.x <= 0 || m_referenceResolution.y <= 0)
+        return 1.0f;
     // Blend in log space so that halving one side and doubling the other cancel out.
     const float logW = std::log2(static_cast<float>(screen.x) / m_referenceResolution.x);
     const float logH = std::log2(static_cast<float>(screen.y) / m_referenceResolution.y);
@@ -32,7 +34,8 @@ float Canvas::ScaleFactorFor(Vec2i screen) const
 float Canvas::scaleFactor() const
 {
     if (!isRootCanvas())
-        if (const Canvas* root = const_cast<Canvas*>(this)->rootCanvas(); root && root != this) return root->scaleFactor();
+        if (const Canvas* root = const_cast<Canvas*>(this)->rootCanvas(); root && root != this)
+            return root->scaleFactor();
     return ScaleFactorFor(Screen::Size());
 }
 
@@ -53,7 +56,10 @@ Canvas* Canvas::rootCanvas()
     return root;
 }
 
-RectTransform* Canvas::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Canvas::rectTransform() const
+{
+    return dynamic_cast<RectTransform*>(transform());
+}
 
 void Canvas::UpdateRect()
 {
@@ -64,7 +70,8 @@ void Canvas::UpdateRect()
     const float s = ScaleFactorFor(screen);
     const Vec2 size = Vec2(screen) / s;
     // Anchors and pivot first: the size delta is the whole size only with collapsed anchors.
-    if (rt->anchorMin() != Vec2(0.5f) || rt->anchorMax() != Vec2(0.5f)) rt->SetAnchors(Vec2(0.5f), Vec2(0.5f));
+    if (rt->anchorMin() != Vec2(0.5f) || rt->anchorMax() != Vec2(0.5f))
+        rt->SetAnchors(Vec2(0.5f), Vec2(0.5f));
     if (rt->pivot() != Vec2(0.5f)) rt->SetPivot(Vec2(0.5f));
     const Vec3 scale(s, s, 1.0f);
     if (rt->localScale() != scale) rt->SetLocalScale(scale);
@@ -138,7 +145,8 @@ Rect SafeArea::Get()
             if (s_reportedSafeArea != text)
             {
                 s_reportedSafeArea = text;
-                Log::Error("safe-area \"{0}\": expected x,y,width,height in pixels; using the whole screen", text);
+                Log::Error("safe-area \"{0}\": expected x,y,width,height in pixels; using the whole screen",
+                           text);
             }
             r = screen;
         }
@@ -149,7 +157,10 @@ Rect SafeArea::Get()
     return Rect::MinMax(mn, mx);
 }
 
-void SafeArea::Set(const Rect& r) { s_safeArea = r; }
+void SafeArea::Set(const Rect& r)
+{
+    s_safeArea = r;
+}
 void SafeArea::Clear()
 {
     s_safeArea.reset();
@@ -164,7 +175,8 @@ bool ScreenPointToLocalPointInRectangle(const RectTransform* rect, Vec2 screenPo
     return rect && rect->ScreenPointToLocalPoint(screenPoint, localPoint);
 }
 
-bool WorldToAnchoredPosition(const Camera* camera, Vec3 worldPoint, const RectTransform* element, Vec2& anchoredPosition)
+bool WorldToAnchoredPosition(const Camera* camera, Vec3 worldPoint, const RectTransform* element,
+                             Vec2& anchoredPosition)
 {
     if (!camera || !element) return false;
     const Vec3 screen = camera->WorldToScreenPoint(worldPoint);

@@ -108,16 +108,22 @@ void Walk(Transform* t, WalkState state, std::vector<CanvasSystem::DrawItem>& ou
         }
     auto emit = [&](Graphic* g)
     {
-        out.push_back({g, rect, state.alpha, state.interactable, state.blocksRaycasts, state.clipped, state.clip,
-                       state.canvasScale});
+        out.push_back({g, rect, state.alpha, state.interactable, state.blocksRaycasts, state.clipped,
+                       state.clip, state.canvasScale});
     };
-    for (int i = 0; i < graphicCount; ++i) emit(graphics[i]);
-    for (Graphic* g : moreGraphics) emit(g);
-    for (Transform* child : t->Children()) Walk(child, state, out);
+    for (int i = 0; i < graphicCount; ++i)
+        emit(graphics[i]);
+    for (Graphic* g : moreGraphics)
+        emit(g);
+    for (Transform* child : t->Children())
+        Walk(child, state, out);
 }
 } // namespace
 
-CanvasSystem::CanvasSystem() { InstallOverlay(); }
+CanvasSystem::CanvasSystem()
+{
+    InstallOverlay();
+}
 
 CanvasSystem* CanvasSystem::Get()
 {

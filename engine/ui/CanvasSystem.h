@@ -32,12 +32,12 @@ public:
     {
         Graphic* graphic = nullptr;
         RectTransform* rect = nullptr; // the graphic's (nullptr: not under a rect transform)
-        float alpha = 1.0f;         // canvas-group alpha
-        bool interactable = true;   // canvas-group interactable
-        bool blocksRaycasts = true; // canvas-group blocks raycasts
+        float alpha = 1.0f;            // canvas-group alpha
+        bool interactable = true;      // canvas-group interactable
+        bool blocksRaycasts = true;    // canvas-group blocks raycasts
         bool clipped = false;
-        Vec4 clip{0.0f};            // [px] x0, y0, x1, y1 of the rect masks above
-        float canvasScale = 1.0f;   // [px per canvas unit] of the root canvas
+        Vec4 clip{0.0f};          // [px] x0, y0, x1, y1 of the rect masks above
+        float canvasScale = 1.0f; // [px per canvas unit] of the root canvas
     };
     // Active, enabled graphics of every root canvas, back to front.
     void CollectGraphics(std::vector<DrawItem>& out) const;

@@ -4,10 +4,10 @@
 #include "engine/core/Time.h"
 #include "engine/render/Screen.h"
 
-#include <algorithm>
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasSystem.h"
 #include "engine/ui/Graphic.h"
+#include <algorithm>
 
 namespace Engine
 {
@@ -38,7 +38,8 @@ std::vector<GameObject*> EventSystem::RaycastAll(Vec2 p) const
     {
         const CanvasSystem::DrawItem& item = *it;
         if (!item.blocksRaycasts || !item.graphic->raycastTarget()) continue;
-        if (item.clipped && (p.x < item.clip.x || p.y < item.clip.y || p.x > item.clip.z || p.y > item.clip.w))
+        if (item.clipped &&
+            (p.x < item.clip.x || p.y < item.clip.y || p.x > item.clip.z || p.y > item.clip.w))
             continue;
         if (item.graphic->Raycast(p)) out.push_back(item.graphic->gameObject());
     }
@@ -80,16 +81,23 @@ void EventSystem::Process()
     if (frame == m_processedFrame) return;
     m_processedFrame = frame;
     if (CanvasSystem* canvases = CanvasSystem::Get())
-        for (Canvas* c : canvases->RootCanvases()) c->UpdateRect();
+        for (Canvas* c : canvases->RootCanvases())
+            c->UpdateRect();
     // A copy: handlers may run code that feeds input (tests, tools).
     const std::vector<PointerEvent> events = Input::Events();
     for (const PointerEvent& e : events)
     {
         switch (e.type)
         {
-        case PointerEvent::Type::Down: OnDown(e.id, e.position); break;
-        case PointerEvent::Type::Move: OnMove(e.id, e.position); break;
-        case PointerEvent::Type::Up: OnUp(e.id, e.position); break;
+        case PointerEvent::Type::Down:
+            OnDown(e.id, e.position);
+            break;
+        case PointerEvent::Type::Move:
+            OnMove(e.id, e.position);
+            break;
+        case PointerEvent::Type::Up:
+            OnUp(e.id, e.position);
+            break;
         }
     }
 }
@@ -115,8 +123,8 @@ void EventSystem::OnDown(int id, Vec2 position)
     if (GameObject* drag = ExecuteEvents::GetEventHandler<IDragHandler>(hitRef.Get()))
     {
         d.pointerDrag = drag;
-        ExecuteEvents::Execute<IInitializePotentialDragHandler>(drag, d,
-                                                                &IInitializePotentialDragHandler::OnInitializePotentialDrag);
+        ExecuteEvents::Execute<IInitializePotentialDragHandler>(
+            drag, d, &IInitializePotentialDragHandler::OnInitializePotentialDrag);
     }
 }
 

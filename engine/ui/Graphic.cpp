@@ -5,9 +5,15 @@
 
 namespace Engine
 {
-RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Graphic::rectTransform() const
+{
+    return dynamic_cast<RectTransform*>(transform());
+}
 
-Canvas* Graphic::canvas() const { return gameObject()->GetComponentInParent<Canvas>(true); }
+Canvas* Graphic::canvas() const
+{
+    return gameObject()->GetComponentInParent<Canvas>(true);
+}
 
 bool Graphic::Raycast(Vec2 screenPoint) const
 {

@@ -56,11 +56,15 @@ void RadialFan(Vec2 centre, float startDeg, float sweepDeg, bool clockwise, std:
     }
     std::sort(deltas.begin(), deltas.end());
     boundary.clear();
-    for (float d : deltas) boundary.push_back(RayToUnitSquare(centre, a0 + d * dir));
+    for (float d : deltas)
+        boundary.push_back(RayToUnitSquare(centre, a0 + d * dir));
 }
 } // namespace
 
-void Image::SetFillAmount(float amount) { m_fillAmount = std::clamp(amount, 0.0f, 1.0f); }
+void Image::SetFillAmount(float amount)
+{
+    m_fillAmount = std::clamp(amount, 0.0f, 1.0f);
+}
 
 Vec2 Image::PreferredSize() const
 {
@@ -87,7 +91,8 @@ void Image::PopulateMesh(std::vector<UiVertex>& out, const Texture*& texture, fl
     const Vec2 uv0 = sprite ? sprite->uvMin() : Vec2(0.0f), uv1 = sprite ? sprite->uvMax() : Vec2(1.0f);
     const Color white = Color::White();
 
-    if (m_preserveAspect && sprite && sprite->size().x > 0 && sprite->size().y > 0 && m_type != ImageType::Sliced)
+    if (m_preserveAspect && sprite && sprite->size().x > 0 && sprite->size().y > 0 &&
+        m_type != ImageType::Sliced)
     {
         const float aspect = sprite->size().x / sprite->size().y;
         const Vec2 c = r.center();
@@ -115,8 +120,8 @@ void Image::PopulateMesh(std::vector<UiVertex>& out, const Texture*& texture, fl
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i)
                 if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j])
-                    UiMesh::AddQuad(out, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], vs[j]}, {us[i + 1], vs[j + 1]},
-                                    white);
+                    UiMesh::AddQuad(out, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], vs[j]},
+                                    {us[i + 1], vs[j + 1]}, white);
         return;
     }
 
@@ -180,9 +185,15 @@ void Image::PopulateMesh(std::vector<UiVertex>& out, const Texture*& texture, fl
 }
 
 // ---- RawImage ----
-const Texture* RawImage::texture() const { return m_texture.Get(); }
+const Texture* RawImage::texture() const
+{
+    return m_texture.Get();
+}
 
-void RawImage::SetTexture(std::shared_ptr<Texture> texture) { m_texture = AssetRef<Texture>(std::move(texture)); }
+void RawImage::SetTexture(std::shared_ptr<Texture> texture)
+{
+    m_texture = AssetRef<Texture>(std::move(texture));
+}
 
 void RawImage::PopulateMesh(std::vector<UiVertex>& out, const Texture*& texture, float)
 {

@@ -31,7 +31,8 @@ enum class FillMethod
     Radial180,
     Radial360
 };
-TOLLBROOK_ENUM(FillMethod, {"Horizontal", 0}, {"Vertical", 1}, {"Radial90", 2}, {"Radial180", 3}, {"Radial360", 4})
+TOLLBROOK_ENUM(FillMethod, {"Horizontal", 0}, {"Vertical", 1}, {"Radial90", 2}, {"Radial180", 3},
+               {"Radial360", 4})
 
 class Image : public Graphic
 {
@@ -109,6 +110,7 @@ private:
 namespace UiMesh
 {
 // An axis-aligned quad [local units] with a uv rectangle.
-void AddQuad(std::vector<UiVertex>& out, Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, Color color = Color::White());
+void AddQuad(std::vector<UiVertex>& out, Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax,
+             Color color = Color::White());
 } // namespace UiMesh
 } // namespace Engine

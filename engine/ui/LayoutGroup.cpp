@@ -46,7 +46,8 @@ Vec2 PreferredSize(const RectTransform* rt)
     {
         Vec2 best(-1.0f);
         for (const auto& c : go->Components())
-            if (auto* gr = dynamic_cast<Graphic*>(c.get()); gr && gr->enabled()) best = glm::max(best, gr->PreferredSize());
+            if (auto* gr = dynamic_cast<Graphic*>(c.get()); gr && gr->enabled())
+                best = glm::max(best, gr->PreferredSize());
         if (best.x >= 0) size.x = best.x;
         if (best.y >= 0) size.y = best.y;
     }
@@ -100,7 +101,8 @@ std::vector<RectTransform*> LayoutGroup::LayoutChildren() const
 
 void LayoutGroup::Place(RectTransform* child, Vec2 offset, Vec2 size, bool setWidth, bool setHeight) const
 {
-    if (child->anchorMin() != Vec2(0, 1) || child->anchorMax() != Vec2(0, 1)) child->SetAnchors(Vec2(0, 1), Vec2(0, 1));
+    if (child->anchorMin() != Vec2(0, 1) || child->anchorMax() != Vec2(0, 1))
+        child->SetAnchors(Vec2(0, 1), Vec2(0, 1));
     if (setWidth && child->sizeDelta().x != size.x) child->SetSizeWithCurrentAnchors(0, size.x);
     if (setHeight && child->sizeDelta().y != size.y) child->SetSizeWithCurrentAnchors(1, size.y);
     const Vec2 s = child->rect().size();
@@ -157,7 +159,8 @@ void HorizontalOrVerticalLayoutGroup::Arrange()
     float pos = 0.0f;
     const float extra = inner[a] - total;
     if (extra > 0 && flexSum > 0)
-        for (size_t i = 0; i < n; ++i) slot[i] += extra * flex[i] / flexSum;
+        for (size_t i = 0; i < n; ++i)
+            slot[i] += extra * flex[i] / flexSum;
     else if (extra > 0)
         pos = extra * align[a];
 
@@ -167,7 +170,8 @@ void HorizontalOrVerticalLayoutGroup::Arrange()
         Vec2 size = k->rect().size();
         if (control[a]) size[a] = slot[i];
         if (control[c])
-            size[c] = expand[c] ? inner[c] : std::min(LayoutUtility::PreferredSize(k)[c], std::max(inner[c], 0.0f));
+            size[c] =
+                expand[c] ? inner[c] : std::min(LayoutUtility::PreferredSize(k)[c], std::max(inner[c], 0.0f));
         Vec2 offset = lead;
         offset[a] += pos + (slot[i] - size[a]) * align[a];
         offset[c] += (inner[c] - size[c]) * align[c];
@@ -184,8 +188,10 @@ Vec2i GridLayoutGroup::GridSize(int n) const
     const Vec2 inner = (self ? self->rect().size() : Vec2(0.0f)) -
                        Vec2(padding.left + padding.right, padding.top + padding.bottom);
     int cols = 1, rows = 1;
-    auto fit = [](float space, float cell, float gap)
-    { return std::max(1, static_cast<int>(std::floor((space + gap + 0.001f) / std::max(cell + gap, 1e-3f)))); };
+    auto fit = [](float space, float cell, float gap) {
+        return std::max(1,
+                        static_cast<int>(std::floor((space + gap + 0.001f) / std::max(cell + gap, 1e-3f))));
+    };
     switch (constraint)
     {
     case GridConstraint::FixedColumnCount:
@@ -241,7 +247,8 @@ void GridLayoutGroup::Arrange()
         int row = startAxis == GridAxis::Horizontal ? i / g.x : i % g.y;
         if (flipX) col = g.x - 1 - col;
         if (flipY) row = g.y - 1 - row;
-        const Vec2 offset = start + Vec2(static_cast<float>(col), static_cast<float>(row)) * (cellSize + spacing);
+        const Vec2 offset =
+            start + Vec2(static_cast<float>(col), static_cast<float>(row)) * (cellSize + spacing);
         Place(kids[i], offset, cellSize, true, true);
     }
 }

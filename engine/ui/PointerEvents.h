@@ -112,7 +112,8 @@ template <class H> bool Execute(GameObject* go, PointerEventData& data, void (H:
     if (handlers.empty()) return false;
     // Handlers may destroy or deactivate things: each is re-checked before its call.
     std::vector<Ref<Component>> refs;
-    for (H* h : handlers) refs.emplace_back(dynamic_cast<Component*>(h));
+    for (H* h : handlers)
+        refs.emplace_back(dynamic_cast<Component*>(h));
     for (auto& r : refs)
         if (Component* c = r.Get(); c && CanReceive(c))
             if (H* h = dynamic_cast<H*>(c)) (h->*method)(data);

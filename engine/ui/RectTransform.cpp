@@ -68,7 +68,8 @@ template <class F> void RectTransform::ChangeRect(F&& change)
         }
     change();
     ApplyPosition();
-    for (RectTransform* r : kids) r->ForceUpdateRectTransforms();
+    for (RectTransform* r : kids)
+        r->ForceUpdateRectTransforms();
 }
 
 void RectTransform::ForceUpdateRectTransforms()
@@ -82,7 +83,8 @@ void RectTransform::ForceUpdateRectTransforms()
             kids.push_back(r);
         }
     ApplyPosition();
-    for (RectTransform* r : kids) r->ForceUpdateRectTransforms();
+    for (RectTransform* r : kids)
+        r->ForceUpdateRectTransforms();
 }
 
 void RectTransform::OnParentChanged()
@@ -104,8 +106,14 @@ void RectTransform::SetAnchoredPosition(Vec2 v)
     ApplyPosition();
 }
 
-void RectTransform::SetAnchorMin(Vec2 v) { ChangeRect([&] { m_anchorMin = v; }); }
-void RectTransform::SetAnchorMax(Vec2 v) { ChangeRect([&] { m_anchorMax = v; }); }
+void RectTransform::SetAnchorMin(Vec2 v)
+{
+    ChangeRect([&] { m_anchorMin = v; });
+}
+void RectTransform::SetAnchorMax(Vec2 v)
+{
+    ChangeRect([&] { m_anchorMax = v; });
+}
 void RectTransform::SetAnchors(Vec2 mn, Vec2 mx)
 {
     ChangeRect(
@@ -115,8 +123,14 @@ void RectTransform::SetAnchors(Vec2 mn, Vec2 mx)
             m_anchorMax = mx;
         });
 }
-void RectTransform::SetPivot(Vec2 v) { ChangeRect([&] { m_pivot = v; }); }
-void RectTransform::SetSizeDelta(Vec2 v) { ChangeRect([&] { m_sizeDelta = v; }); }
+void RectTransform::SetPivot(Vec2 v)
+{
+    ChangeRect([&] { m_pivot = v; });
+}
+void RectTransform::SetSizeDelta(Vec2 v)
+{
+    ChangeRect([&] { m_sizeDelta = v; });
+}
 
 Vec2 RectTransform::offsetMin() const
 {
@@ -179,7 +193,8 @@ std::array<Vec3, 4> RectTransform::GetWorldCorners() const
     Sync();
     const Mat4 m = localToWorldMatrix();
     auto c = GetLocalCorners();
-    for (Vec3& p : c) p = Vec3(m * Vec4(p, 1.0f));
+    for (Vec3& p : c)
+        p = Vec3(m * Vec4(p, 1.0f));
     return c;
 }
 

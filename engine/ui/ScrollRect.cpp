@@ -70,13 +70,17 @@ Vec2 ScrollRect::CalculateOffset(Vec2 delta) const
     const Vec2 mn = content.min + delta, mx = content.max + delta;
     if (horizontal)
     {
-        if (mn.x > view.min.x) offset.x = view.min.x - mn.x;
-        else if (mx.x < view.max.x) offset.x = view.max.x - mx.x;
+        if (mn.x > view.min.x)
+            offset.x = view.min.x - mn.x;
+        else if (mx.x < view.max.x)
+            offset.x = view.max.x - mx.x;
     }
     if (vertical)
     {
-        if (mx.y < view.max.y) offset.y = view.max.y - mx.y;
-        else if (mn.y > view.min.y) offset.y = view.min.y - mn.y;
+        if (mx.y < view.max.y)
+            offset.y = view.max.y - mx.y;
+        else if (mn.y > view.min.y)
+            offset.y = view.min.y - mn.y;
     }
     return offset;
 }
@@ -93,7 +97,10 @@ void ScrollRect::SetContentPosition(Vec2 p)
     onValueChanged.Invoke(normalizedPosition());
 }
 
-void ScrollRect::OnInitializePotentialDrag(PointerEventData&) { m_velocity = Vec2(0.0f); }
+void ScrollRect::OnInitializePotentialDrag(PointerEventData&)
+{
+    m_velocity = Vec2(0.0f);
+}
 
 void ScrollRect::OnBeginDrag(PointerEventData& e)
 {
@@ -124,7 +131,10 @@ void ScrollRect::OnDrag(PointerEventData& e)
     SetContentPosition(position);
 }
 
-void ScrollRect::OnEndDrag(PointerEventData&) { m_dragging = false; }
+void ScrollRect::OnEndDrag(PointerEventData&)
+{
+    m_dragging = false;
+}
 
 void ScrollRect::OnDisable()
 {

@@ -34,7 +34,7 @@ public:
     bool horizontal = true;
     bool vertical = true;
     ScrollMovementType movementType = ScrollMovementType::Elastic;
-    float elasticity = 0.1f;       // [s] smoothing time back inside the edges
+    float elasticity = 0.1f; // [s] smoothing time back inside the edges
     bool inertia = true;
     float decelerationRate = 0.135f; // velocity kept after one second
     float scrollSensitivity = 1.0f;

@@ -41,7 +41,10 @@ void Selectable::OnCreate()
     if (!m_targetGraphic) m_targetGraphic = gameObject()->GetComponent<Graphic>();
 }
 
-void Selectable::OnEnable() { ApplyTint(true); }
+void Selectable::OnEnable()
+{
+    ApplyTint(true);
+}
 
 void Selectable::OnDisable()
 {
@@ -52,7 +55,9 @@ void Selectable::OnDisable()
 
 Color Selectable::CurrentStateColor() const
 {
-    Color c = !IsInteractable() ? m_colors.disabledColor : m_pressed ? m_colors.pressedColor : m_colors.normalColor;
+    Color c = !IsInteractable() ? m_colors.disabledColor
+              : m_pressed       ? m_colors.pressedColor
+                                : m_colors.normalColor;
     const float k = m_colors.colorMultiplier;
     return Color(c.r * k, c.g * k, c.b * k, c.a * k);
 }

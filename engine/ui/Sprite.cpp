@@ -21,7 +21,10 @@ using nlohmann::json;
 
 constexpr int MAX_SPRITE_SIZE = 2048; // [px] per side
 
-float Coverage(float signedDistance) { return std::clamp(0.5f - signedDistance, 0.0f, 1.0f); }
+float Coverage(float signedDistance)
+{
+    return std::clamp(0.5f - signedDistance, 0.0f, 1.0f);
+}
 
 float RoundedRectDistance(Vec2 p, Vec2 centre, Vec2 half, float radius)
 {
@@ -39,7 +42,8 @@ float PolygonDistance(Vec2 p, const std::vector<Vec2>& poly)
         const Vec2 e = b - a, w = p - a;
         const float t = std::clamp(glm::dot(w, e) / std::max(glm::dot(e, e), 1e-12f), 0.0f, 1.0f);
         best = std::min(best, glm::length(w - e * t));
-        if (((a.y > p.y) != (b.y > p.y)) && (p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)) inside = !inside;
+        if (((a.y > p.y) != (b.y > p.y)) && (p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x))
+            inside = !inside;
     }
     return inside ? -best : best;
 }
@@ -79,9 +83,12 @@ struct ShapeField
             for (Vec2 u : unit)
             {
                 Vec2 d = u - Vec2(0.5f);
-                if (s.direction == "Up") d = Vec2(-d.y, d.x);
-                else if (s.direction == "Left") d = Vec2(-d.x, -d.y);
-                else if (s.direction == "Down") d = Vec2(d.y, -d.x);
+                if (s.direction == "Up")
+                    d = Vec2(-d.y, d.x);
+                else if (s.direction == "Left")
+                    d = Vec2(-d.x, -d.y);
+                else if (s.direction == "Down")
+                    d = Vec2(d.y, -d.x);
                 polygon.push_back((d + Vec2(0.5f)) * sz);
             }
         }
@@ -91,7 +98,8 @@ struct ShapeField
             const float outer = std::min(sz.x, sz.y) * 0.5f - 1.0f;
             for (int i = 0; i < s.points * 2; ++i)
             {
-                const float a = Math::PI * 0.5f + Math::PI * static_cast<float>(i) / static_cast<float>(s.points);
+                const float a =
+                    Math::PI * 0.5f + Math::PI * static_cast<float>(i) / static_cast<float>(s.points);
                 const float r = (i % 2 == 0) ? outer : outer * s.innerRatio;
                 polygon.push_back(c + Vec2(std::cos(a), std::sin(a)) * r);
             }
@@ -104,7 +112,8 @@ struct ShapeField
         const float half = std::min(s.size.x, s.size.y) * 0.5f;
         if (s.shape == "RoundedRect") return RoundedRectDistance(p, c, s.size * 0.5f, s.radius);
         if (s.shape == "Circle") return glm::length(p - c) - half;
-        if (s.shape == "Ring") return std::fabs(glm::length(p - c) - (half - s.thickness * 0.5f)) - s.thickness * 0.5f;
+        if (s.shape == "Ring")
+            return std::fabs(glm::length(p - c) - (half - s.thickness * 0.5f)) - s.thickness * 0.5f;
         return PolygonDistance(p, polygon);
     }
 };
@@ -135,7 +144,8 @@ void RasteriseShape(const ShapeSpec& s, std::vector<uint8_t>& px, int w, int h)
             const float inner = Coverage(d + s.outlineWidth);
             const float fa = s.color.a * inner, oa = s.outlineColor.a * (outer - inner);
             const float a = fa + oa;
-            Color c = a > 0.0f ? Color((s.color.r * fa + s.outlineColor.r * oa) / a, (s.color.g * fa + s.outlineColor.g * oa) / a,
+            Color c = a > 0.0f ? Color((s.color.r * fa + s.outlineColor.r * oa) / a,
+                                       (s.color.g * fa + s.outlineColor.g * oa) / a,
                                        (s.color.b * fa + s.outlineColor.b * oa) / a, a)
                                : Color(s.color.r, s.color.g, s.color.b, 0.0f);
             PutPixel(px, w, x, y, c);
@@ -179,8 +189,10 @@ bool RasteriseGlyph(const ShapeSpec& s, std::vector<uint8_t>& px, int w, int h, 
     {
         const Vec2 qs = q.max - q.min;
         if (qs.x <= 0 || qs.y <= 0) continue;
-        const int x0 = std::max(0, static_cast<int>(std::floor(q.min.x))), x1 = std::min(w, static_cast<int>(std::ceil(q.max.x)));
-        const int y0 = std::max(0, static_cast<int>(std::floor(q.min.y))), y1 = std::min(h, static_cast<int>(std::ceil(q.max.y)));
+        const int x0 = std::max(0, static_cast<int>(std::floor(q.min.x))),
+                  x1 = std::min(w, static_cast<int>(std::ceil(q.max.x)));
+        const int y0 = std::max(0, static_cast<int>(std::floor(q.min.y))),
+                  y1 = std::min(h, static_cast<int>(std::ceil(q.max.y)));
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
             {
@@ -197,8 +209,9 @@ bool RasteriseGlyph(const ShapeSpec& s, std::vector<uint8_t>& px, int w, int h, 
 }
 
 // Reads one field with the engine's JSON field reader, so messages match template errors.
-template <class T> bool ReadField(const json& j, const char* key, T& value, const std::string& file,
-                                  std::vector<std::string>& errors, const std::string& prefix = "")
+template <class T>
+bool ReadField(const json& j, const char* key, T& value, const std::string& file,
+               std::vector<std::string>& errors, const std::string& prefix = "")
 {
     if (!j.contains(key)) return false;
     std::vector<PendingRef> refs;
@@ -215,8 +228,9 @@ bool ParseSpec(const json& j, const std::string& file, ShapeSpec& s, std::string
         error = file + ": expected a sprite object with a \"shape\"";
         return false;
     }
-    static const std::set<std::string> keys = {"shape", "size", "color", "radius", "thickness", "direction", "points",
-                                               "innerRatio", "text", "font", "border", "outline"};
+    static const std::set<std::string> keys = {"shape",     "size",      "color",  "radius",
+                                               "thickness", "direction", "points", "innerRatio",
+                                               "text",      "font",      "border", "outline"};
     for (auto& [k, v] : j.items())
         if (!keys.count(k))
         {
@@ -232,7 +246,8 @@ bool ParseSpec(const json& j, const std::string& file, ShapeSpec& s, std::string
     static const std::set<std::string> shapes = {"RoundedRect", "Circle", "Ring", "Arrow", "Star", "Glyph"};
     if (!shapes.count(s.shape))
     {
-        error = file + ": shape: unknown shape \"" + s.shape + "\" (RoundedRect, Circle, Ring, Arrow, Star, Glyph)";
+        error = file + ": shape: unknown shape \"" + s.shape +
+                "\" (RoundedRect, Circle, Ring, Arrow, Star, Glyph)";
         return false;
     }
     std::vector<std::string> errors;
@@ -268,21 +283,25 @@ bool ParseSpec(const json& j, const std::string& file, ShapeSpec& s, std::string
         return false;
     };
     if (!(s.size.x >= 1 && s.size.y >= 1 && s.size.x <= MAX_SPRITE_SIZE && s.size.y <= MAX_SPRITE_SIZE))
-        return fail("size: expected [width, height] between 1 and " + std::to_string(MAX_SPRITE_SIZE) + " px");
+        return fail("size: expected [width, height] between 1 and " + std::to_string(MAX_SPRITE_SIZE) +
+                    " px");
     const float half = std::min(s.size.x, s.size.y) * 0.5f;
     if (!hasRadius) s.radius = s.shape == "RoundedRect" ? half * 0.5f : 0.0f;
-    if (s.radius < 0 || s.radius > half) return fail("radius: expected 0 to half the smaller side (" + std::to_string(half) + ")");
+    if (s.radius < 0 || s.radius > half)
+        return fail("radius: expected 0 to half the smaller side (" + std::to_string(half) + ")");
     if (!hasThickness) s.thickness = half * 0.4f;
-    if (s.thickness <= 0 || s.thickness > half) return fail("thickness: expected more than 0 and at most the radius");
+    if (s.thickness <= 0 || s.thickness > half)
+        return fail("thickness: expected more than 0 and at most the radius");
     static const std::set<std::string> dirs = {"Up", "Down", "Left", "Right"};
     if (!dirs.count(s.direction)) return fail("direction: expected Up, Down, Left or Right");
     if (s.points < 3 || s.points > 64) return fail("points: expected 3 to 64");
     if (!(s.innerRatio > 0 && s.innerRatio < 1)) return fail("innerRatio: expected between 0 and 1");
     if (s.shape == "Glyph" && s.text.empty()) return fail("text: a glyph sprite needs the text to show");
-    if (s.outlineWidth < 0 || s.outlineWidth > half) return fail("outline.width: expected 0 to half the smaller side");
+    if (s.outlineWidth < 0 || s.outlineWidth > half)
+        return fail("outline.width: expected 0 to half the smaller side");
     if (!s.hasBorder && s.shape == "RoundedRect") s.border = Vec4(s.radius);
-    if (s.border.x < 0 || s.border.y < 0 || s.border.z < 0 || s.border.w < 0 || s.border.x + s.border.z > s.size.x ||
-        s.border.y + s.border.w > s.size.y)
+    if (s.border.x < 0 || s.border.y < 0 || s.border.z < 0 || s.border.w < 0 ||
+        s.border.x + s.border.z > s.size.x || s.border.y + s.border.w > s.size.y)
         return fail("border: expected [left, bottom, right, top] inside the size");
     return true;
 }
@@ -292,7 +311,8 @@ std::string Extension(const std::string& path)
     const auto dot = path.find_last_of('.');
     if (dot == std::string::npos) return {};
     std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
 

@@ -24,7 +24,8 @@ class Sprite
 public:
     static std::shared_ptr<Sprite> LoadAsset(const std::string& path, std::string& error);
     // `file` names the source in errors ("sprites/Coin.json: radius: ...").
-    static std::shared_ptr<Sprite> FromJson(const nlohmann::json& j, const std::string& file, std::string& error);
+    static std::shared_ptr<Sprite> FromJson(const nlohmann::json& j, const std::string& file,
+                                            std::string& error);
     static std::shared_ptr<Sprite> FromTexture(std::shared_ptr<Texture> texture, Vec4 border = Vec4(0.0f));
 
     const Texture* texture() const { return m_texture.get(); }

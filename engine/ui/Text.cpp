@@ -45,8 +45,9 @@ void Text::PopulateMesh(std::vector<UiVertex>& out, const Texture*& texture, flo
     const int pixelSize = std::max(1, static_cast<int>(std::lround(m_fontSize * pixelScale)));
     const Vec2 box = r.size() * pixelScale;
     LayoutCache& c = m_cache;
-    if (c.text != m_text || c.pixelSize != pixelSize || c.box != box || c.align != m_alignment || c.wrap != m_wrap ||
-        c.lineSpacing != m_lineSpacing || c.font != f || c.revision != f->Revision(pixelSize))
+    if (c.text != m_text || c.pixelSize != pixelSize || c.box != box || c.align != m_alignment ||
+        c.wrap != m_wrap || c.lineSpacing != m_lineSpacing || c.font != f ||
+        c.revision != f->Revision(pixelSize))
     {
         c.quads = f->Layout(m_text, pixelSize, box, m_alignment, m_wrap, m_lineSpacing);
         c.text = m_text;

@@ -5,13 +5,15 @@
 #include "game/core/GameManager.h"
 #include "helpers/save/SaveInterfaces.h"
 
-namespace Game {
+namespace Game
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Game::AudioManager, "AudioManager");
 
 Helpers::ISettings* AudioManager::Settings() const
 {
-    if (m_settings) {
+    if (m_settings)
+    {
         return m_settings;
     }
     return GameManager::GetSaveDataManager();

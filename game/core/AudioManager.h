@@ -4,13 +4,16 @@
 
 #include "helpers/audio/BaseAudioManager2D.h"
 
-namespace Helpers {
+namespace Helpers
+{
 class ISettings;
 }
 
-namespace Game {
+namespace Game
+{
 
-class AudioManager final : public Helpers::BaseAudioManager2D {
+class AudioManager final : public Helpers::BaseAudioManager2D
+{
 public:
     static AudioManager* Instance() { return dynamic_cast<AudioManager*>(InstanceBase()); }
 

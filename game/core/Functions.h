@@ -12,13 +12,16 @@
 #include <string_view>
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 class UIElement;
 }
 
-namespace Game {
+namespace Game
+{
 
-class Functions {
+class Functions
+{
 public:
     // "Player", "Minion", "Enemy", "Pet", "PlayerUnit"; any other tag is None.
     static CharacterType GetCharacterTypeByTag(std::string_view tag);
@@ -31,8 +34,8 @@ public:
 
     // Units of the given types registered with the current level, strictly closer than `range`
     // [m] to `position`, in registry order. Logs and returns none without a current level.
-    static std::vector<UnitHit> FindUnitsInRange(std::span<const CharacterType> types, const Engine::Vec3& position,
-                                                 float range);
+    static std::vector<UnitHit> FindUnitsInRange(std::span<const CharacterType> types,
+                                                 const Engine::Vec3& position, float range);
 
     // "SPEED +15" (the value x 100), "LOOT +2", "HEALTH +10", "STRENGTH +3", "CAPACITY +5";
     // empty for any other type.
@@ -40,7 +43,8 @@ public:
 
     // The direction with each component shaken by up to +-randomForceAngle, normalised, never
     // pointing down, times forceScale.
-    static Engine::Vec3 GetRandomForce(float forceScale, const Engine::Vec3& direction, float randomForceAngle);
+    static Engine::Vec3 GetRandomForce(float forceScale, const Engine::Vec3& direction,
+                                       float randomForceAngle);
 
     // Closes every UI element on the NpcWindow, Default and PopupWindow layers, in that order,
     // except ignoreElement.

@@ -6,12 +6,14 @@
 
 #include <array>
 
-namespace Game {
+namespace Game
+{
 
 void Functions::CloseAllOtherWindows(Helpers::UIElement* ignoreElement)
 {
     Helpers::UIManager* ui = Helpers::UIManager::InstanceBase();
-    if (!ui) {
+    if (!ui)
+    {
         return; // no UI yet (start-up, tools): nothing is open
     }
     // Closing erases elements from the manager's registry, so every element to close is
@@ -21,13 +23,17 @@ void Functions::CloseAllOtherWindows(Helpers::UIElement* ignoreElement)
                                            Helpers::UILayer::PopupWindow};
     Helpers::UIElement* const ignore[] = {ignoreElement};
     std::vector<Engine::Ref<Helpers::UIElement>> toClose;
-    for (int layer : LAYERS) {
-        for (Helpers::UIElement* element : ui->GetAllUIElements(layer, ignore)) {
+    for (int layer : LAYERS)
+    {
+        for (Helpers::UIElement* element : ui->GetAllUIElements(layer, ignore))
+        {
             toClose.emplace_back(element);
         }
     }
-    for (const Engine::Ref<Helpers::UIElement>& element : toClose) {
-        if (Helpers::UIElement* e = element.Get()) {
+    for (const Engine::Ref<Helpers::UIElement>& element : toClose)
+    {
+        if (Helpers::UIElement* e = element.Get())
+        {
             ui->CloseUIElement(e);
         }
     }

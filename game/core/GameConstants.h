@@ -3,9 +3,11 @@
 
 #include <array>
 
-namespace Game {
+namespace Game
+{
 
-struct GameConstants {
+struct GameConstants
+{
     // Ad units of the ad mediation service; entry 1 is the rewarded-video unit. Handed to the
     // ad mediation manager at start, which strips white space from each. These identify ad
     // slots of the game's account; they are not secrets.

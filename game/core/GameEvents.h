@@ -8,22 +8,27 @@
 #include <string>
 #include <utility>
 
-namespace Game {
+namespace Game
+{
 
 // A building was upgraded. Immediate.
-class Event_BuildingUpgrade final : public Helpers::BaseEvent {
+class Event_BuildingUpgrade final : public Helpers::BaseEvent
+{
 public:
     static constexpr std::uint32_t ID = 0x07E9F4CA;
     Event_BuildingUpgrade(int oldUpgradeLevel = 0, int newUpgradeLevel = 0, std::string objectName = {})
         : BaseEvent(ID), oldUpgradeLevel(oldUpgradeLevel), newUpgradeLevel(newUpgradeLevel),
-          objectName(std::move(objectName)) {}
+          objectName(std::move(objectName))
+    {
+    }
     int oldUpgradeLevel;
     int newUpgradeLevel;
     std::string objectName;
 };
 
 // A construction site completed. Immediate.
-class Event_ConstructionFinished final : public Helpers::BaseEvent {
+class Event_ConstructionFinished final : public Helpers::BaseEvent
+{
 public:
     static constexpr std::uint32_t ID = 0x543EA16A;
     explicit Event_ConstructionFinished(std::string name = {}) : BaseEvent(ID), name(std::move(name)) {}
@@ -31,13 +36,16 @@ public:
 };
 
 // A loot miner was upgraded (free: granted without payment). Immediate.
-class Event_LootMinerUpgrade final : public Helpers::BaseEvent {
+class Event_LootMinerUpgrade final : public Helpers::BaseEvent
+{
 public:
     static constexpr std::uint32_t ID = 0x07E9F4C8;
     Event_LootMinerUpgrade(int oldUpgradeLevel = 0, int newUpgradeLevel = 0, std::string objectName = {},
                            bool free = false)
         : BaseEvent(ID), oldUpgradeLevel(oldUpgradeLevel), newUpgradeLevel(newUpgradeLevel),
-          objectName(std::move(objectName)), free(free) {}
+          objectName(std::move(objectName)), free(free)
+    {
+    }
     int oldUpgradeLevel;
     int newUpgradeLevel;
     std::string objectName;
@@ -45,7 +53,8 @@ public:
 };
 
 // Declared for the level manager, which subscribes; nothing sends it.
-class Event_PlayerExpAdded final : public Helpers::BaseEvent {
+class Event_PlayerExpAdded final : public Helpers::BaseEvent
+{
 public:
     static constexpr std::uint32_t ID = 0x94C2D874;
     explicit Event_PlayerExpAdded(int expAmount = 0) : BaseEvent(ID), expAmount(expAmount) {}
@@ -53,13 +62,16 @@ public:
 };
 
 // A player stat was upgraded. Queued.
-class Event_PlayerUpgrade final : public Helpers::BaseEvent {
+class Event_PlayerUpgrade final : public Helpers::BaseEvent
+{
 public:
     static constexpr std::uint32_t ID = 0x07E9F4C9;
     Event_PlayerUpgrade(int oldUpgradeLevel = 0, int newUpgradeLevel = 0, std::string statName = {},
                         bool free = false)
         : BaseEvent(ID), oldUpgradeLevel(oldUpgradeLevel), newUpgradeLevel(newUpgradeLevel),
-          statName(std::move(statName)), free(free) {}
+          statName(std::move(statName)), free(free)
+    {
+    }
     int oldUpgradeLevel;
     int newUpgradeLevel;
     std::string statName;
@@ -67,11 +79,14 @@ public:
 };
 
 // The shown player level rose. Queued.
-class Event_PlayerLevelUp final : public Helpers::BaseEvent {
+class Event_PlayerLevelUp final : public Helpers::BaseEvent
+{
 public:
     static constexpr std::uint32_t ID = 0x94C2D875;
     Event_PlayerLevelUp(int newLevel = 0, float newExpPercentage = 0.0f)
-        : BaseEvent(ID), newLevel(newLevel), newExpPercentage(newExpPercentage) {}
+        : BaseEvent(ID), newLevel(newLevel), newExpPercentage(newExpPercentage)
+    {
+    }
     int newLevel;
     float newExpPercentage;
 };

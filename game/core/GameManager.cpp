@@ -19,7 +19,8 @@
 
 #include <algorithm>
 
-namespace Game {
+namespace Game
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Game::GameManager, "GameManager");
 
@@ -28,7 +29,8 @@ Helpers::Multicast<int> GameManager::OnSwitchLevelEnd;
 Engine::Ref<GameManager> GameManager::s_instance;
 GameManagerState GameManager::s_state = GameManagerState::NotInit;
 
-namespace {
+namespace
+{
 
 const GameManagerData& DefaultData()
 {
@@ -94,7 +96,8 @@ int GameManager::CurrentLevelIndex()
 void GameManager::Vibrate(HapticType type)
 {
     SaveDataManager* save = GetSaveDataManager();
-    if (save && save->IsVibrationOn()) {
+    if (save && save->IsVibrationOn())
+    {
         StandIns::Haptics::Play(type);
     }
 }
@@ -103,12 +106,14 @@ ObjectHandle GameManager::AcquireNewLoot(LootType lootType, const Engine::Vec3& 
 {
     GameManager* gm = Instance();
     const int index = static_cast<int>(lootType);
-    if (!gm || index < 0 || index >= static_cast<int>(LootType::Count)) {
+    if (!gm || index < 0 || index >= static_cast<int>(LootType::Count))
+    {
         Engine::Log::Error("GameManager.AcquireNewLoot: no pool for loot type {0}", index);
         return {};
     }
     ObjectPool* pool = gm->m_objPoolsLoot[static_cast<std::size_t>(index)].Get();
-    if (!pool) {
+    if (!pool)
+    {
         Engine::Log::Error("GameManager.AcquireNewLoot: the pool of loot type {0} is not set", index);
         return {};
     }
@@ -124,7 +129,8 @@ const char* GameManager::StateName()
 bool GameManager::SetAdSdkInitModeForRun(std::string_view mode)
 {
     std::optional<Sdk::AdSdkInitMode> parsed = Sdk::ParseAdSdkInitMode(mode);
-    if (!parsed) {
+    if (!parsed)
+    {
         return false;
     }
     Sdk::AdMediationSdk::SetInitModeOverride(parsed);
@@ -149,14 +155,16 @@ void GameManager::Fields(Engine::FieldVisitor& f)
 
 void GameManager::OnCreate()
 {
-    if (GameManager* existing = Instance(); existing && existing != this) {
+    if (GameManager* existing = Instance(); existing && existing != this)
+    {
         // The first one stays; this one never runs a step.
         m_isDuplicate = true;
         Engine::Object::Destroy(gameObject());
         return;
     }
     s_instance = this;
-    if (Engine::World* world = Engine::World::Current(); world && !gameObject()->transform()->parent()) {
+    if (Engine::World* world = Engine::World::Current(); world && !gameObject()->transform()->parent())
+    {
         world->DontDestroyOnLoad(gameObject());
     }
     Engine::Application::SetTargetFrameRate(60);
@@ -179,11 +187,13 @@ void GameManager::OnCreate()
 
 void GameManager::LoadConfiguration()
 {
-    if (m_data) {
+    if (m_data)
+    {
         return;
     }
     std::string error;
-    if (!m_data.Load(GameManagerData::DEFAULT_ASSET_PATH, error)) {
+    if (!m_data.Load(GameManagerData::DEFAULT_ASSET_PATH, error))
+    {
         Engine::Log::Error("GameManager: cannot load the configuration: {0}; using the defaults", error);
         m_data = Engine::AssetRef<GameManagerData>(std::make_shared<GameManagerData>());
     }
@@ -204,14 +214,18 @@ void GameManager::ApplySavedGraphicsQuality()
 
 void GameManager::OnStart()
 {
-    if (m_isDuplicate) {
+    if (m_isDuplicate)
+    {
         return;
     }
     m_adTimeManager.Create(GameConstants::adIdRewarded);
-    if (Helpers::AdMediationManager* ads = m_adMediationManager.Get()) {
+    if (Helpers::AdMediationManager* ads = m_adMediationManager.Get())
+    {
         ads->CreateOnStart({GameConstants::adUnitIds.begin(), GameConstants::adUnitIds.end()},
                            {GameConstants::adIsReward.begin(), GameConstants::adIsReward.end()});
-    } else {
+    }
+    else
+    {
         // Without the manager no SDK would ever report in and the game would never start.
         Engine::Log::Error("GameManager: no ad mediation manager is set; starting without ads");
         Helpers::EventManager::ProcessEventNow(Helpers::AdInitEvent());
@@ -220,20 +234,25 @@ void GameManager::OnStart()
 
 void GameManager::OnUpdate()
 {
-    if (m_isDuplicate) {
+    if (m_isDuplicate)
+    {
         return;
     }
     // 1. Init gate: the frame after the ad SDK reported in.
-    if (m_adMediationInitialized && s_state == GameManagerState::NotInit) {
+    if (m_adMediationInitialized && s_state == GameManagerState::NotInit)
+    {
         s_state = GameManagerState::InitInProgress;
         RunInitRoutine();
     }
 
     // 2. The start-up camera goes off on the 11th frame in Init (the init frame is the first).
-    if (s_state == GameManagerState::Init) {
+    if (s_state == GameManagerState::Init)
+    {
         ++m_frameCountAfterInit;
-        if (m_frameCountAfterInit > 10) {
-            if (Engine::GameObject* camera = m_cameraStartup.Get(); camera && camera->activeSelf()) {
+        if (m_frameCountAfterInit > 10)
+        {
+            if (Engine::GameObject* camera = m_cameraStartup.Get(); camera && camera->activeSelf())
+            {
                 camera->SetActive(false);
             }
         }
@@ -243,7 +262,8 @@ void GameManager::OnUpdate()
     Helpers::EventManager::Process(Helpers::EventManager::PROCESS_MAX_TIME);
 
     // 4. Keep the saved graphics quality.
-    if (Engine::QualitySettings::GetQualityLevel() != SavedGraphicsQuality()) {
+    if (Engine::QualitySettings::GetQualityLevel() != SavedGraphicsQuality())
+    {
         ApplySavedGraphicsQuality();
     }
 
@@ -252,8 +272,10 @@ void GameManager::OnUpdate()
     m_saveDataManager.Data().m_totalPlayTime = static_cast<float>(m_totalPlayTime);
 
     // 6. Ads may load once the privacy flow is done.
-    if (GameUIManager* ui = m_uiManager.Get(); ui && ui->IsPrivacyPolicyDone()) {
-        if (Helpers::AdMediationManager* ads = m_adMediationManager.Get()) {
+    if (GameUIManager* ui = m_uiManager.Get(); ui && ui->IsPrivacyPolicyDone())
+    {
+        if (Helpers::AdMediationManager* ads = m_adMediationManager.Get())
+        {
             ads->AllowLoadingAds();
         }
     }
@@ -263,7 +285,8 @@ void GameManager::OnUpdate()
 
     // 8. Auto-save on unscaled time, so it goes on while game time is paused.
     m_autoSaveTimer.UpdateUnscaled();
-    if (m_autoSaveTimer.Elapsed()) {
+    if (m_autoSaveTimer.Elapsed())
+    {
         Save();
         m_autoSaveTimer.Start(Data().m_autoSaveTimeInterval, false);
     }
@@ -271,34 +294,45 @@ void GameManager::OnUpdate()
 
 void GameManager::RunInitRoutine()
 {
-    for (Engine::Ref<ObjectPool>& pool : m_objPoolsLoot) {
-        if (ObjectPool* p = pool.Get()) {
+    for (Engine::Ref<ObjectPool>& pool : m_objPoolsLoot)
+    {
+        if (ObjectPool* p = pool.Get())
+        {
             p->Init();
         }
     }
-    if (ObjectPool* p = m_objPoolTextLootCollected.Get()) {
+    if (ObjectPool* p = m_objPoolTextLootCollected.Get())
+    {
         p->Init();
     }
-    if (ObjectPool* p = m_objPoolTextDamage.Get()) {
+    if (ObjectPool* p = m_objPoolTextDamage.Get())
+    {
         p->Init();
     }
 
-    if (GameUIManager* ui = m_uiManager.Get()) {
+    if (GameUIManager* ui = m_uiManager.Get())
+    {
         ui->Init(&m_saveDataManager, m_isNewInstall);
-    } else {
+    }
+    else
+    {
         Engine::Log::Error("GameManager: no game UI manager among the children");
     }
 
-    if (SceneTemplateManager* templates = m_sceneTemplateManager.Get()) {
+    if (SceneTemplateManager* templates = m_sceneTemplateManager.Get())
+    {
         templates->Init(m_saveDataManager.Data().m_levelIndex, true);
-    } else {
+    }
+    else
+    {
         Engine::Log::Error("GameManager: no level template manager on the game manager object");
     }
 
     m_idleGold.Create();
 
-    m_damageSubscription = CharacterStatus::OnCharDamageTaken.Add(
-        [this](CharacterStatus* character, int damage, bool isDead) { OnCharacterDamaged(character, damage, isDead); });
+    m_damageSubscription =
+        CharacterStatus::OnCharDamageTaken.Add([this](CharacterStatus* character, int damage, bool isDead)
+                                               { OnCharacterDamaged(character, damage, isDead); });
 
     m_skinSystem.UnlockSkinByName(GameConstants::royalSkinName, UNLOCK_SOURCE_STARTUP_GRANT);
     m_skinSystem.UnlockSkinByName(GameConstants::royalWeaponSkinName, UNLOCK_SOURCE_STARTUP_GRANT);
@@ -309,14 +343,17 @@ void GameManager::RunInitRoutine()
 
 void GameManager::OnDestroy()
 {
-    if (m_isDuplicate || Instance() != this) {
+    if (m_isDuplicate || Instance() != this)
+    {
         return;
     }
     Helpers::EventManager::RemoveListener(this, Helpers::AdInitEvent::ID);
-    if (m_damageSubscription != 0) {
+    if (m_damageSubscription != 0)
+    {
         CharacterStatus::OnCharDamageTaken.Remove(m_damageSubscription);
     }
-    if (m_pausedForBackground) {
+    if (m_pausedForBackground)
+    {
         Helpers::TimeScaleManager::Unpause();
     }
     // The game manager lives for the whole run; this only matters for tests and tools that
@@ -327,7 +364,8 @@ void GameManager::OnDestroy()
 
 void GameManager::OnEvent(const Helpers::BaseEvent& baseEvent)
 {
-    if (baseEvent.id == Helpers::AdInitEvent::ID) {
+    if (baseEvent.id == Helpers::AdInitEvent::ID)
+    {
         m_adMediationInitialized = true;
     }
 }
@@ -336,24 +374,30 @@ void GameManager::OnEvent(const Helpers::BaseEvent& baseEvent)
 
 void GameManager::OnCharacterDamaged(CharacterStatus* character, int damage, bool isDead)
 {
-    if (!character) {
+    if (!character)
+    {
         return;
     }
-    if (isDead) {
+    if (isDead)
+    {
         SpawnDamageNumber(damage, character->transform()->position());
         return;
     }
-    m_damageEvents.push_back(DamageEvent{Engine::Ref<CharacterStatus>(character), damage, Data().m_damageTextEventDelay});
+    m_damageEvents.push_back(
+        DamageEvent{Engine::Ref<CharacterStatus>(character), damage, Data().m_damageTextEventDelay});
 }
 
 void GameManager::UpdateDamageNumbers()
 {
     const float delta = Engine::Time::DeltaTime();
-    for (std::size_t i = m_damageEvents.size(); i-- > 0;) {
+    for (std::size_t i = m_damageEvents.size(); i-- > 0;)
+    {
         DamageEvent& e = m_damageEvents[i];
         e.timeLeft -= delta;
-        if (e.timeLeft <= 0.0f) {
-            if (CharacterStatus* character = e.charStatus.Get()) {
+        if (e.timeLeft <= 0.0f)
+        {
+            if (CharacterStatus* character = e.charStatus.Get())
+            {
                 SpawnDamageNumber(e.damage, character->transform()->position());
             }
             m_damageEvents.erase(m_damageEvents.begin() + static_cast<std::ptrdiff_t>(i));
@@ -364,12 +408,15 @@ void GameManager::UpdateDamageNumbers()
 void GameManager::SpawnDamageNumber(int damage, const Engine::Vec3& position)
 {
     ObjectPool* pool = m_objPoolTextDamage.Get();
-    if (!pool) {
+    if (!pool)
+    {
         return;
     }
     ObjectHandle handle = pool->AcquireObject(position);
-    if (Engine::GameObject* text = handle.obj.Get()) {
-        if (auto* number = text->GetComponent<StandIns::FloatingText>()) {
+    if (Engine::GameObject* text = handle.obj.Get())
+    {
+        if (auto* number = text->GetComponent<StandIns::FloatingText>())
+        {
             number->value = damage;
         }
     }
@@ -377,20 +424,28 @@ void GameManager::SpawnDamageNumber(int damage, const Engine::Vec3& position)
 
 // ---- saving, pause and quit -----------------------------------------------------------------
 
-void GameManager::Save() { m_saveDataManager.Save(); }
+void GameManager::Save()
+{
+    m_saveDataManager.Save();
+}
 
 void GameManager::OnApplicationPause(bool paused)
 {
-    if (m_isDuplicate) {
+    if (m_isDuplicate)
+    {
         return;
     }
-    if (paused) {
+    if (paused)
+    {
         Save();
-        if (!m_pausedForBackground) {
+        if (!m_pausedForBackground)
+        {
             Helpers::TimeScaleManager::Pause();
             m_pausedForBackground = true;
         }
-    } else if (m_pausedForBackground) {
+    }
+    else if (m_pausedForBackground)
+    {
         // Only the pause taken above is released; a window's own pause stays.
         Helpers::TimeScaleManager::Unpause();
         m_pausedForBackground = false;
@@ -399,7 +454,8 @@ void GameManager::OnApplicationPause(bool paused)
 
 void GameManager::OnApplicationQuit()
 {
-    if (!m_isDuplicate) {
+    if (!m_isDuplicate)
+    {
         Save();
     }
 }
@@ -409,7 +465,8 @@ void GameManager::OnApplicationQuit()
 void GameManager::SwitchLevel(int levelIndex, const std::string& spawnPointId, bool showReviewPrompt)
 {
     SceneTemplateManager* templates = m_sceneTemplateManager.Get();
-    if (m_switchingLevel || !templates || levelIndex < 0 || levelIndex >= templates->SceneCount()) {
+    if (m_switchingLevel || !templates || levelIndex < 0 || levelIndex >= templates->SceneCount())
+    {
         return;
     }
     m_switchingLevel = true;
@@ -418,9 +475,13 @@ void GameManager::SwitchLevel(int levelIndex, const std::string& spawnPointId, b
     StartRoutine(SwitchLevelRoutine(levelIndex, spawnPointId, showReviewPrompt));
 }
 
-void GameManager::RestartLevel() { SwitchLevel(CurrentLevelIndex(), "", false); }
+void GameManager::RestartLevel()
+{
+    SwitchLevel(CurrentLevelIndex(), "", false);
+}
 
-Engine::Routine GameManager::SwitchLevelRoutine(int levelIndex, std::string spawnPointId, bool showReviewPrompt)
+Engine::Routine GameManager::SwitchLevelRoutine(int levelIndex, std::string spawnPointId,
+                                                bool showReviewPrompt)
 {
     const double t0 = Engine::Time::UnscaledTime();
     OnSwitchLevelStart.Invoke(levelIndex);
@@ -428,39 +489,53 @@ Engine::Routine GameManager::SwitchLevelRoutine(int levelIndex, std::string spaw
     // The loading screen fades in meanwhile (game time: the switch waits while paused).
     co_await Engine::WaitSeconds(m_loadingScreenFadeAnim.GetDuration(0));
 
-    if (SceneTemplateManager* templates = m_sceneTemplateManager.Get()) {
+    if (SceneTemplateManager* templates = m_sceneTemplateManager.Get())
+    {
         templates->Load(levelIndex);
     }
-    if (!spawnPointId.empty()) {
+    if (!spawnPointId.empty())
+    {
         // TODO(levels): move the player and the camera rig to the level's PlayerSpawnPoint
         // with this id once levels carry a player, a camera rig and spawn points.
     }
 
     const double remaining = Data().m_minLoadingTime - (Engine::Time::UnscaledTime() - t0);
-    if (remaining > 0.0) {
+    if (remaining > 0.0)
+    {
         co_await Engine::WaitSecondsRealtime(remaining);
     }
 
     m_switchingLevel = false;
     OnSwitchLevelEnd.Invoke(levelIndex);
-    if (showReviewPrompt) {
+    if (showReviewPrompt)
+    {
         m_adTimeManager.TryShowReviewPrompt();
     }
 }
 
 // ---- save data host -------------------------------------------------------------------------
 
-Engine::GameObject* GameManager::CurrentLevelObject() { return CurrentLevel(); }
+Engine::GameObject* GameManager::CurrentLevelObject()
+{
+    return CurrentLevel();
+}
 
-int GameManager::StatTableLength() const { return static_cast<int>(Data().m_playerStatsByLevel.size()); }
+int GameManager::StatTableLength() const
+{
+    return static_cast<int>(Data().m_playerStatsByLevel.size());
+}
 
-int GameManager::PlayerLevelCount() const { return Data().m_playerLevelCount; }
+int GameManager::PlayerLevelCount() const
+{
+    return Data().m_playerLevelCount;
+}
 
 int GameManager::NeededExpForLevel(int playerLevel) const
 {
     const auto& table = Data().m_playerNeededExpPerLevel;
-    return playerLevel >= 0 && playerLevel < static_cast<int>(table.size()) ? table[static_cast<std::size_t>(playerLevel)]
-                                                                           : 0;
+    return playerLevel >= 0 && playerLevel < static_cast<int>(table.size())
+               ? table[static_cast<std::size_t>(playerLevel)]
+               : 0;
 }
 
 const std::string& GameManager::RoyalSkinName() const
@@ -472,8 +547,8 @@ const std::string& GameManager::RoyalSkinName() const
 void GameManager::UnlockAndEquipSkin(int skinIndex, const std::string& unlockSource)
 {
     // TODO(skins): the skin system unlocks and equips by index once the skin table exists.
-    Engine::Log::Warning("GameManager: skin {0} from '{1}' not granted: there is no skin table yet", skinIndex,
-                         unlockSource);
+    Engine::Log::Warning("GameManager: skin {0} from '{1}' not granted: there is no skin table yet",
+                         skinIndex, unlockSource);
 }
 
 } // namespace Game

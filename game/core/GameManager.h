@@ -4,8 +4,8 @@
 #pragma once
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
 #include "engine/core/Fields.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "game/core/GameManagerData.h"
@@ -25,13 +25,20 @@
 #include <string_view>
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 class AdMediationManager;
 }
 
-namespace Game {
+namespace Game
+{
 
-enum class GameManagerState : int { NotInit = 0, InitInProgress = 1, Init = 2 };
+enum class GameManagerState : int
+{
+    NotInit = 0,
+    InitInProgress = 1,
+    Init = 2
+};
 TOLLBROOK_ENUM(GameManagerState, {"NotInit", 0}, {"InitInProgress", 1}, {"Init", 2})
 
 // Subsystems whose own code has not landed yet (see StandIns.h).
@@ -44,10 +51,12 @@ using GameAdTimeManager = StandIns::GameAdTimeManager;
 using IdleGold = StandIns::IdleGold;
 using CharacterStatus = StandIns::CharacterStatus;
 
-class GameManager final : public Engine::Behaviour, public Helpers::IEventListener, public ISaveDataHost {
+class GameManager final : public Engine::Behaviour, public Helpers::IEventListener, public ISaveDataHost
+{
 public:
     // A non-fatal hit's number, shown after a delay at wherever the character is then.
-    struct DamageEvent {
+    struct DamageEvent
+    {
         Engine::Ref<CharacterStatus> charStatus;
         int damage = 0;
         float timeLeft = 0.0f; // [s, game time]
@@ -101,7 +110,10 @@ public:
     const IdleGold& GetIdleGold() const { return m_idleGold; }
 
     // Replaces the configuration asset (tests and tools).
-    void UseData(std::shared_ptr<GameManagerData> data) { m_data = Engine::AssetRef<GameManagerData>(std::move(data)); }
+    void UseData(std::shared_ptr<GameManagerData> data)
+    {
+        m_data = Engine::AssetRef<GameManagerData>(std::move(data));
+    }
 
     void Fields(Engine::FieldVisitor& f) override;
     void OnCreate() override;
@@ -124,7 +136,8 @@ public:
 
 private:
     // Editor values of the embedded save data manager.
-    struct SaveDataManagerSettings {
+    struct SaveDataManagerSettings
+    {
         int m_startGoldCount = 10;
         void Fields(Engine::FieldVisitor& f) { f("m_startGoldCount", m_startGoldCount); }
     };
@@ -167,7 +180,7 @@ private:
     // and stops growing at about 146. The save's float member gets a copy every frame.
     double m_totalPlayTime = 0.0; // [s, unscaled]
     std::uint64_t m_damageSubscription = 0;
-    bool m_isDuplicate = false;     // a second instance that destroys itself
+    bool m_isDuplicate = false;         // a second instance that destroys itself
     bool m_pausedForBackground = false; // holds one TimeScaleManager pause while in the background
 
     static Engine::Ref<GameManager> s_instance;

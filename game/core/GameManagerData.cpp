@@ -5,20 +5,27 @@
 #include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 
-namespace Game {
+namespace Game
+{
 
-namespace {
+namespace
+{
 
 // `tollbrook assets check`: the configuration must load as the game loads it.
-const bool s_validatorRegistered = [] {
-    Engine::Assets::RegisterValidator(GameManagerData::DEFAULT_ASSET_PATH, [](const std::string& path) {
-        std::vector<std::string> problems;
-        std::string error;
-        if (!GameManagerData::LoadAsset(path, error)) {
-            for (std::string& line : Engine::Assets::SplitLines(error)) problems.push_back(std::move(line));
-        }
-        return problems;
-    });
+const bool s_validatorRegistered = []
+{
+    Engine::Assets::RegisterValidator(GameManagerData::DEFAULT_ASSET_PATH,
+                                      [](const std::string& path)
+                                      {
+                                          std::vector<std::string> problems;
+                                          std::string error;
+                                          if (!GameManagerData::LoadAsset(path, error))
+                                          {
+                                              for (std::string& line : Engine::Assets::SplitLines(error))
+                                                  problems.push_back(std::move(line));
+                                          }
+                                          return problems;
+                                      });
     return true;
 }();
 
@@ -28,7 +35,8 @@ void VisitValue(Engine::FieldVisitor& v, Reward& reward)
 {
     static const Engine::EnumEntry REWARD_TYPES[] = {{"None", -1}, {"Loot", 0}, {"Skin", 1}, {"Count", 2}};
     v.BeginStruct();
-    if (v.BeginField("rewardType")) {
+    if (v.BeginField("rewardType"))
+    {
         int rewardType = static_cast<int>(reward.rewardType);
         v.Enum(rewardType, REWARD_TYPES);
         reward.rewardType = static_cast<RewardType>(rewardType);
@@ -103,17 +111,25 @@ void GameManagerData::Fields(Engine::FieldVisitor& f)
 
 std::optional<float> GameManagerData::GetStatValue(StatType type, int level) const
 {
-    if (!IsLevelInRange(level)) {
+    if (!IsLevelInRange(level))
+    {
         return std::nullopt;
     }
     const Stats& stats = m_playerStatsByLevel[static_cast<std::size_t>(level)];
-    switch (type) {
-    case StatType::MovementSpeed: return stats.movementSpeed;
-    case StatType::LootValue: return static_cast<float>(stats.lootValue);
-    case StatType::MaxHealth: return static_cast<float>(stats.maxHealth);
-    case StatType::Strength: return static_cast<float>(stats.strength);
-    case StatType::LootCapacity: return static_cast<float>(stats.lootCapacity);
-    default: return std::nullopt;
+    switch (type)
+    {
+    case StatType::MovementSpeed:
+        return stats.movementSpeed;
+    case StatType::LootValue:
+        return static_cast<float>(stats.lootValue);
+    case StatType::MaxHealth:
+        return static_cast<float>(stats.maxHealth);
+    case StatType::Strength:
+        return static_cast<float>(stats.strength);
+    case StatType::LootCapacity:
+        return static_cast<float>(stats.lootCapacity);
+    default:
+        return std::nullopt;
     }
 }
 
@@ -129,8 +145,10 @@ bool GameManagerData::IsLevelUpgradable(int level) const
 
 const PetTemplateEntry* GameManagerData::GetPetTemplate(const std::string& id) const
 {
-    for (const PetTemplateEntry& pet : m_petTemplates) {
-        if (pet.id == id) {
+    for (const PetTemplateEntry& pet : m_petTemplates)
+    {
+        if (pet.id == id)
+        {
             return &pet;
         }
     }
@@ -139,8 +157,10 @@ const PetTemplateEntry* GameManagerData::GetPetTemplate(const std::string& id) c
 
 const FarmToolParam* GameManagerData::GetFarmToolByType(FarmToolType toolType) const
 {
-    for (const FarmToolParam& tool : m_farmToolParams) {
-        if (tool.toolType == toolType) {
+    for (const FarmToolParam& tool : m_farmToolParams)
+    {
+        if (tool.toolType == toolType)
+        {
             return &tool;
         }
     }
@@ -151,8 +171,10 @@ const FarmToolParam* GameManagerData::GetFarmToolByType(FarmToolType toolType) c
 
 const FarmParam* GameManagerData::GetFarmParamByToolType(FarmToolType toolType) const
 {
-    for (const FarmToolParam& tool : m_farmToolParams) {
-        if (tool.toolType == toolType) {
+    for (const FarmToolParam& tool : m_farmToolParams)
+    {
+        if (tool.toolType == toolType)
+        {
             return &tool.param;
         }
     }
@@ -164,7 +186,9 @@ const FarmParam* GameManagerData::GetFarmParamByToolType(FarmToolType toolType) 
 std::shared_ptr<GameManagerData> GameManagerData::LoadAsset(const std::string& path, std::string& error)
 {
     auto data = std::make_shared<GameManagerData>();
-    if (!Engine::ReadAssetFields(path, "the configuration", [&](Engine::FieldVisitor& f) { data->Fields(f); }, error)) {
+    if (!Engine::ReadAssetFields(
+            path, "the configuration", [&](Engine::FieldVisitor& f) { data->Fields(f); }, error))
+    {
         return nullptr;
     }
     return data;

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
-namespace Game {
+namespace Game
+{
 
 // A skin offer that pops up once after a total play time.
-struct SkinPopupTimeData {
+struct SkinPopupTimeData
+{
     std::string skinName;
     float playTime = 0.0f; // [s, unscaled play time]
     void Fields(Engine::FieldVisitor& f)
@@ -28,7 +30,8 @@ struct SkinPopupTimeData {
 };
 
 // A chest room granted at a player level.
-struct ChestRoomData {
+struct ChestRoomData
+{
     int playerLevel = 0;
     std::vector<Reward> chestRewards;
     void Fields(Engine::FieldVisitor& f)
@@ -41,7 +44,8 @@ struct ChestRoomData {
 // Rewards in data: {"rewardType": "Loot", "lootType": "Gold", "lootCount": 50, "skinName": ""}.
 void VisitValue(Engine::FieldVisitor& v, Reward& reward);
 
-struct CameraScreenShakeParams {
+struct CameraScreenShakeParams
+{
     float duration = 0.1f;       // [s]
     float amount = 0.25f;        // first offset size [m]
     float shakeDeltaTime = 0.1f; // [s] between new offsets
@@ -57,13 +61,23 @@ struct CameraScreenShakeParams {
     }
 };
 
-enum class FarmToolType : int {
-    None = -1, Seed = 0, SeedRV = 1, WaterCan = 2, WaterCanRV = 3, Sickle = 4, SickleRV = 5, ShakeTree = 6, ShakeTreeRV = 7,
+enum class FarmToolType : int
+{
+    None = -1,
+    Seed = 0,
+    SeedRV = 1,
+    WaterCan = 2,
+    WaterCanRV = 3,
+    Sickle = 4,
+    SickleRV = 5,
+    ShakeTree = 6,
+    ShakeTreeRV = 7,
 };
 TOLLBROOK_ENUM(FarmToolType, {"None", -1}, {"Seed", 0}, {"SeedRV", 1}, {"WaterCan", 2}, {"WaterCanRV", 3},
                {"Sickle", 4}, {"SickleRV", 5}, {"ShakeTree", 6}, {"ShakeTreeRV", 7})
 
-struct FarmParam {
+struct FarmParam
+{
     float maxDistance = 0.0f;              // [m] reach in front of the character
     float maxDistanceToIgnoreAngle = 0.0f; // [m] reach in any direction
     float maxAngle = 0.0f;                 // [degrees] either side of the facing
@@ -83,7 +97,8 @@ struct FarmParam {
     }
 };
 
-struct FarmToolParam {
+struct FarmToolParam
+{
     std::string name;
     FarmToolType toolType = FarmToolType::None;
     Engine::AssetRef<Engine::Sprite> toolIcon;
@@ -98,7 +113,8 @@ struct FarmToolParam {
 };
 
 // A pet template with the id its PetInput carries (m_id), so that lookups need not build it.
-struct PetTemplateEntry {
+struct PetTemplateEntry
+{
     std::string id;
     Engine::AssetRef<Engine::Template> petTemplate;
     void Fields(Engine::FieldVisitor& f)
@@ -108,7 +124,8 @@ struct PetTemplateEntry {
     }
 };
 
-class GameManagerData {
+class GameManagerData
+{
 public:
     // The asset the main scene's game manager uses.
     static constexpr const char* DEFAULT_ASSET_PATH = "config/game_manager.json";
@@ -135,24 +152,24 @@ public:
     bool m_playerExpEnabled = false;
     bool m_playerExpToUnlockNewWorldEnabled = false;
     bool m_unitSelectRandomTargetInRange = true;
-    float m_charMovementVelocityEpsilon = 0.1f;  // [m/s]
-    float m_winScreenDelay = 0.0f;               // [s]
-    float m_loseScreenDelay = 1.0f;              // [s]
+    float m_charMovementVelocityEpsilon = 0.1f; // [m/s]
+    float m_winScreenDelay = 0.0f;              // [s]
+    float m_loseScreenDelay = 1.0f;             // [s]
     bool m_randomLevelOrderAfterCompletion = true;
     int m_randomLevelIndexMin = 0;
     Engine::AssetRef<Engine::Template> m_lootCollectedTextTemplate;
     Engine::AssetRef<Engine::Template> m_damageTextTemplate;
-    float m_damageTextEventDelay = 0.5f;         // [s, game time] delay of a non-fatal damage number
-    float m_reviveKillRadius = 5.0f;             // [m]
-    float m_reviveInvulnerableDuration = 3.0f;   // [s]
+    float m_damageTextEventDelay = 0.5f;       // [s, game time] delay of a non-fatal damage number
+    float m_reviveKillRadius = 5.0f;           // [m]
+    float m_reviveInvulnerableDuration = 3.0f; // [s]
     int m_goldOnWinRVMultiplier = 2;
-    float m_minLoadingTime = 1.0f;               // [s, real time] a level switch takes at least this
-    float m_rigidbodyDisableRange = 20.0f;       // [m]
-    float m_minionDestroyDisabledResourcesRange = 2.0f;  // [m]
-    float m_minionDestroyDisabledResourcesDelay = 1.0f;  // [s]
-    float m_minionCollectDisabledLootRange = 3.0f;       // [m]
+    float m_minLoadingTime = 1.0f;                      // [s, real time] a level switch takes at least this
+    float m_rigidbodyDisableRange = 20.0f;              // [m]
+    float m_minionDestroyDisabledResourcesRange = 2.0f; // [m]
+    float m_minionDestroyDisabledResourcesDelay = 1.0f; // [s]
+    float m_minionCollectDisabledLootRange = 3.0f;      // [m]
     Engine::Color m_lootCollectedTextColor{1.0f, 1.0f, 1.0f, 1.0f};
-    float m_lootCollectedTextRandomOffset = 1.0f;        // [m]
+    float m_lootCollectedTextRandomOffset = 1.0f; // [m]
     Engine::Color m_expAddedTextColor{1.0f, 0.0f, 1.0f, 1.0f};
     Engine::Vec3 m_expAddedTextOffset{0.0f, 0.5f, 0.0f}; // [m]
     float m_expAddedTextRandomOffset = 0.0f;             // [m]
@@ -169,18 +186,18 @@ public:
     std::vector<ChestRoomData> m_chestRooms;
     CameraScreenShakeParams m_screenShakePlayerTakeDamage;
     std::vector<PetTemplateEntry> m_petTemplates;
-    float m_petMinRangeToTeleport = 5.0f;                // [m]
+    float m_petMinRangeToTeleport = 5.0f; // [m]
     HapticType m_vibrationLootConsumed = HapticType::Selection;
     HapticType m_vibrationHit = HapticType::Selection;
     std::vector<Engine::AssetRef<Engine::Template>> m_buffTriggerTemplates; // by BuffType
     std::vector<Engine::AssetRef<Engine::Sprite>> m_buffIcons;              // by BuffType
-    std::vector<float> m_buffChances;                    // by BuffType
-    std::vector<std::string> m_buffNames;                // by BuffType
-    float m_rvGetBuffTimeIntervalMin = 5.0f;             // [s]
-    float m_rvGetBuffTimeIntervalMax = 5.0f;             // [s]
-    float m_rvGetBuffWindowDuration = 10.0f;             // [s]
+    std::vector<float> m_buffChances;                                       // by BuffType
+    std::vector<std::string> m_buffNames;                                   // by BuffType
+    float m_rvGetBuffTimeIntervalMin = 5.0f;                                // [s]
+    float m_rvGetBuffTimeIntervalMax = 5.0f;                                // [s]
+    float m_rvGetBuffWindowDuration = 10.0f;                                // [s]
     float m_rvGetBuffWindowOffsetWorldSpace = 0.0f;
-    std::vector<Stats> m_playerStatsByLevel;             // by stat level
+    std::vector<Stats> m_playerStatsByLevel; // by stat level
     std::vector<int> m_playerUpgradeCostByLevel;
     std::vector<Engine::AssetRef<Engine::Template>> m_lootTemplatesByType; // by LootType
     std::vector<Engine::AssetRef<Engine::Sprite>> m_lootIconsByType;       // by LootType

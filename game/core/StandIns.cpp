@@ -10,8 +10,8 @@
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
 
-
-namespace Game::StandIns {
+namespace Game::StandIns
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::SceneTemplateManager, "SceneTemplateManagerStandIn");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::GameUIManager, "GameUIManagerStandIn");
@@ -24,20 +24,24 @@ bool Tweening::s_initialized = false;
 
 void SceneTemplateManager::Init(int firstSceneIndex, bool /*checkTestingGameplay*/)
 {
-    if (firstSceneIndex >= 0) {
+    if (firstSceneIndex >= 0)
+    {
         Load(firstSceneIndex);
     }
 }
 
 void SceneTemplateManager::Load(int sceneIndex)
 {
-    if (sceneIndex < 0 || sceneIndex >= m_levelCount) {
-        Engine::Log::Error("SceneTemplateManager: no level {0} (levels 0 to {1})", sceneIndex, m_levelCount - 1);
+    if (sceneIndex < 0 || sceneIndex >= m_levelCount)
+    {
+        Engine::Log::Error("SceneTemplateManager: no level {0} (levels 0 to {1})", sceneIndex,
+                           m_levelCount - 1);
         return;
     }
     const int previous = m_currentSceneIndex;
     Helpers::EventManager::ProcessEventNow(Helpers::LoadingSceneTemplateEvent(previous, sceneIndex, false));
-    if (Engine::GameObject* old = m_currentScene.Get()) {
+    if (Engine::GameObject* old = m_currentScene.Get())
+    {
         Engine::Object::Destroy(old);
     }
     // A placeholder level template (levels/Level_<index>.json) when the build has one, so the
@@ -45,18 +49,25 @@ void SceneTemplateManager::Load(int sceneIndex)
     const std::string name = "Level_" + std::to_string(sceneIndex);
     const std::string path = "levels/" + name + ".json";
     Engine::GameObject* level = nullptr;
-    if (Engine::Assets::Exists(path)) {
+    if (Engine::Assets::Exists(path))
+    {
         Engine::AssetRef<Engine::Template> t;
         std::string error;
-        if (t.Load(path, error)) {
+        if (t.Load(path, error))
+        {
             level = Engine::Instantiate(*t.Get());
-        } else {
+        }
+        else
+        {
             Engine::Log::Error("SceneTemplateManager: {0}", error);
         }
     }
-    if (level) {
+    if (level)
+    {
         level->SetName(name);
-    } else {
+    }
+    else
+    {
         level = Engine::GameObject::Create(name);
     }
     m_currentScene = level;
@@ -65,7 +76,10 @@ void SceneTemplateManager::Load(int sceneIndex)
     Helpers::EventManager::ProcessEventNow(Helpers::LoadingSceneTemplateEvent(previous, sceneIndex, true));
 }
 
-Engine::GameObject* SceneTemplateManager::CurrentScene() const { return m_currentScene.Get(); }
+Engine::GameObject* SceneTemplateManager::CurrentScene() const
+{
+    return m_currentScene.Get();
+}
 
 void GameUIManager::Init(Helpers::IPrivacyPolicySaveData* /*privacySaveData*/, bool /*isNewInstall*/)
 {
@@ -77,13 +91,17 @@ void SkinSystem::Create(Helpers::ISkinSaveData*, Helpers::ISettings*, Helpers::A
 
 bool SkinSystem::UnlockSkinByName(const std::string& skinName, const std::string& /*unlockSource*/)
 {
-    if (!m_unlocked.insert(skinName).second) {
+    if (!m_unlocked.insert(skinName).second)
+    {
         return false;
     }
     ++m_unlockCount;
     return true;
 }
 
-void Haptics::Play(HapticType) { ++s_played; }
+void Haptics::Play(HapticType)
+{
+    ++s_played;
+}
 
 } // namespace Game::StandIns

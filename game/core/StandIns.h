@@ -1,8 +1,8 @@
 // Stand-ins for the subsystems the game manager drives whose own code has not landed yet:
 // level templates, game UI manager, skin system, ad time manager, idle gold,
-// character damage callbacks, damage numbers, haptics and the tweening library. Each offers the calls the game manager makes, under the
-// name and with the meaning its real counterpart will have, and no more. When the real one
-// lands: switch the alias in GameManager.h to it, delete its stand-in here, and rename the
+// character damage callbacks, damage numbers, haptics and the tweening library. Each offers the calls the
+// game manager makes, under the name and with the meaning its real counterpart will have, and no more. When
+// the real one lands: switch the alias in GameManager.h to it, delete its stand-in here, and rename the
 // component in assets/scenes/main.json ("SceneTemplateManagerStandIn" -> "SceneTemplateManager").
 // The stand-in components are registered under their own names so that they can never be
 // mistaken for the real ones (FloatingText, which pool templates use, keeps its plain name).
@@ -20,20 +20,23 @@
 #include <string>
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 class AdMediationManager;
 class IPrivacyPolicySaveData;
 class ISettings;
 class ISkinSaveData;
-}
+} // namespace Helpers
 
-namespace Game::StandIns {
+namespace Game::StandIns
+{
 
 // ---- level templates (helpers/levels) ----
 // Holds the number of levels; a load replaces the current level object with one named
 // "Level_<index>" (built from levels/Level_<index>.json when that placeholder exists, else empty)
 // and announces both halves of the swap on the event bus.
-class SceneTemplateManager final : public Engine::Behaviour {
+class SceneTemplateManager final : public Engine::Behaviour
+{
 public:
     void Fields(Engine::FieldVisitor& f) override { f("m_levelCount", m_levelCount); }
 
@@ -53,7 +56,8 @@ private:
 
 // ---- game UI manager (game/ui) ----
 // Reports the privacy flow done as soon as it is initialised.
-class GameUIManager final : public Engine::Behaviour {
+class GameUIManager final : public Engine::Behaviour
+{
 public:
     void Init(Helpers::IPrivacyPolicySaveData* privacySaveData, bool isNewInstall);
     bool IsInitialized() const { return m_initialized; }
@@ -66,14 +70,16 @@ private:
 
 // ---- damage numbers (game/combat) ----
 // Floating number shown by a pooled text object (damage numbers).
-class FloatingText final : public Engine::Behaviour {
+class FloatingText final : public Engine::Behaviour
+{
 public:
     int value = 0;
 };
 
 // ---- skin system (helpers/skins) ----
 // Remembers unlocked skin names; unlocking twice changes nothing.
-class SkinSystem {
+class SkinSystem
+{
 public:
     void Create(Helpers::ISkinSaveData* skinSaveData, Helpers::ISettings* settings,
                 Helpers::AdMediationManager* adMediationManager);
@@ -88,9 +94,14 @@ private:
 };
 
 // ---- ad time manager (helpers/ads) ----
-class GameAdTimeManager {
+class GameAdTimeManager
+{
 public:
-    void Create(int adIdRewarded) { m_adIdRewarded = adIdRewarded; m_created = true; }
+    void Create(int adIdRewarded)
+    {
+        m_adIdRewarded = adIdRewarded;
+        m_created = true;
+    }
     bool IsCreated() const { return m_created; }
     // Asks for the review prompt if its rules allow; the stand-in only counts the requests.
     void TryShowReviewPrompt() { ++m_reviewPromptRequests; }
@@ -103,7 +114,8 @@ private:
 };
 
 // ---- idle gold (game/production) ----
-class IdleGold {
+class IdleGold
+{
 public:
     void Create() { m_created = true; }
     bool IsCreated() const { return m_created; }
@@ -114,7 +126,8 @@ private:
 
 // ---- characters (game/characters) ----
 // A character's health as far as the game manager sees it: the shared damage callback.
-class CharacterStatus final : public Engine::Behaviour {
+class CharacterStatus final : public Engine::Behaviour
+{
 public:
     // (character, damage, died); raised after the character's own callback.
     static Helpers::Multicast<CharacterStatus*, int, bool> OnCharDamageTaken;
@@ -123,13 +136,15 @@ public:
 };
 
 // ---- platform services not built yet ----
-struct Haptics {
+struct Haptics
+{
     // Plays one haptic of that preset, without falling back to a plain vibration.
     static void Play(HapticType type);
     static int s_played;
 };
 
-struct Tweening {
+struct Tweening
+{
     static void Init() { s_initialized = true; }
     static bool s_initialized;
 };

@@ -10,17 +10,20 @@
 #include <cstddef>
 #include <vector>
 
-namespace Game {
+namespace Game
+{
 
 using CharacterStatus = StandIns::CharacterStatus;
 
 // One element of a range query: the unit and its straight-line distance [m].
-struct UnitHit {
+struct UnitHit
+{
     CharacterStatus* unit = nullptr; // valid for the current call
     float distance = 0.0f;
 };
 
-class IUnitRegistry {
+class IUnitRegistry
+{
 public:
     virtual ~IUnitRegistry() = default;
     // Units in the order they registered; a destroyed unit reads nullptr.
@@ -37,9 +40,13 @@ private:
 };
 
 // A plain list, for the stand-in level and for tests.
-class UnitRegistry final : public IUnitRegistry {
+class UnitRegistry final : public IUnitRegistry
+{
 public:
-    void Add(CharacterStatus* unit, CharacterType type) { m_units.push_back({Engine::Ref<CharacterStatus>(unit), type}); }
+    void Add(CharacterStatus* unit, CharacterType type)
+    {
+        m_units.push_back({Engine::Ref<CharacterStatus>(unit), type});
+    }
     void Clear() { m_units.clear(); }
 
     std::size_t UnitCount() const override { return m_units.size(); }
@@ -47,7 +54,8 @@ public:
     CharacterType UnitTypeAt(std::size_t index) const override { return m_units[index].type; }
 
 private:
-    struct Entry {
+    struct Entry
+    {
         Engine::Ref<CharacterStatus> unit;
         CharacterType type;
     };

@@ -11,9 +11,9 @@
 
 namespace Game::SaveJson
 {
-    nlohmann::ordered_json ToJson(const SaveData& data);
+nlohmann::ordered_json ToJson(const SaveData& data);
 
-    // The reverse. Members missing from the JSON keep their defaults; an unknown member or a value
-    // of the wrong type fails with `error` naming its path.
-    bool FromJson(const nlohmann::json& json, SaveData& out, std::string& error);
-}
+// The reverse. Members missing from the JSON keep their defaults; an unknown member or a value
+// of the wrong type fails with `error` naming its path.
+bool FromJson(const nlohmann::json& json, SaveData& out, std::string& error);
+} // namespace Game::SaveJson

@@ -8,15 +8,15 @@
 
 namespace Game
 {
-    class UUID final : public Engine::Component
-    {
-    public:
-        const std::string& ID() const { return m_UUID; }
-        void SetID(std::string id) { m_UUID = std::move(id); }
+class UUID final : public Engine::Component
+{
+public:
+    const std::string& ID() const { return m_UUID; }
+    void SetID(std::string id) { m_UUID = std::move(id); }
 
-        void Fields(Engine::FieldVisitor& f) override { f("m_UUID", m_UUID); }
+    void Fields(Engine::FieldVisitor& f) override { f("m_UUID", m_UUID); }
 
-    private:
-        std::string m_UUID;
-    };
-}
+private:
+    std::string m_UUID;
+};
+} // namespace Game

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 
 // One rewarded ad unit; owned by the manager.
-struct AdObject {
+struct AdObject
+{
     AdState m_state = AdState::Initialized;
     int AdId = -1;      // index in the unit list handed to CreateOnStart
     std::string UnitID; // the SDK's unit id, white space removed
@@ -25,7 +27,8 @@ struct AdObject {
     bool m_resultWatched = false;
 };
 
-class AdMediationManager final : public Engine::Behaviour {
+class AdMediationManager final : public Engine::Behaviour
+{
 public:
     static constexpr float RETRY_LOAD_TIME = 0.1f; // [s, unscaled]
     static constexpr float RETRY_SHOW_TIME = 0.1f; // [s, unscaled]

@@ -1,9 +1,11 @@
 // States and errors shared by the ad mediation manager, its ad units and the ad events.
 #pragma once
 
-namespace Helpers {
+namespace Helpers
+{
 
-enum class AdState : int {
+enum class AdState : int
+{
     Uninitialized = 0,
     Initialized = 1,
     AdLoading = 2,
@@ -12,7 +14,8 @@ enum class AdState : int {
     AdShowing = 5,
 };
 
-enum class AdError : int {
+enum class AdError : int
+{
     FailedToLoadAd = 0,
     FailedToShowAd = 1,
 };

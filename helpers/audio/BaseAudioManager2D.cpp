@@ -11,15 +11,18 @@
 #include <algorithm>
 #include <array>
 
-namespace Helpers {
+namespace Helpers
+{
 
 Engine::Ref<BaseAudioManager2D> BaseAudioManager2D::s_instance;
 
-namespace {
+namespace
+{
 
 constexpr std::array<std::uint32_t, 7> SUBSCRIBED_EVENTS = {
-    MessageBoxEvent::ID,   UIWindowStateEvent::ID,   UIMessageBoxClickedEvent::ID, SkinUnlockedEvent::ID,
-    SkinEquippedEvent::ID, RewardedAdShownEvent::ID, AdClosedEvent::ID,
+    MessageBoxEvent::ID,   UIWindowStateEvent::ID, UIMessageBoxClickedEvent::ID,
+    SkinUnlockedEvent::ID, SkinEquippedEvent::ID,  RewardedAdShownEvent::ID,
+    AdClosedEvent::ID,
 };
 
 } // namespace
@@ -28,7 +31,8 @@ void BaseAudioManager2D::OnCreate()
 {
     // A real check, also in shipped builds: a second manager would subscribe again and every
     // event sound would play twice.
-    if (BaseAudioManager2D* existing = InstanceBase(); existing && existing != this) {
+    if (BaseAudioManager2D* existing = InstanceBase(); existing && existing != this)
+    {
         Engine::Log::Error("Audio manager on {0}: there is already one on {1}; this one stays silent",
                            gameObject()->name(), existing->gameObject()->name());
         m_isDuplicate = true;
@@ -40,7 +44,8 @@ void BaseAudioManager2D::OnCreate()
     m_audioSourceList.reserve(AUDIO_SOURCE_LIST_CAPACITY);
 
     Engine::AudioSource* music = gameObject()->GetComponent<Engine::AudioSource>();
-    if (!music) {
+    if (!music)
+    {
         music = gameObject()->AddComponent<Engine::AudioSource>();
     }
     music->SetPlayOnAwake(false); // the manager starts and resumes the track itself
@@ -48,24 +53,31 @@ void BaseAudioManager2D::OnCreate()
     music->SetMusic(true);
     m_musicAudioSource = music;
 
-    if (!m_soundTable) {
+    if (!m_soundTable)
+    {
         std::string error;
-        if (!m_soundTable.Load(SoundTable::DEFAULT_ASSET_PATH, error)) {
+        if (!m_soundTable.Load(SoundTable::DEFAULT_ASSET_PATH, error))
+        {
             Engine::Log::Error("Audio manager: cannot load the sound table: {0}; no sound will play", error);
         }
     }
-    if (const SoundTable* table = m_soundTable.Get()) {
-        for (const std::string& problem : table->m_problems) {
+    if (const SoundTable* table = m_soundTable.Get())
+    {
+        for (const std::string& problem : table->m_problems)
+        {
             Engine::Log::Error("Audio manager: {0}", problem);
         }
-        for (const SoundData& row : table->m_dataArray) {
-            if (!row.m_ID.empty() && row.m_clip) {
+        for (const SoundData& row : table->m_dataArray)
+        {
+            if (!row.m_ID.empty() && row.m_clip)
+            {
                 m_soundDataCache.emplace(row.m_ID, row); // the first of a repeated id counts
             }
         }
     }
 
-    for (std::uint32_t id : SUBSCRIBED_EVENTS) {
+    for (std::uint32_t id : SUBSCRIBED_EVENTS)
+    {
         EventManager::AddListener(this, id);
     }
     m_subscribed = true;
@@ -73,13 +85,16 @@ void BaseAudioManager2D::OnCreate()
 
 void BaseAudioManager2D::OnDestroy()
 {
-    if (m_subscribed) {
-        for (std::uint32_t id : SUBSCRIBED_EVENTS) {
+    if (m_subscribed)
+    {
+        for (std::uint32_t id : SUBSCRIBED_EVENTS)
+        {
             EventManager::RemoveListener(this, id);
         }
         m_subscribed = false;
     }
-    if (InstanceBase() == this) {
+    if (InstanceBase() == this)
+    {
         s_instance.Reset();
     }
 }
@@ -92,7 +107,10 @@ const SoundData* BaseAudioManager2D::GetSoundData(std::string_view soundId) cons
     return it != m_soundDataCache.end() ? &it->second : nullptr;
 }
 
-bool BaseAudioManager2D::IsAllowedToPlaySounds() const { return Engine::Application::HasFocus(); }
+bool BaseAudioManager2D::IsAllowedToPlaySounds() const
+{
+    return Engine::Application::HasFocus();
+}
 
 Engine::AudioSource* BaseAudioManager2D::LoopSource(std::string_view soundId) const
 {
@@ -103,8 +121,10 @@ Engine::AudioSource* BaseAudioManager2D::LoopSource(std::string_view soundId) co
 std::vector<Engine::AudioSource*> BaseAudioManager2D::OneShotSources() const
 {
     std::vector<Engine::AudioSource*> out;
-    for (const auto& ref : m_audioSourceList) {
-        if (Engine::AudioSource* s = ref.Get()) {
+    for (const auto& ref : m_audioSourceList)
+    {
+        if (Engine::AudioSource* s = ref.Get())
+        {
             out.push_back(s);
         }
     }
@@ -125,11 +145,13 @@ Engine::AudioSource* BaseAudioManager2D::AddSource(const SoundData& data, bool l
 
 void BaseAudioManager2D::PlaySound(std::string_view soundId)
 {
-    if (m_isDuplicate || !IsAllowedToPlaySounds() || soundId.empty()) {
+    if (m_isDuplicate || !IsAllowedToPlaySounds() || soundId.empty())
+    {
         return;
     }
     const SoundData* data = GetSoundData(soundId);
-    if (!data) {
+    if (!data)
+    {
         return; // unknown ids are ignored silently
     }
     Engine::AudioSource* source = AddSource(*data, false);
@@ -139,16 +161,19 @@ void BaseAudioManager2D::PlaySound(std::string_view soundId)
 
 void BaseAudioManager2D::PlaySoundWithCooldown(std::string_view soundId, float cooldown)
 {
-    if (m_isDuplicate || !IsAllowedToPlaySounds() || !GetSoundData(soundId)) {
+    if (m_isDuplicate || !IsAllowedToPlaySounds() || !GetSoundData(soundId))
+    {
         return;
     }
     const double now = Engine::Time::UnscaledTime();
     auto it = m_soundMetas.find(soundId);
-    if (it != m_soundMetas.end() && now - it->second.lastTimePlayed < cooldown) {
+    if (it != m_soundMetas.end() && now - it->second.lastTimePlayed < cooldown)
+    {
         return;
     }
     PlaySound(soundId);
-    if (it == m_soundMetas.end()) {
+    if (it == m_soundMetas.end())
+    {
         it = m_soundMetas.emplace(std::string(soundId), SoundMeta{}).first;
     }
     it->second.lastTimePlayed = now;
@@ -158,12 +183,15 @@ void BaseAudioManager2D::PlaySoundWithCooldown(std::string_view soundId, float c
 void BaseAudioManager2D::OnLateUpdate()
 {
     // After the frame's sounds started: remove the one-shots that have ended.
-    auto ended = [](const Engine::Ref<Engine::AudioSource>& ref) {
+    auto ended = [](const Engine::Ref<Engine::AudioSource>& ref)
+    {
         Engine::AudioSource* s = ref.Get();
-        if (s && s->isPlaying()) {
+        if (s && s->isPlaying())
+        {
             return false;
         }
-        if (s) {
+        if (s)
+        {
             Engine::Object::Destroy(s);
         }
         return true;
@@ -174,26 +202,32 @@ void BaseAudioManager2D::OnLateUpdate()
 
 void BaseAudioManager2D::StartLoopSound(std::string_view soundId)
 {
-    if (m_isDuplicate || !IsAllowedToPlaySounds()) {
+    if (m_isDuplicate || !IsAllowedToPlaySounds())
+    {
         return;
     }
     const SoundData* data = GetSoundData(soundId);
-    if (!data) {
+    if (!data)
+    {
         return;
     }
     Engine::AudioSource* source = LoopSource(soundId);
-    if (!source) {
+    if (!source)
+    {
         source = AddSource(*data, true);
         m_loopAudioSources[std::string(soundId)] = source;
         source->Play();
-    } else if (!source->isPlaying()) {
+    }
+    else if (!source->isPlaying())
+    {
         source->Play();
     }
 }
 
 void BaseAudioManager2D::StopLoopSound(std::string_view soundId)
 {
-    if (Engine::AudioSource* source = LoopSource(soundId)) {
+    if (Engine::AudioSource* source = LoopSource(soundId))
+    {
         source->Stop();
     }
 }
@@ -203,16 +237,19 @@ void BaseAudioManager2D::StopLoopSound(std::string_view soundId)
 void BaseAudioManager2D::PlayMusic(std::string_view soundId)
 {
     Engine::AudioSource* music = m_musicAudioSource.Get();
-    if (!music || m_isDuplicate) {
+    if (!music || m_isDuplicate)
+    {
         return;
     }
     const SoundData* data = soundId.empty() ? nullptr : GetSoundData(soundId);
-    if (!data) {
+    if (!data)
+    {
         StopMusic();
         return;
     }
     m_musicWanted = true;
-    if (music->clip() == data->m_clip.Get() && (music->isPlaying() || music->isPaused())) {
+    if (music->clip() == data->m_clip.Get() && (music->isPlaying() || music->isPaused()))
+    {
         return; // already this track
     }
     music->Stop();
@@ -225,7 +262,8 @@ void BaseAudioManager2D::PlayMusic(std::string_view soundId)
 void BaseAudioManager2D::StopMusic()
 {
     m_musicWanted = false;
-    if (Engine::AudioSource* music = m_musicAudioSource.Get()) {
+    if (Engine::AudioSource* music = m_musicAudioSource.Get())
+    {
         music->Stop();
     }
 }
@@ -233,11 +271,13 @@ void BaseAudioManager2D::StopMusic()
 void BaseAudioManager2D::SetMusicEnabled(bool musicEnabled)
 {
     Engine::AudioSource* music = m_musicAudioSource.Get();
-    if (!music || music->enabled() == musicEnabled) {
+    if (!music || music->enabled() == musicEnabled)
+    {
         return;
     }
     music->SetEnabled(musicEnabled); // disabling stops the track
-    if (musicEnabled && m_musicWanted) {
+    if (musicEnabled && m_musicWanted)
+    {
         music->Play();
         ApplyMusicPause();
     }
@@ -246,12 +286,16 @@ void BaseAudioManager2D::SetMusicEnabled(bool musicEnabled)
 void BaseAudioManager2D::ApplyMusicPause()
 {
     Engine::AudioSource* music = m_musicAudioSource.Get();
-    if (!music) {
+    if (!music)
+    {
         return;
     }
-    if (m_musicPausedForAd || m_musicPausedForFocus) {
+    if (m_musicPausedForAd || m_musicPausedForFocus)
+    {
         music->Pause();
-    } else {
+    }
+    else
+    {
         music->UnPause();
     }
 }
@@ -266,22 +310,30 @@ void BaseAudioManager2D::OnApplicationFocus(bool hasFocus)
 
 void BaseAudioManager2D::OnEvent(const BaseEvent& baseEvent)
 {
-    if (m_isDuplicate) {
+    if (m_isDuplicate)
+    {
         return;
     }
-    switch (baseEvent.id) {
+    switch (baseEvent.id)
+    {
     case MessageBoxEvent::ID:
-        if (const auto* e = EventCast<MessageBoxEvent>(baseEvent); e && e->isOpening) {
+        if (const auto* e = EventCast<MessageBoxEvent>(baseEvent); e && e->isOpening)
+        {
             PlaySound(e->isError ? "open_messagebox_error" : "open_messagebox_info");
         }
         break;
     case UIWindowStateEvent::ID:
-        if (const auto* e = EventCast<UIWindowStateEvent>(baseEvent); e && e->soundsEnabled) {
+        if (const auto* e = EventCast<UIWindowStateEvent>(baseEvent); e && e->soundsEnabled)
+        {
             PlaySound(e->isOpening ? "open_window" : "close_window_or_messagebox");
         }
         break;
-    case SkinUnlockedEvent::ID: PlaySound("skin_unlock"); break;
-    case SkinEquippedEvent::ID: PlaySound("skin_equip"); break;
+    case SkinUnlockedEvent::ID:
+        PlaySound("skin_unlock");
+        break;
+    case SkinEquippedEvent::ID:
+        PlaySound("skin_equip");
+        break;
     case RewardedAdShownEvent::ID:
         m_musicPausedForAd = true;
         ApplyMusicPause();
@@ -290,7 +342,8 @@ void BaseAudioManager2D::OnEvent(const BaseEvent& baseEvent)
         m_musicPausedForAd = false;
         ApplyMusicPause();
         break;
-    default: break; // UIMessageBoxClickedEvent: nothing
+    default:
+        break; // UIMessageBoxClickedEvent: nothing
     }
 }
 

@@ -17,14 +17,17 @@
 #include <string_view>
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 
-class BaseAudioManager2D : public Engine::Behaviour, public IEventListener {
+class BaseAudioManager2D : public Engine::Behaviour, public IEventListener
+{
 public:
     static constexpr std::size_t AUDIO_SOURCE_LIST_CAPACITY = 100;
 
     // When a sound id last played [s, unscaled] and the cooldown it asked for [s].
-    struct SoundMeta {
+    struct SoundMeta
+    {
         double lastTimePlayed = 0.0;
         float cooldown = 0.0f;
     };
@@ -58,7 +61,10 @@ public:
     std::vector<Engine::AudioSource*> OneShotSources() const;
 
     // Tests and tools: use this table instead of the editor-set one (before creation).
-    void UseSoundTable(std::shared_ptr<SoundTable> table) { m_soundTable = Engine::AssetRef<SoundTable>(std::move(table)); }
+    void UseSoundTable(std::shared_ptr<SoundTable> table)
+    {
+        m_soundTable = Engine::AssetRef<SoundTable>(std::move(table));
+    }
 
     void Fields(Engine::FieldVisitor& f) override { f("m_soundTable", m_soundTable); }
     void OnCreate() override;
@@ -75,14 +81,14 @@ protected:
     Engine::AssetRef<SoundTable> m_soundTable;
 
 private:
-    std::vector<Engine::Ref<Engine::AudioSource>> m_audioSourceList;             // playing one-shots
+    std::vector<Engine::Ref<Engine::AudioSource>> m_audioSourceList; // playing one-shots
     std::map<std::string, Engine::Ref<Engine::AudioSource>, std::less<>> m_loopAudioSources;
     std::map<std::string, SoundData, std::less<>> m_soundDataCache;
     std::map<std::string, SoundMeta, std::less<>> m_soundMetas;
     Engine::Ref<Engine::AudioSource> m_musicAudioSource; // on this object, looping
-    bool m_musicWanted = false;          // PlayMusic ran and StopMusic did not since
-    bool m_musicPausedForAd = false;     // between RewardedAdShownEvent and AdClosedEvent
-    bool m_musicPausedForFocus = false;  // while the application lacks focus
+    bool m_musicWanted = false;                          // PlayMusic ran and StopMusic did not since
+    bool m_musicPausedForAd = false;                     // between RewardedAdShownEvent and AdClosedEvent
+    bool m_musicPausedForFocus = false;                  // while the application lacks focus
     bool m_isDuplicate = false;
     bool m_subscribed = false;
 

@@ -4,20 +4,23 @@
 #include "engine/core/Registry.h"
 #include "helpers/audio/BaseAudioManager2D.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::ButtonSoundHandler, "ButtonSoundHandler");
 
 void ButtonSoundHandler::OnPointerDown(Engine::PointerEventData&)
 {
-    if (BaseAudioManager2D* audio = BaseAudioManager2D::InstanceBase()) {
+    if (BaseAudioManager2D* audio = BaseAudioManager2D::InstanceBase())
+    {
         audio->PlaySound(SOUND_PRESS);
     }
 }
 
 void ButtonSoundHandler::OnPointerUp(Engine::PointerEventData&)
 {
-    if (BaseAudioManager2D* audio = BaseAudioManager2D::InstanceBase()) {
+    if (BaseAudioManager2D* audio = BaseAudioManager2D::InstanceBase())
+    {
         audio->PlaySound(SOUND_RELEASE);
     }
 }

@@ -5,11 +5,13 @@
 #include "engine/core/Component.h"
 #include "engine/ui/PointerEvents.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
 class ButtonSoundHandler final : public Engine::Behaviour,
                                  public Engine::IPointerDownHandler,
-                                 public Engine::IPointerUpHandler {
+                                 public Engine::IPointerUpHandler
+{
 public:
     static constexpr const char* SOUND_PRESS = "button_click";
     static constexpr const char* SOUND_RELEASE = "button_click_release";

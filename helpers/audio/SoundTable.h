@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 
-struct SoundData {
+struct SoundData
+{
     std::string m_ID;
     Engine::AssetRef<Engine::AudioClip> m_clip;
     float m_volume = 1.0f; // [0, 1]
@@ -24,7 +26,8 @@ struct SoundData {
     }
 };
 
-class SoundTable {
+class SoundTable
+{
 public:
     static constexpr const char* DEFAULT_ASSET_PATH = "audio/sounds.json";
 

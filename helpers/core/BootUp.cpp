@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-namespace Helpers {
+namespace Helpers
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::BootUp, "BootUp");
 
@@ -28,7 +29,8 @@ void BootUp::OnStart()
 void BootUp::SetLoadingBarFill(float fill)
 {
     m_loadingBarFill = std::clamp(fill, 0.0f, 1.0f);
-    if (Engine::Image* bar = m_loadingBar.Get()) {
+    if (Engine::Image* bar = m_loadingBar.Get())
+    {
         bar->SetFillAmount(m_loadingBarFill);
     }
 }
@@ -38,24 +40,31 @@ void BootUp::OnUpdate()
     m_delayTimer.UpdateRealTime();
     m_loadingTimer.UpdateRealTime();
 
-    if (m_delayTimer.Elapsed()) {
+    if (m_delayTimer.Elapsed())
+    {
         m_delayTimer.Stop();
         m_loadStarted = true;
-        if (m_loadAsync) {
+        if (m_loadAsync)
+        {
             m_asyncOperation = Engine::SceneManager::LoadSceneAsync(MAIN_SCENE_INDEX);
-        } else {
+        }
+        else
+        {
             Engine::SceneManager::LoadScene(MAIN_SCENE_INDEX);
         }
         m_loadingTimer.Start(m_maxSmoothLoadingTime, true);
     }
 
-    if (m_asyncOperation) {
+    if (m_asyncOperation)
+    {
         float fill = std::max(m_loadingBarFill, m_asyncOperation->progress());
-        if (m_smooth) {
+        if (m_smooth)
+        {
             fill *= m_loadingTimer.Progress();
         }
         SetLoadingBarFill(fill);
-        if (m_asyncOperation->isDone()) {
+        if (m_asyncOperation->isDone())
+        {
             m_asyncOperation->allowSceneActivation = true;
             SetLoadingBarFill(1.0f);
         }

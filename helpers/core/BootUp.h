@@ -9,13 +9,16 @@
 
 #include <memory>
 
-namespace Engine {
+namespace Engine
+{
 class AsyncOperation;
 }
 
-namespace Helpers {
+namespace Helpers
+{
 
-class BootUp final : public Engine::Behaviour {
+class BootUp final : public Engine::Behaviour
+{
 public:
     static constexpr int MAIN_SCENE_INDEX = 1;
 
@@ -30,11 +33,11 @@ public:
 private:
     void SetLoadingBarFill(float fill);
 
-    float m_delayLoadScene = 5.0f;        // [s, real time] before the main scene is loaded
+    float m_delayLoadScene = 5.0f; // [s, real time] before the main scene is loaded
     bool m_loadAsync = true;
     Engine::Ref<Engine::Image> m_loadingBar; // optional; a filled image
-    bool m_smooth = true;                 // scale the bar by the smoothing timer's progress
-    float m_maxSmoothLoadingTime = 2.0f;  // [s, real time] length of the smoothing timer
+    bool m_smooth = true;                    // scale the bar by the smoothing timer's progress
+    float m_maxSmoothLoadingTime = 2.0f;     // [s, real time] length of the smoothing timer
     Timer m_delayTimer;
     std::shared_ptr<Engine::AsyncOperation> m_asyncOperation;
     Timer m_loadingTimer;

@@ -4,13 +4,15 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::DestroyTimer, "DestroyTimer");
 
 void DestroyTimer::OnStart()
 {
-    if (m_autoStart) {
+    if (m_autoStart)
+    {
         StartTimer();
     }
 }
@@ -18,7 +20,8 @@ void DestroyTimer::OnStart()
 void DestroyTimer::StartTimer()
 {
     const TimerState state = m_timer.State();
-    if (state == TimerState::Running || state == TimerState::Paused) {
+    if (state == TimerState::Running || state == TimerState::Paused)
+    {
         return; // a restart keeps the running countdown
     }
     m_timer.Start(m_duration, false);
@@ -27,11 +30,13 @@ void DestroyTimer::StartTimer()
 void DestroyTimer::OnUpdate()
 {
     m_timer.UpdateUnscaled();
-    if (!m_timer.Elapsed()) {
+    if (!m_timer.Elapsed())
+    {
         return;
     }
     m_timer.Stop();
-    if (m_handle && m_handle->IsValid()) {
+    if (m_handle && m_handle->IsValid())
+    {
         // Back to the pool, inactive; Free clears the handle.
         m_handle->Free();
         return;

@@ -8,9 +8,11 @@
 
 #include <optional>
 
-namespace Helpers {
+namespace Helpers
+{
 
-class DestroyTimer final : public Engine::Behaviour {
+class DestroyTimer final : public Engine::Behaviour
+{
 public:
     // Starts the countdown of m_duration unless it is running or paused; a disabled or elapsed
     // timer starts again.

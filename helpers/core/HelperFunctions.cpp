@@ -10,7 +10,8 @@
 #include <cctype>
 #include <cmath>
 
-namespace Helpers {
+namespace Helpers
+{
 
 const std::vector<Abbrevation> HelperFunctions::s_abbrevations = {
     {1'000'000'000'000LL, "T"},
@@ -19,17 +20,20 @@ const std::vector<Abbrevation> HelperFunctions::s_abbrevations = {
     {1'000LL, "K"},
 };
 
-namespace {
+namespace
+{
 
 // Nearest integer, ties to even, whatever rounding mode the process runs in.
 double RoundHalfEven(double x)
 {
     const double floor = std::floor(x);
     const double diff = x - floor;
-    if (diff > 0.5) {
+    if (diff > 0.5)
+    {
         return floor + 1.0;
     }
-    if (diff < 0.5) {
+    if (diff < 0.5)
+    {
         return floor;
     }
     return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
@@ -38,7 +42,8 @@ double RoundHalfEven(double x)
 // "-0" and "-0.00" are what rounding a tiny negative number gives; show them unsigned.
 std::string WithoutNegativeZero(std::string text)
 {
-    if (!text.empty() && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) {
+    if (!text.empty() && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+    {
         text.erase(0, 1);
     }
     return text;
@@ -48,14 +53,18 @@ std::string WithoutNegativeZero(std::string text)
 
 std::string HelperFunctions::FormatIdleGameGold(double number, bool noExtraZeroes)
 {
-    if (!std::isfinite(number)) {
-        Engine::Log::Error("HelperFunctions.FormatIdleGameGold: {0} is not a finite number; showing 0", number);
+    if (!std::isfinite(number))
+    {
+        Engine::Log::Error("HelperFunctions.FormatIdleGameGold: {0} is not a finite number; showing 0",
+                           number);
         return "0";
     }
     const double magnitude = std::abs(number);
-    for (const Abbrevation& row : s_abbrevations) {
+    for (const Abbrevation& row : s_abbrevations)
+    {
         const auto key = static_cast<double>(row.key);
-        if (key > magnitude) {
+        if (key > magnitude)
+        {
             continue;
         }
         const double remainder = std::fmod(number, key); // sign of the number
@@ -63,16 +72,19 @@ std::string HelperFunctions::FormatIdleGameGold(double number, bool noExtraZeroe
         // One decimal digit, by its absolute value so a negative amount reads "-1.5K". A digit
         // that rounds up to 10 would read as the next whole number; it is shown as 9.
         double digit = std::abs(RoundHalfEven(remainder / (key / 10.0)));
-        if (digit >= 10.0) {
+        if (digit >= 10.0)
+        {
             digit = 9.0;
         }
         std::string text = fmt::format("{:.0f}", whole);
-        if (digit != 0.0) {
+        if (digit != 0.0)
+        {
             text += fmt::format(".{:.0f}", digit);
         }
         return text + row.value;
     }
-    if (noExtraZeroes) {
+    if (noExtraZeroes)
+    {
         return WithoutNegativeZero(fmt::format("{}", number));
     }
     return WithoutNegativeZero(fmt::format("{:.2f}", number));
@@ -82,7 +94,8 @@ std::string HelperFunctions::FormatTimeSpanAuto(std::chrono::duration<double> sp
 {
     // Whole seconds, truncated as a span's components are.
     double total = std::trunc(span.count());
-    if (!(total > 0.0)) {
+    if (!(total > 0.0))
+    {
         total = 0.0; // also NaN
     }
     const auto seconds = static_cast<std::int64_t>(std::min(total, 9.0e15));
@@ -90,13 +103,16 @@ std::string HelperFunctions::FormatTimeSpanAuto(std::chrono::duration<double> sp
     const std::int64_t hours = seconds / 3600 % 24;
     const std::int64_t minutes = seconds / 60 % 60;
     const std::int64_t secs = seconds % 60;
-    if (days > 0) {
+    if (days > 0)
+    {
         return fmt::format("{:02}:{:02}:{:02}:{:02}", days, hours, minutes, secs);
     }
-    if (hours > 0) {
+    if (hours > 0)
+    {
         return fmt::format("{:02}:{:02}:{:02}", hours, minutes, secs);
     }
-    if (minutes > 0) {
+    if (minutes > 0)
+    {
         return fmt::format("{:02}:{:02}", minutes, secs);
     }
     return fmt::format("{:02}", secs);
@@ -106,7 +122,8 @@ std::string HelperFunctions::FormatDouble(double number)
 {
     std::string text = WithoutNegativeZero(fmt::format("{:.2f}", number));
     // A value that rounds to a whole number shows that whole number: 2.999 is "3", not "2".
-    if (text.size() >= 3 && text.compare(text.size() - 3, 3, ".00") == 0) {
+    if (text.size() >= 3 && text.compare(text.size() - 3, 3, ".00") == 0)
+    {
         text.resize(text.size() - 3);
     }
     return text;
@@ -115,16 +132,19 @@ std::string HelperFunctions::FormatDouble(double number)
 std::string HelperFunctions::FormatLongNumber(std::int64_t number)
 {
     // Digits of the magnitude, without overflow at the smallest int64.
-    const auto magnitude = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
-                                      : static_cast<unsigned long long>(number);
+    const auto magnitude =
+        number < 0 ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
     const std::string digits = std::to_string(magnitude);
     std::string out;
     out.reserve(digits.size() + digits.size() / 3 + 1);
-    if (number < 0) {
+    if (number < 0)
+    {
         out += '-';
     }
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
+    for (std::size_t i = 0; i < digits.size(); ++i)
+    {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+        {
             out += ',';
         }
         out += digits[i];
@@ -137,31 +157,35 @@ std::string HelperFunctions::FormatLongNumber(std::int64_t number)
 void HelperFunctions::FindChildrenByTag(std::vector<Engine::GameObject*>& list, Engine::Transform* parent,
                                         std::string_view tag, bool findDisabled)
 {
-    if (!parent) {
+    if (!parent)
+    {
         return;
     }
-    for (Engine::Transform* child : parent->Children()) {
+    for (Engine::Transform* child : parent->Children())
+    {
         Engine::GameObject* go = child->gameObject();
-        if (go->tag() == tag && (findDisabled || go->activeInHierarchy())) {
+        if (go->tag() == tag && (findDisabled || go->activeInHierarchy()))
+        {
             list.push_back(go);
         }
         FindChildrenByTag(list, child, tag, findDisabled);
     }
 }
 
-Engine::GameObject* HelperFunctions::FindObjectWithTagWithinChildren(Engine::GameObject* root, std::string_view tag,
-                                                                    bool findDisabled)
+Engine::GameObject* HelperFunctions::FindObjectWithTagWithinChildren(Engine::GameObject* root,
+                                                                     std::string_view tag, bool findDisabled)
 {
     std::vector<Engine::GameObject*> found = FindObjectsWithTagWithinChildren(root, tag, findDisabled);
     return found.empty() ? nullptr : found.front();
 }
 
 std::vector<Engine::GameObject*> HelperFunctions::FindObjectsWithTagWithinChildren(Engine::GameObject* root,
-                                                                                  std::string_view tag,
-                                                                                  bool findDisabled)
+                                                                                   std::string_view tag,
+                                                                                   bool findDisabled)
 {
     std::vector<Engine::GameObject*> found;
-    if (root) {
+    if (root)
+    {
         FindChildrenByTag(found, root->transform(), tag, findDisabled);
     }
     return found;
@@ -183,7 +207,8 @@ Engine::Vec2 HelperFunctions::NormalizeSafe(const Engine::Vec2& v, float epsilon
 
 float HelperFunctions::Remap(float value, float from1, float to1, float from2, float to2)
 {
-    if (to1 == from1) {
+    if (to1 == from1)
+    {
         return from2; // an empty source range has no slope; take its start
     }
     return (value - from1) / (to1 - from1) * (to2 - from2) + from2;
@@ -193,8 +218,10 @@ std::string HelperFunctions::RemoveWhiteSpace(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        if (!std::isspace(static_cast<unsigned char>(c))) {
+    for (char c : text)
+    {
+        if (!std::isspace(static_cast<unsigned char>(c)))
+        {
             out += c;
         }
     }
@@ -206,10 +233,12 @@ Engine::Mat4 HelperFunctions::CreateMatrixToMovePointOntoXZPlane(const Engine::V
     // p' = p + v * (y - p.y) / v.y: a shear along v that leaves the height y fixed and brings
     // every point to it. Without a vertical component no slide reaches the plane.
     Engine::Mat4 m(1.0f);
-    if (std::abs(v.y) < 1e-6f) {
-        Engine::Log::Error("HelperFunctions.CreateMatrixToMovePointOntoXZPlane: direction ({0}, {1}, {2}) never "
-                           "reaches height {3}",
-                           v.x, v.y, v.z, y);
+    if (std::abs(v.y) < 1e-6f)
+    {
+        Engine::Log::Error(
+            "HelperFunctions.CreateMatrixToMovePointOntoXZPlane: direction ({0}, {1}, {2}) never "
+            "reaches height {3}",
+            v.x, v.y, v.z, y);
         return m;
     }
     const float kx = v.x / v.y;

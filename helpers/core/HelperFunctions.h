@@ -12,31 +12,36 @@
 #include <string_view>
 #include <vector>
 
-namespace Engine {
+namespace Engine
+{
 class Animator;
 class Canvas;
 class Collider;
 class RectTransform;
 class Rigidbody;
 struct RaycastHit;
-}
+} // namespace Engine
 
-namespace Helpers {
+namespace Helpers
+{
 
-struct Abbrevation {
+struct Abbrevation
+{
     std::int64_t key;
     const char* value;
 };
 
 // A screen rectangle [px]: x, y of the lower-left corner (or top-left for GetRect), width, height.
-struct ScreenRect {
+struct ScreenRect
+{
     float x = 0.0f;
     float y = 0.0f;
     float width = 0.0f;
     float height = 0.0f;
 };
 
-class HelperFunctions {
+class HelperFunctions
+{
 public:
     // Largest first: the first row whose key is at most |number| names the suffix.
     static const std::vector<Abbrevation> s_abbrevations;
@@ -60,8 +65,8 @@ public:
                                   std::string_view tag, bool findDisabled);
     static Engine::GameObject* FindObjectWithTagWithinChildren(Engine::GameObject* root, std::string_view tag,
                                                                bool findDisabled);
-    static std::vector<Engine::GameObject*> FindObjectsWithTagWithinChildren(Engine::GameObject* root,
-                                                                             std::string_view tag, bool findDisabled);
+    static std::vector<Engine::GameObject*>
+    FindObjectsWithTagWithinChildren(Engine::GameObject* root, std::string_view tag, bool findDisabled);
 
     // ---- vectors and numbers ----
     // Normalises only when the squared length exceeds epsilon^2; otherwise unchanged.
@@ -82,7 +87,8 @@ public:
     static bool Contains(const ScreenRect& a, const ScreenRect& b);
 
     // ---- screen space and UI ----
-    static bool IsScreenPositionInRectangleBounds(const Engine::Vec2& screenPosition, const Engine::RectTransform* rect);
+    static bool IsScreenPositionInRectangleBounds(const Engine::Vec2& screenPosition,
+                                                  const Engine::RectTransform* rect);
     // The element's screen rectangle [px] with the origin at the top of the screen.
     static ScreenRect GetRect(const Engine::RectTransform* rect);
     // A world point through the main camera onto the canvas's plane (a world position on it);
@@ -93,14 +99,16 @@ public:
     // Hits of a capsule swept from point1 towards point2 [m], nearest first; at most 200 kept.
     // Main thread only: the hit buffer is shared, not re-entrant.
     static const std::vector<Engine::RaycastHit>& CapsuleCastAllSorted(const Engine::Vec3& point1,
-                                                                       const Engine::Vec3& point2, float radius,
+                                                                       const Engine::Vec3& point2,
+                                                                       float radius,
                                                                        Engine::LayerMask layerMask);
     // Stops the body and sets its rotation; centre of mass and inertia from its colliders again.
     static void ResetRigidbody(Engine::Rigidbody* body, const Engine::Quat& rotation);
 
     // ---- animator ----
     // False while the layer rests in the named state (not in a transition) or has no state.
-    static bool IsAnimatorPlaying(const Engine::Animator* animator, std::string_view idleStateName, int layer);
+    static bool IsAnimatorPlaying(const Engine::Animator* animator, std::string_view idleStateName,
+                                  int layer);
     static bool IsAnimatorAtClipEnd(const Engine::Animator* animator, int layer);
 };
 

@@ -13,16 +13,19 @@
 
 #include <algorithm>
 
-namespace Helpers {
+namespace Helpers
+{
 
-namespace {
+namespace
+{
 
 constexpr int CAPSULE_CAST_MAX_HITS = 200;
 
 // The one hit buffer of CapsuleCastAllSorted (main thread only).
 std::vector<Engine::RaycastHit>& SharedHitBuffer()
 {
-    static std::vector<Engine::RaycastHit> buffer = [] {
+    static std::vector<Engine::RaycastHit> buffer = []
+    {
         std::vector<Engine::RaycastHit> b;
         b.reserve(CAPSULE_CAST_MAX_HITS);
         return b;
@@ -40,7 +43,8 @@ bool HelperFunctions::IsScreenPositionInRectangleBounds(const Engine::Vec2& scre
 
 ScreenRect HelperFunctions::GetRect(const Engine::RectTransform* rect)
 {
-    if (!rect) {
+    if (!rect)
+    {
         return {};
     }
     // Engine screen space has its origin at the bottom; this rectangle's is at the top.
@@ -49,14 +53,17 @@ ScreenRect HelperFunctions::GetRect(const Engine::RectTransform* rect)
     return ScreenRect{r.x, screenHeight - (r.y + r.height), r.width, r.height};
 }
 
-Engine::Vec3 HelperFunctions::WorldToCanvasSpace(const Engine::Canvas* canvas, const Engine::Vec3& worldPosition)
+Engine::Vec3 HelperFunctions::WorldToCanvasSpace(const Engine::Canvas* canvas,
+                                                 const Engine::Vec3& worldPosition)
 {
     Engine::Camera* camera = Engine::Camera::main();
     Engine::RectTransform* plane = canvas ? canvas->rectTransform() : nullptr;
     Engine::Vec2 local(0.0f);
-    if (camera && plane) {
+    if (camera && plane)
+    {
         const Engine::Vec3 screen = camera->WorldToScreenPoint(worldPosition);
-        if (screen.z > 0.0f && plane->ScreenPointToLocalPoint({screen.x, screen.y}, local)) {
+        if (screen.z > 0.0f && plane->ScreenPointToLocalPoint({screen.x, screen.y}, local))
+        {
             return plane->TransformPoint(Engine::Vec3(local, 0.0f));
         }
     }
@@ -67,7 +74,8 @@ Engine::Vec3 HelperFunctions::WorldToCanvasSpace(const Engine::Canvas* canvas, c
 
 const std::vector<Engine::RaycastHit>& HelperFunctions::CapsuleCastAllSorted(const Engine::Vec3& point1,
                                                                              const Engine::Vec3& point2,
-                                                                             float radius, Engine::LayerMask layerMask)
+                                                                             float radius,
+                                                                             Engine::LayerMask layerMask)
 {
     // The capsule from point1 to point2 is the volume a sphere of that radius sweeps between them.
     std::vector<Engine::RaycastHit>& hits = SharedHitBuffer();
@@ -78,13 +86,15 @@ const std::vector<Engine::RaycastHit>& HelperFunctions::CapsuleCastAllSorted(con
     hits = Engine::Physics::SphereCastAll(point1, radius, direction, distance, layerMask,
                                           Engine::QueryTriggers::Ignore, CAPSULE_CAST_MAX_HITS);
     std::stable_sort(hits.begin(), hits.end(),
-                     [](const Engine::RaycastHit& a, const Engine::RaycastHit& b) { return a.distance < b.distance; });
+                     [](const Engine::RaycastHit& a, const Engine::RaycastHit& b)
+                     { return a.distance < b.distance; });
     return hits;
 }
 
 void HelperFunctions::ResetRigidbody(Engine::Rigidbody* body, const Engine::Quat& rotation)
 {
-    if (!body) {
+    if (!body)
+    {
         return;
     }
     body->SetVelocity(Engine::Vec3(0.0f));
@@ -94,13 +104,16 @@ void HelperFunctions::ResetRigidbody(Engine::Rigidbody* body, const Engine::Quat
     body->ResetInertiaTensor();
 }
 
-bool HelperFunctions::IsAnimatorPlaying(const Engine::Animator* animator, std::string_view idleStateName, int layer)
+bool HelperFunctions::IsAnimatorPlaying(const Engine::Animator* animator, std::string_view idleStateName,
+                                        int layer)
 {
-    if (!animator || layer < 0 || layer >= animator->layerCount()) {
+    if (!animator || layer < 0 || layer >= animator->layerCount())
+    {
         return false;
     }
     const Engine::AnimatorStateInfo info = animator->GetCurrentStateInfo(layer);
-    if (info.shortNameHash == 0 && info.fullPathHash == 0) {
+    if (info.shortNameHash == 0 && info.fullPathHash == 0)
+    {
         return false; // no state at all
     }
     return !(info.IsName(idleStateName) && !animator->IsInTransition(layer));
@@ -108,7 +121,8 @@ bool HelperFunctions::IsAnimatorPlaying(const Engine::Animator* animator, std::s
 
 bool HelperFunctions::IsAnimatorAtClipEnd(const Engine::Animator* animator, int layer)
 {
-    if (!animator || layer < 0 || layer >= animator->layerCount()) {
+    if (!animator || layer < 0 || layer >= animator->layerCount())
+    {
         return false;
     }
     return animator->GetCurrentStateInfo(layer).normalizedTime >= 0.999f && !animator->IsInTransition(layer);

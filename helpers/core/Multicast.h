@@ -8,10 +8,11 @@
 #include <utility>
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 
-template <class... Args>
-class Multicast {
+template <class... Args> class Multicast
+{
 public:
     using Handler = std::function<void(Args...)>;
 
@@ -24,8 +25,10 @@ public:
 
     void Remove(std::uint64_t id)
     {
-        auto it = std::find_if(m_handlers.begin(), m_handlers.end(), [&](const Entry& e) { return e.id == id; });
-        if (it != m_handlers.end()) {
+        auto it =
+            std::find_if(m_handlers.begin(), m_handlers.end(), [&](const Entry& e) { return e.id == id; });
+        if (it != m_handlers.end())
+        {
             m_handlers.erase(it);
         }
     }
@@ -37,17 +40,20 @@ public:
     void Invoke(Args... args) const
     {
         const std::vector<Entry> snapshot = m_handlers;
-        for (const Entry& e : snapshot) {
+        for (const Entry& e : snapshot)
+        {
             const bool stillSubscribed = std::any_of(m_handlers.begin(), m_handlers.end(),
                                                      [&](const Entry& h) { return h.id == e.id; });
-            if (stillSubscribed) {
+            if (stillSubscribed)
+            {
                 e.handler(args...);
             }
         }
     }
 
 private:
-    struct Entry {
+    struct Entry
+    {
         std::uint64_t id;
         Handler handler;
     };

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 
-namespace Helpers {
+namespace Helpers
+{
 
 class ObjectPool;
 
-struct ObjectHandle {
+struct ObjectHandle
+{
     Engine::Ref<Engine::GameObject> obj; // the lent object; empty when nothing was lent
     Engine::Ref<ObjectPool> pool;        // the lending pool
     int indexInPool = -1;                // slot; -1 while nothing was lent, 0 after Free

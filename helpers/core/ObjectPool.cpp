@@ -11,13 +11,15 @@
 
 #include <algorithm>
 
-namespace Helpers {
+namespace Helpers
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::ObjectPool, "ObjectPool");
 
 void ObjectHandle::Free()
 {
-    if (ObjectPool* p = pool.Get()) {
+    if (ObjectPool* p = pool.Get())
+    {
         p->FreeObject(*this);
     }
     obj.Reset();
@@ -34,14 +36,18 @@ void ObjectPool::Configure(std::shared_ptr<Engine::Template> templ, int capacity
 
 void ObjectPool::Init()
 {
-    if (m_initialized) {
+    if (m_initialized)
+    {
         return;
     }
-    if (!m_template) {
+    if (!m_template)
+    {
         Engine::Log::Error("ObjectPool {0}: no template set; the pool lends nothing", gameObject()->name());
     }
-    if (m_capacity < 0) {
-        Engine::Log::Error("ObjectPool {0}: capacity {1} is negative; using 0", gameObject()->name(), m_capacity);
+    if (m_capacity < 0)
+    {
+        Engine::Log::Error("ObjectPool {0}: capacity {1} is negative; using 0", gameObject()->name(),
+                           m_capacity);
         m_capacity = 0;
     }
 
@@ -51,13 +57,17 @@ void ObjectPool::Init()
     m_lendings.assign(count, 0);
     m_inUseCount = 0;
     m_firstFreeHint = 0;
-    if (m_template) {
-        for (std::size_t i = 0; i < count; ++i) {
+    if (m_template)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
             Engine::GameObject* copy = CreateCopy();
-            if (!copy) {
+            if (!copy)
+            {
                 break; // the template is broken; its errors are logged once
             }
-            if (i == 0) {
+            if (i == 0)
+            {
                 // A copy keeps the template root's pose as its local pose.
                 m_templateDefaultRotation = copy->transform()->localRotation();
                 m_templateDefaultScale = copy->transform()->localScale();
@@ -68,11 +78,14 @@ void ObjectPool::Init()
 
     // Both routes by which a level goes: another engine scene, or another level template.
     Engine::Ref<ObjectPool> self(this);
-    m_sceneChangedListener = Engine::Application::AddActiveSceneChangedListener([self](int, int) {
-        if (ObjectPool* p = self.Get()) {
-            p->FreeAllObjects();
-        }
-    });
+    m_sceneChangedListener = Engine::Application::AddActiveSceneChangedListener(
+        [self](int, int)
+        {
+            if (ObjectPool* p = self.Get())
+            {
+                p->FreeAllObjects();
+            }
+        });
     EventManager::AddListener(this, LoadingSceneTemplateEvent::ID);
     m_subscribed = true;
     m_initialized = true;
@@ -81,7 +94,8 @@ void ObjectPool::Init()
 Engine::GameObject* ObjectPool::CreateCopy()
 {
     Engine::GameObject* copy = Engine::Instantiate(*m_template.Get(), transform());
-    if (copy) {
+    if (copy)
+    {
         copy->SetActive(false);
     }
     return copy;
@@ -93,35 +107,42 @@ ObjectHandle ObjectPool::AcquireObject(const Engine::Vec3& position, std::option
     ObjectHandle handle;
     handle.pool = this;
     handle.indexInPool = -1;
-    if (!m_initialized) {
+    if (!m_initialized)
+    {
         Engine::Log::Error("ObjectPool {0}: AcquireObject before Init", gameObject()->name());
         return handle;
     }
 
     // Slots below m_firstFreeHint are all in use, so the scan for the lowest free slot starts there.
     bool inUseBelow = true; // every slot scanned so far was in use
-    for (std::size_t i = m_firstFreeHint; i < m_objects.size(); ++i) {
-        if (m_objectsInUse[i]) {
+    for (std::size_t i = m_firstFreeHint; i < m_objects.size(); ++i)
+    {
+        if (m_objectsInUse[i])
+        {
             continue;
         }
         Engine::GameObject* go = m_objects[i].Get();
-        if (!go && m_template) {
+        if (!go && m_template)
+        {
             // Pooled objects are never destroyed by their users; make the slot whole again.
             Engine::Log::Error("ObjectPool {0}: the object of slot {1} was destroyed; making a new copy",
                                gameObject()->name(), i);
             go = CreateCopy();
             m_objects[i] = go;
         }
-        if (!go) {
+        if (!go)
+        {
             inUseBelow = false; // free, but has no object to lend
             continue;
         }
         m_objectsInUse[i] = 1;
-        if (inUseBelow) {
+        if (inUseBelow)
+        {
             m_firstFreeHint = i + 1;
         }
         m_lendings[i] = m_nextLending++;
-        if (m_nextLending == 0) {
+        if (m_nextLending == 0)
+        {
             m_nextLending = 1;
         }
         ++m_inUseCount;
@@ -145,20 +166,23 @@ ObjectHandle ObjectPool::AcquireObject(const Engine::Vec3& position, std::option
 void ObjectPool::FreeObject(const ObjectHandle& handle)
 {
     const int index = handle.indexInPool;
-    if (handle.pool.Get() != this || index < 0 || index >= static_cast<int>(m_objects.size()) || !handle.obj) {
+    if (handle.pool.Get() != this || index < 0 || index >= static_cast<int>(m_objects.size()) || !handle.obj)
+    {
         Engine::Log::Warning("ObjectPool {0}: FreeObject ignored a handle that holds no object of this pool "
                              "(slot {1})",
                              gameObject()->name(), index);
         return;
     }
     const auto slot = static_cast<std::size_t>(index);
-    if (handle.lending != m_lendings[slot] || !(m_objects[slot] == handle.obj.Get())) {
+    if (handle.lending != m_lendings[slot] || !(m_objects[slot] == handle.obj.Get()))
+    {
         // Kept past a level change: the slot was lent to someone else since.
-        Engine::Log::Warning("ObjectPool {0}: FreeObject ignored a stale handle of slot {1}", gameObject()->name(),
-                             index);
+        Engine::Log::Warning("ObjectPool {0}: FreeObject ignored a stale handle of slot {1}",
+                             gameObject()->name(), index);
         return;
     }
-    if (!m_objectsInUse[slot]) {
+    if (!m_objectsInUse[slot])
+    {
         return; // already back (freed twice, or taken back at a level change)
     }
     TakeBack(index);
@@ -166,10 +190,14 @@ void ObjectPool::FreeObject(const ObjectHandle& handle)
 
 void ObjectPool::FreeAllObjects()
 {
-    for (std::size_t i = 0; i < m_objects.size(); ++i) {
-        if (m_objectsInUse[i]) {
+    for (std::size_t i = 0; i < m_objects.size(); ++i)
+    {
+        if (m_objectsInUse[i])
+        {
             TakeBack(static_cast<int>(i));
-        } else if (Engine::GameObject* go = m_objects[i].Get(); go && go->activeSelf()) {
+        }
+        else if (Engine::GameObject* go = m_objects[i].Get(); go && go->activeSelf())
+        {
             go->SetActive(false);
         }
     }
@@ -178,21 +206,25 @@ void ObjectPool::FreeAllObjects()
 void ObjectPool::TakeBack(int index)
 {
     const auto slot = static_cast<std::size_t>(index);
-    if (m_objectsInUse[slot]) {
+    if (m_objectsInUse[slot])
+    {
         m_objectsInUse[slot] = 0;
         --m_inUseCount;
         m_firstFreeHint = std::min(m_firstFreeHint, slot);
     }
     Engine::GameObject* go = m_objects[slot].Get();
-    if (!go) {
+    if (!go)
+    {
         return;
     }
-    if (auto* timer = go->GetComponent<DestroyTimer>()) {
+    if (auto* timer = go->GetComponent<DestroyTimer>())
+    {
         timer->StopTimer();
     }
     go->SetActive(false);
     // A user may have parented it into the level; it must not go down with that level.
-    if (go->transform()->parent() != transform()) {
+    if (go->transform()->parent() != transform())
+    {
         go->transform()->SetParent(transform(), false);
     }
 }
@@ -205,7 +237,8 @@ bool ObjectPool::IsSlotInUse(int index) const
 
 Engine::GameObject* ObjectPool::ObjectAt(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(m_objects.size())) {
+    if (index < 0 || index >= static_cast<int>(m_objects.size()))
+    {
         return nullptr;
     }
     return m_objects[static_cast<std::size_t>(index)].Get();
@@ -213,9 +246,11 @@ Engine::GameObject* ObjectPool::ObjectAt(int index) const
 
 void ObjectPool::OnEvent(const BaseEvent& baseEvent)
 {
-    if (const auto* e = EventCast<LoadingSceneTemplateEvent>(baseEvent)) {
+    if (const auto* e = EventCast<LoadingSceneTemplateEvent>(baseEvent))
+    {
         // The first of the pair: the old level is about to be destroyed.
-        if (!e->newSceneLoaded) {
+        if (!e->newSceneLoaded)
+        {
             FreeAllObjects();
         }
     }
@@ -223,7 +258,8 @@ void ObjectPool::OnEvent(const BaseEvent& baseEvent)
 
 void ObjectPool::OnDestroy()
 {
-    if (m_subscribed) {
+    if (m_subscribed)
+    {
         EventManager::RemoveListener(this, LoadingSceneTemplateEvent::ID);
         Engine::Application::RemoveActiveSceneChangedListener(m_sceneChangedListener);
         m_subscribed = false;

@@ -14,9 +14,11 @@
 #include <optional>
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 
-class ObjectPool final : public Engine::Behaviour, public IEventListener {
+class ObjectPool final : public Engine::Behaviour, public IEventListener
+{
 public:
     static constexpr int DEFAULT_CAPACITY = 100;
 
@@ -28,7 +30,8 @@ public:
     // Lends the lowest free slot, placed at `position` (world), with `rotation` (world) and
     // `scale` (local) or else the template's own. A full pool logs a warning and returns a handle
     // without object.
-    ObjectHandle AcquireObject(const Engine::Vec3& position, std::optional<Engine::Quat> rotation = std::nullopt,
+    ObjectHandle AcquireObject(const Engine::Vec3& position,
+                               std::optional<Engine::Quat> rotation = std::nullopt,
                                std::optional<Engine::Vec3> scale = std::nullopt);
     // Takes the handle's slot back (the handle itself is unchanged; ObjectHandle::Free clears it).
     // A handle of another pool, of a full pool or of an earlier lending of the slot is refused
@@ -70,7 +73,7 @@ private:
     std::vector<std::uint32_t> m_lendings;                  // number of the slot's latest lending
     std::uint32_t m_nextLending = 1;                        // 0 is "no lending"
     int m_inUseCount = 0;
-    std::size_t m_firstFreeHint = 0; // every slot below it is in use
+    std::size_t m_firstFreeHint = 0;                                // every slot below it is in use
     Engine::Quat m_templateDefaultRotation{1.0f, 0.0f, 0.0f, 0.0f}; // the template root's rotation
     Engine::Vec3 m_templateDefaultScale{1.0f};                      // the template root's local scale
     int m_sceneChangedListener = 0;

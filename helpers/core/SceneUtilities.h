@@ -7,16 +7,19 @@
 #include "engine/core/Ref.h"
 #include "helpers/core/Multicast.h"
 
-namespace Engine {
+namespace Engine
+{
 class Collider;
 class Rigidbody;
-}
+} // namespace Engine
 
-namespace Helpers {
+namespace Helpers
+{
 
 // Raises enter, stay (every physics step) and exit of its object's trigger volume with the other
 // collider. Subscribers unsubscribe themselves when they go.
-class TriggerEventForwarder final : public Engine::Behaviour {
+class TriggerEventForwarder final : public Engine::Behaviour
+{
 public:
     Multicast<Engine::Collider*> OnTriggerEnterEvent;
     Multicast<Engine::Collider*> OnTriggerStayEvent;
@@ -29,7 +32,8 @@ public:
 
 // Adds a constant downward force [N] on the body of the same object every physics step, on top
 // of the world's gravity.
-class ExtraGravity final : public Engine::Behaviour {
+class ExtraGravity final : public Engine::Behaviour
+{
 public:
     void Fields(Engine::FieldVisitor& f) override { f("m_gravity", m_gravity); }
     void OnCreate() override;
@@ -44,12 +48,14 @@ private:
 
 // Development aids: the object is taken out at creation, before any of its components starts,
 // so it never appears in the game.
-class OnlyActiveInDebug final : public Engine::Behaviour {
+class OnlyActiveInDebug final : public Engine::Behaviour
+{
 public:
     void OnCreate() override;
 };
 
-class OnlyActiveInEditor final : public Engine::Behaviour {
+class OnlyActiveInEditor final : public Engine::Behaviour
+{
 public:
     void OnCreate() override;
 };

@@ -6,7 +6,8 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::TimeScaleManager, "TimeScaleManager");
 
@@ -18,7 +19,8 @@ float TimeScaleManager::s_fixedDeltaTimeDefault = 0.02f;
 
 void TimeScaleManager::Pause()
 {
-    if (s_refCount == 0) {
+    if (s_refCount == 0)
+    {
         s_gamePaused = true;
         ApplyTimeScale();
     }
@@ -27,18 +29,23 @@ void TimeScaleManager::Pause()
 
 void TimeScaleManager::Unpause()
 {
-    if (s_refCount == 0) {
+    if (s_refCount == 0)
+    {
         return;
     }
     --s_refCount;
-    if (s_refCount == 0) {
+    if (s_refCount == 0)
+    {
         s_gamePaused = false;
         // Without focus game time stays stopped; the frame step would set it anyway.
         ApplyTimeScale();
     }
 }
 
-bool TimeScaleManager::IsPaused() { return Engine::Time::TimeScale() == 0.0f; }
+bool TimeScaleManager::IsPaused()
+{
+    return Engine::Time::TimeScale() == 0.0f;
+}
 
 void TimeScaleManager::ApplyTimeScale()
 {
@@ -48,7 +55,8 @@ void TimeScaleManager::ApplyTimeScale()
 
 void TimeScaleManager::OnCreate()
 {
-    if (TimeScaleManager* existing = Instance(); existing && existing != this) {
+    if (TimeScaleManager* existing = Instance(); existing && existing != this)
+    {
         Engine::Object::Destroy(gameObject());
         return;
     }
@@ -58,7 +66,8 @@ void TimeScaleManager::OnCreate()
 
 void TimeScaleManager::OnUpdate()
 {
-    if (Instance() != this) {
+    if (Instance() != this)
+    {
         return;
     }
     ApplyTimeScale();
@@ -69,14 +78,16 @@ void TimeScaleManager::OnUpdate()
 
 void TimeScaleManager::OnDestroy()
 {
-    if (Instance() == this) {
+    if (Instance() == this)
+    {
         s_instance.Reset();
     }
 }
 
 void TimeScaleManager::OnApplicationFocus(bool hasFocus)
 {
-    if (Instance() == this) {
+    if (Instance() == this)
+    {
         s_hasFocus = hasFocus;
     }
 }

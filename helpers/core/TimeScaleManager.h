@@ -5,10 +5,12 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
 // One per process, on a persistent object; a second one destroys its object at creation.
-class TimeScaleManager final : public Engine::Behaviour {
+class TimeScaleManager final : public Engine::Behaviour
+{
 public:
     static TimeScaleManager* Instance() { return s_instance.Get(); }
 
@@ -29,10 +31,10 @@ private:
     static void ApplyTimeScale();
 
     static Engine::Ref<TimeScaleManager> s_instance;
-    static int s_refCount;                  // outstanding pause requests
-    static bool s_gamePaused;               // s_refCount > 0
-    static bool s_hasFocus;                 // last focus notification (the engine's query counts too)
-    static float s_fixedDeltaTimeDefault;   // [s] the engine's physics step at creation
+    static int s_refCount;                // outstanding pause requests
+    static bool s_gamePaused;             // s_refCount > 0
+    static bool s_hasFocus;               // last focus notification (the engine's query counts too)
+    static float s_fixedDeltaTimeDefault; // [s] the engine's physics step at creation
 };
 
 } // namespace Helpers

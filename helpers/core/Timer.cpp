@@ -6,22 +6,29 @@
 
 #include <algorithm>
 
-namespace Helpers {
+namespace Helpers
+{
 
 const char* TimerStateName(TimerState state)
 {
-    switch (state) {
-    case TimerState::Disabled: return "Disabled";
-    case TimerState::Running: return "Running";
-    case TimerState::Elapsed: return "Elapsed";
-    case TimerState::Paused: return "Paused";
+    switch (state)
+    {
+    case TimerState::Disabled:
+        return "Disabled";
+    case TimerState::Running:
+        return "Running";
+    case TimerState::Elapsed:
+        return "Elapsed";
+    case TimerState::Paused:
+        return "Paused";
     }
     return "Unknown";
 }
 
 void Timer::Start(float duration, bool realTime)
 {
-    if (!(duration >= 0.0f)) {
+    if (!(duration >= 0.0f))
+    {
         Engine::Log::Error("Timer.Start: duration must be 0 or more, got {0}; using 0", duration);
         duration = 0.0f;
     }
@@ -34,30 +41,45 @@ void Timer::Start(float duration, bool realTime)
 
 void Timer::Pause()
 {
-    if (m_state == TimerState::Running || m_state == TimerState::Elapsed) {
+    if (m_state == TimerState::Running || m_state == TimerState::Elapsed)
+    {
         m_state = TimerState::Paused;
     }
 }
 
 void Timer::Unpause()
 {
-    if (m_state == TimerState::Paused) {
+    if (m_state == TimerState::Paused)
+    {
         m_state = TimerState::Running;
     }
 }
 
-void Timer::UpdateScaled() { UpdateCustom(Engine::Time::DeltaTime()); }
-void Timer::UpdateUnscaled() { UpdateCustom(Engine::Time::UnscaledDeltaTime()); }
+void Timer::UpdateScaled()
+{
+    UpdateCustom(Engine::Time::DeltaTime());
+}
+void Timer::UpdateUnscaled()
+{
+    UpdateCustom(Engine::Time::UnscaledDeltaTime());
+}
 void Timer::UpdateUnscaledClamped(float maxDeltaTime)
 {
     UpdateCustom(std::min(Engine::Time::UnscaledDeltaTime(), maxDeltaTime));
 }
-void Timer::UpdateFixed() { UpdateCustom(Engine::Time::FixedDeltaTime()); }
-void Timer::UpdateFixedUnscaled() { UpdateCustom(Engine::Time::FixedUnscaledDeltaTime()); }
+void Timer::UpdateFixed()
+{
+    UpdateCustom(Engine::Time::FixedDeltaTime());
+}
+void Timer::UpdateFixedUnscaled()
+{
+    UpdateCustom(Engine::Time::FixedUnscaledDeltaTime());
+}
 
 void Timer::UpdateCustom(float deltaTime)
 {
-    if (m_state != TimerState::Running) {
+    if (m_state != TimerState::Running)
+    {
         return;
     }
     m_timer += deltaTime;
@@ -66,7 +88,8 @@ void Timer::UpdateCustom(float deltaTime)
 
 void Timer::UpdateRealTime()
 {
-    if (m_state != TimerState::Running) {
+    if (m_state != TimerState::Running)
+    {
         return;
     }
     m_timer = static_cast<float>(Engine::Time::RealtimeSinceStartup() - m_realTimeStarted);
@@ -75,14 +98,16 @@ void Timer::UpdateRealTime()
 
 void Timer::TestElapsed()
 {
-    if (m_timer > m_duration) {
+    if (m_timer > m_duration)
+    {
         m_state = TimerState::Elapsed;
     }
 }
 
 float Timer::Progress() const
 {
-    if (m_state == TimerState::Disabled || m_duration == 0.0f) {
+    if (m_state == TimerState::Disabled || m_duration == 0.0f)
+    {
         return 1.0f;
     }
     return std::clamp(m_timer / m_duration, 0.0f, 1.0f);

@@ -2,13 +2,21 @@
 // time the owner chooses: scaled, unscaled, physics-step, custom or real time.
 #pragma once
 
-namespace Helpers {
+namespace Helpers
+{
 
-enum class TimerState : int { Disabled = 0, Running = 1, Elapsed = 2, Paused = 3 };
+enum class TimerState : int
+{
+    Disabled = 0,
+    Running = 1,
+    Elapsed = 2,
+    Paused = 3
+};
 
 const char* TimerStateName(TimerState state);
 
-class Timer {
+class Timer
+{
 public:
     // Restarts the timer in any state. duration [seconds] must be >= 0 (a negative one is
     // logged and taken as 0). A real-time timer notes the real time since start-up and is
@@ -50,10 +58,10 @@ private:
     void TestElapsed();
 
     TimerState m_state = TimerState::Disabled;
-    float m_timer = 0.0f;             // [s] counted since Start
-    float m_duration = 0.0f;          // [s]
+    float m_timer = 0.0f;    // [s] counted since Start
+    float m_duration = 0.0f; // [s]
     bool m_realTime = false;
-    double m_realTimeStarted = 0.0;   // [s, real time since start-up]; real-time timers only
+    double m_realTimeStarted = 0.0; // [s, real time since start-up]; real-time timers only
 };
 
 } // namespace Helpers

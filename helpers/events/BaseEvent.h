@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
-namespace Helpers {
+namespace Helpers
+{
 
 // Events are small heap objects. A queued event is owned by the bus until it has been
 // dispatched; an immediate event is owned by its sender and lives only for the call.
-class BaseEvent {
+class BaseEvent
+{
 public:
     virtual ~BaseEvent() = default;
 
@@ -21,8 +23,7 @@ protected:
 };
 
 // Downcast after a switch on `id`: null when the event is not of class T.
-template <class T>
-const T* EventCast(const BaseEvent& baseEvent)
+template <class T> const T* EventCast(const BaseEvent& baseEvent)
 {
     return baseEvent.id == T::ID ? static_cast<const T*>(&baseEvent) : nullptr;
 }

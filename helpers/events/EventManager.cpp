@@ -11,9 +11,11 @@
 #include <chrono>
 #include <iterator>
 
-namespace Helpers {
+namespace Helpers
+{
 
-namespace {
+namespace
+{
 
 double SteadySeconds()
 {
@@ -26,7 +28,8 @@ double SteadySeconds()
 bool IsValidId(std::uint32_t eventId, const char* operation)
 {
     assert(eventId != 0 && "event id 0 is invalid");
-    if (eventId == 0) {
+    if (eventId == 0)
+    {
         Engine::Log::Error("EventManager.{0}: event id 0 is invalid; ignored", operation);
         return false;
     }
@@ -45,7 +48,8 @@ void EventBus::SetRealTimeClock(RealTimeClock clock)
 
 void EventBus::AddListener(IEventListener* listener, std::uint32_t eventId)
 {
-    if (!listener || !IsValidId(eventId, "AddListener")) {
+    if (!listener || !IsValidId(eventId, "AddListener"))
+    {
         return;
     }
     std::lock_guard lock(m_lockObj);
@@ -56,12 +60,15 @@ void EventBus::RemoveListener(IEventListener* listener, std::uint32_t eventId)
 {
     std::lock_guard lock(m_lockObj);
     auto it = m_listenerMap.find(eventId);
-    if (it == m_listenerMap.end()) {
+    if (it == m_listenerMap.end())
+    {
         return;
     }
     auto& entries = it->second.entries;
-    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
-        if (e->listener == listener) {
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+    {
+        if (e->listener == listener)
+        {
             entries.erase(std::next(e).base());
             ++it->second.removals;
             return;
@@ -71,11 +78,13 @@ void EventBus::RemoveListener(IEventListener* listener, std::uint32_t eventId)
 
 bool EventBus::QueueEvent(std::unique_ptr<BaseEvent> event)
 {
-    if (!event || !IsValidId(event->id, "QueueEvent")) {
+    if (!event || !IsValidId(event->id, "QueueEvent"))
+    {
         return false;
     }
     std::lock_guard lock(m_lockObj);
-    if (m_listenerMap.find(event->id) == m_listenerMap.end()) {
+    if (m_listenerMap.find(event->id) == m_listenerMap.end())
+    {
         return false;
     }
     m_incoming.push_back(std::move(event));
@@ -86,7 +95,8 @@ bool EventBus::ProcessEventNow(const BaseEvent& event)
 {
     std::lock_guard lock(m_lockObj);
     auto it = m_listenerMap.find(event.id);
-    if (it == m_listenerMap.end()) {
+    if (it == m_listenerMap.end())
+    {
         return false;
     }
     Dispatch(it->second, event);
@@ -103,24 +113,30 @@ void EventBus::Process(float maxTime)
     // What was queued until now joins the drain behind what the last drain left over, so
     // the order of queueing holds across a drain that ran out of budget. From here on every
     // QueueEvent (also from listeners below) lands in `incoming` and waits for a later call.
-    if (drain.empty()) {
+    if (drain.empty())
+    {
         drain.swap(incoming);
-    } else {
+    }
+    else
+    {
         std::move(incoming.begin(), incoming.end(), std::back_inserter(drain));
         incoming.clear();
     }
 
-    while (!drain.empty()) {
+    while (!drain.empty())
+    {
         std::unique_ptr<BaseEvent> event = std::move(drain.front());
         drain.pop_front();
         auto it = m_listenerMap.find(event->id);
-        if (it == m_listenerMap.end()) {
+        if (it == m_listenerMap.end())
+        {
             continue;
         }
         // An exception from a listener leaves here with the lock released; this event is
         // lost for the remaining listeners and the rest of the drain waits for the next call.
         Dispatch(it->second, *event);
-        if (m_clock() - start > static_cast<double>(maxTime)) {
+        if (m_clock() - start > static_cast<double>(maxTime))
+        {
             break;
         }
     }
@@ -136,21 +152,28 @@ void EventBus::Dispatch(ListenerList& list, const BaseEvent& event)
     std::vector<Entry> heapEntries;
     const std::size_t count = list.entries.size();
     const Entry* snapshot = nullptr;
-    if (count <= INLINE_ENTRIES) {
+    if (count <= INLINE_ENTRIES)
+    {
         std::copy(list.entries.begin(), list.entries.end(), inlineEntries.begin());
         snapshot = inlineEntries.data();
-    } else {
+    }
+    else
+    {
         heapEntries = list.entries;
         snapshot = heapEntries.data();
     }
 
     const std::uint64_t removalsAtStart = list.removals;
-    for (std::size_t i = count; i-- > 0;) {
+    for (std::size_t i = count; i-- > 0;)
+    {
         const Entry& entry = snapshot[i];
-        if (list.removals != removalsAtStart) {
-            const bool stillSubscribed = std::any_of(list.entries.begin(), list.entries.end(),
-                [&](const Entry& e) { return e.serial == entry.serial; });
-            if (!stillSubscribed) {
+        if (list.removals != removalsAtStart)
+        {
+            const bool stillSubscribed =
+                std::any_of(list.entries.begin(), list.entries.end(),
+                            [&](const Entry& e) { return e.serial == entry.serial; });
+            if (!stillSubscribed)
+            {
                 continue;
             }
         }
@@ -189,13 +212,16 @@ EventBus& EventManager::Bus()
 {
     // Deliberately never destroyed: listeners of static lifetime may still remove themselves
     // during process exit.
-    static EventBus* bus = [] {
+    static EventBus* bus = []
+    {
         auto* b = new EventBus();
         // The platform's clock: real in a window, virtual (and so deterministic) headless.
-        b->SetRealTimeClock([] {
-            Engine::Platform* platform = Engine::Application::GetPlatform();
-            return platform ? platform->Now() : SteadySeconds();
-        });
+        b->SetRealTimeClock(
+            []
+            {
+                Engine::Platform* platform = Engine::Application::GetPlatform();
+                return platform ? platform->Now() : SteadySeconds();
+            });
         return b;
     }();
     return *bus;

@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 
 // One bus instance. The game uses the single instance behind EventManager; tests make their
 // own so that they can drive the clock and start from an empty bus.
@@ -24,7 +25,8 @@ namespace Helpers {
 // Every operation holds a re-entrant lock for its whole body, dispatch included, so a listener
 // may add, remove, queue or dispatch from inside OnEvent, and callbacks delivered on another
 // thread are serialised with the per-frame drain.
-class EventBus {
+class EventBus
+{
 public:
     // Real time since start-up [seconds]; only differences are used. Not affected by pause.
     using RealTimeClock = std::function<double()>;
@@ -48,8 +50,7 @@ public:
     // and returns true; otherwise the event is dropped and the result is false.
     bool QueueEvent(std::unique_ptr<BaseEvent> event);
 
-    template <class T, class... Args>
-    bool Queue(Args&&... args)
+    template <class T, class... Args> bool Queue(Args&&... args)
     {
         return QueueEvent(std::make_unique<T>(std::forward<Args>(args)...));
     }
@@ -74,13 +75,15 @@ public:
     void Reset();
 
 private:
-    struct Entry {
+    struct Entry
+    {
         IEventListener* listener;
         // Unique per subscription, so that a dispatch can tell whether this very entry is
         // still subscribed after listeners changed the list under it.
         std::uint64_t serial;
     };
-    struct ListenerList {
+    struct ListenerList
+    {
         std::vector<Entry> entries; // in order of subscription
         // Bumped on every removal; a dispatch whose list did not change skips the lookup.
         std::uint64_t removals = 0;
@@ -101,21 +104,27 @@ private:
 };
 
 // Static access to the one bus of the process (created on first use, never torn down).
-class EventManager {
+class EventManager
+{
 public:
     // The frame step's budget for the drain [seconds, real time]: 1/180 s.
     static constexpr float PROCESS_MAX_TIME = 1.0f / 180.0f;
 
     static EventBus& Bus();
 
-    static void AddListener(IEventListener* listener, std::uint32_t eventId) { Bus().AddListener(listener, eventId); }
-    static void RemoveListener(IEventListener* listener, std::uint32_t eventId) { Bus().RemoveListener(listener, eventId); }
+    static void AddListener(IEventListener* listener, std::uint32_t eventId)
+    {
+        Bus().AddListener(listener, eventId);
+    }
+    static void RemoveListener(IEventListener* listener, std::uint32_t eventId)
+    {
+        Bus().RemoveListener(listener, eventId);
+    }
     static bool QueueEvent(std::unique_ptr<BaseEvent> event) { return Bus().QueueEvent(std::move(event)); }
     static bool ProcessEventNow(const BaseEvent& event) { return Bus().ProcessEventNow(event); }
     static void Process(float maxTime) { Bus().Process(maxTime); }
 
-    template <class T, class... Args>
-    static bool Queue(Args&&... args)
+    template <class T, class... Args> static bool Queue(Args&&... args)
     {
         return Bus().Queue<T>(std::forward<Args>(args)...);
     }

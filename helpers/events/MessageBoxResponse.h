@@ -1,9 +1,11 @@
 // The answers of a message box, as bit flags: a response mask combines them.
 #pragma once
 
-namespace Helpers {
+namespace Helpers
+{
 
-enum class MessageBoxResponse : int {
+enum class MessageBoxResponse : int
+{
     None = 0,
     OK = 1,
     Cancel = 2,

@@ -12,16 +12,16 @@
 
 namespace Helpers::Nrbf
 {
-    struct ReadLimits
-    {
-        uint32_t maxDepth = 64;              // nesting of records written in place [records]
-        uint32_t maxRank = 32;               // dimensions of one array
-        uint32_t maxNullRunValues = 1u << 20; // elements that null runs may add beyond the input size
-    };
+struct ReadLimits
+{
+    uint32_t maxDepth = 64;               // nesting of records written in place [records]
+    uint32_t maxRank = 32;                // dimensions of one array
+    uint32_t maxNullRunValues = 1u << 20; // elements that null runs may add beyond the input size
+};
 
-    // Reads the message at the start of `bytes`. Bytes after its message-end record are ignored.
-    // On success every object value in the graph holds an object index; the graph's views point
-    // into `bytes`, which must outlive it. On failure returns false, leaves the graph cleared and
-    // sets `error` to what was wrong and at which byte offset.
-    bool Read(std::span<const uint8_t> bytes, Graph& graph, std::string& error, const ReadLimits& limits = {});
-}
+// Reads the message at the start of `bytes`. Bytes after its message-end record are ignored.
+// On success every object value in the graph holds an object index; the graph's views point
+// into `bytes`, which must outlive it. On failure returns false, leaves the graph cleared and
+// sets `error` to what was wrong and at which byte offset.
+bool Read(std::span<const uint8_t> bytes, Graph& graph, std::string& error, const ReadLimits& limits = {});
+} // namespace Helpers::Nrbf

@@ -11,7 +11,7 @@
 
 namespace Helpers::Nrbf
 {
-    // Appends the message for `graph` (rooted at graph.root) to `out`. The graph must be well formed:
-    // object values index existing objects, class members match their ClassInfo.
-    void Write(const Graph& graph, std::vector<uint8_t>& out);
-}
+// Appends the message for `graph` (rooted at graph.root) to `out`. The graph must be well formed:
+// object values index existing objects, class members match their ClassInfo.
+void Write(const Graph& graph, std::vector<uint8_t>& out);
+} // namespace Helpers::Nrbf

@@ -5,7 +5,8 @@
 #include "engine/core/Registry.h"
 #include "engine/ui/Selectable.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::UIEmptyElement, "UIEmptyElement");
 
@@ -22,7 +23,9 @@ void UIElement::Construct(const std::string& name, UILifeTime lifeTime, int laye
 
 void UIElement::SetInteractable(bool interactable)
 {
-    for (Engine::Button* button : gameObject()->GetComponentsInChildren<Engine::Button>(/*includeInactive=*/true)) {
+    for (Engine::Button* button :
+         gameObject()->GetComponentsInChildren<Engine::Button>(/*includeInactive=*/true))
+    {
         button->SetInteractable(interactable);
     }
     m_interactable = interactable;
@@ -30,10 +33,16 @@ void UIElement::SetInteractable(bool interactable)
 
 void UIElement::StartClose(FinalAction finalAction)
 {
-    switch (finalAction) {
-    case FinalAction::DestroySelf: Engine::Object::Destroy(gameObject()); break;
-    case FinalAction::DisableSelf: gameObject()->SetActive(false); break;
-    default: break;
+    switch (finalAction)
+    {
+    case FinalAction::DestroySelf:
+        Engine::Object::Destroy(gameObject());
+        break;
+    case FinalAction::DisableSelf:
+        gameObject()->SetActive(false);
+        break;
+    default:
+        break;
     }
 }
 

@@ -9,11 +9,13 @@
 
 #include <string>
 
-namespace Helpers {
+namespace Helpers
+{
 
 class UIManager;
 
-class UIElement : public Engine::Behaviour {
+class UIElement : public Engine::Behaviour
+{
 public:
     // Interactable, not removed, not disabling others; renames the object to `name` and keeps the
     // life time, the layer and whether it came through the unique path.
@@ -44,6 +46,8 @@ protected:
     bool m_isUnique = false;
 };
 
-class UIEmptyElement final : public UIElement {};
+class UIEmptyElement final : public UIElement
+{
+};
 
 } // namespace Helpers

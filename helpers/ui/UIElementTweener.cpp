@@ -6,7 +6,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::UIElementTweener, "UIElementTweener");
 
@@ -14,7 +15,8 @@ void UIElementTweener::OnCreate()
 {
     m_transform = dynamic_cast<Engine::RectTransform*>(transform());
     Engine::Graphic* graphic = gameObject()->GetComponent<Engine::Image>();
-    if (!graphic) {
+    if (!graphic)
+    {
         graphic = gameObject()->GetComponent<Engine::Text>();
     }
     m_graphic = graphic;
@@ -29,21 +31,27 @@ void UIElementTweener::BuildSequence()
     m_sequence = Engine::Tweens::NewSequence();
     const float speed = m_animationSpeed > 0.0f ? m_animationSpeed : 1.0f;
     Engine::RectTransform* rect = m_transform.Get();
-    for (const UITweenStep& step : m_steps) {
+    for (const UITweenStep& step : m_steps)
+    {
         const float d = step.duration / speed;
-        switch (step.type) {
+        switch (step.type)
+        {
         case UITweenStepType::Delay:
-            if (d > 0.0f) {
+            if (d > 0.0f)
+            {
                 m_sequence.AppendInterval(d);
             }
             break;
-        case UITweenStepType::Scale: m_sequence.Append(Engine::Tweens::ScaleTo(transform(), step.endValue1D, d)); break;
+        case UITweenStepType::Scale:
+            m_sequence.Append(Engine::Tweens::ScaleTo(transform(), step.endValue1D, d));
+            break;
         case UITweenStepType::ScaleNonUniform:
-            m_sequence.Append(
-                Engine::Tweens::ScaleTo(transform(), Engine::Vec3(step.endValue2D.x, step.endValue2D.y, 0.0f), d));
+            m_sequence.Append(Engine::Tweens::ScaleTo(
+                transform(), Engine::Vec3(step.endValue2D.x, step.endValue2D.y, 0.0f), d));
             break;
         case UITweenStepType::MoveAnchorPos:
-            if (rect) {
+            if (rect)
+            {
                 m_sequence.Append(Engine::Tweens::AnchorPosTo(rect, step.endValue2D, d));
             }
             break;
@@ -54,7 +62,8 @@ void UIElementTweener::BuildSequence()
 
 void UIElementTweener::ResetPlacement()
 {
-    if (m_resetPosition) {
+    if (m_resetPosition)
+    {
         transform()->SetPosition(m_startPos);
     }
     transform()->SetLocalScale(m_startScale);
@@ -62,15 +71,18 @@ void UIElementTweener::ResetPlacement()
 
 void UIElementTweener::OnEnable()
 {
-    if (m_created && m_autoPlay) {
+    if (m_created && m_autoPlay)
+    {
         PlayAnimation();
     }
 }
 
 void UIElementTweener::PlayAnimation()
 {
-    if (m_sequence) {
-        if (m_sequence.IsPlaying()) {
+    if (m_sequence)
+    {
+        if (m_sequence.IsPlaying())
+        {
             return;
         }
         ResetPlacement();
@@ -84,7 +96,8 @@ void UIElementTweener::PlayAnimation()
 
 void UIElementTweener::OnDestroy()
 {
-    if (m_sequence) {
+    if (m_sequence)
+    {
         m_sequence.Kill();
     }
 }

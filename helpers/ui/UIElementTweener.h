@@ -13,12 +13,20 @@
 
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 
-enum class UITweenStepType : int { Delay = 0, Scale = 1, ScaleNonUniform = 2, MoveAnchorPos = 3 };
+enum class UITweenStepType : int
+{
+    Delay = 0,
+    Scale = 1,
+    ScaleNonUniform = 2,
+    MoveAnchorPos = 3
+};
 TOLLBROOK_ENUM(UITweenStepType, {"Delay", 0}, {"Scale", 1}, {"ScaleNonUniform", 2}, {"MoveAnchorPos", 3})
 
-struct UITweenStep {
+struct UITweenStep
+{
     UITweenStepType type = UITweenStepType::Delay;
     float duration = 1.0f;         // [s, unscaled] at animation speed 1
     float endValue1D = 0.0f;       // Scale: the uniform scale
@@ -33,7 +41,8 @@ struct UITweenStep {
     }
 };
 
-class UIElementTweener : public Engine::Behaviour {
+class UIElementTweener : public Engine::Behaviour
+{
 public:
     // Nothing while the sequence plays; otherwise back to the recorded placement and play.
     void PlayAnimation();
@@ -61,7 +70,7 @@ private:
     float m_animationSpeed = 1.0f; // durations are divided by it
     std::vector<UITweenStep> m_steps;
 
-    Engine::Sequence m_sequence; // tests false once the library disposed of it (after completing)
+    Engine::Sequence m_sequence;     // tests false once the library disposed of it (after completing)
     Engine::Vec3 m_startPos{0.0f};   // world position at creation
     Engine::Vec3 m_startScale{1.0f}; // local scale at creation
     Engine::Ref<Engine::RectTransform> m_transform;

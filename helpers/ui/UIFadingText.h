@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 
-struct FadingTextStep {
-    float duration = 1.0f;             // [s, scaled]
-    Engine::Vec3 endPosition{0.0f};    // offset from the text's start position [m]
+struct FadingTextStep
+{
+    float duration = 1.0f;          // [s, scaled]
+    Engine::Vec3 endPosition{0.0f}; // offset from the text's start position [m]
     float endAlpha = 1.0f;
-    bool useCurves = false;            // position by the axis curves, alpha by the alpha curve
+    bool useCurves = false; // position by the axis curves, alpha by the alpha curve
     Engine::AnimationCurve m_alphaCurve;
     Engine::AnimationCurve interpolationCurveX;
     Engine::AnimationCurve interpolationCurveY;
@@ -38,7 +40,8 @@ struct FadingTextStep {
     }
 };
 
-class UIFadingText : public Engine::Behaviour {
+class UIFadingText : public Engine::Behaviour
+{
 public:
     // Shows `textString` after `delay` [s, scaled] from where the text is now; `objectHandle`
     // is the pool's lending (an invalid handle: destroyed at the end instead).

@@ -6,7 +6,8 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::UIFillImage, "UIFillImage");
 
@@ -14,7 +15,8 @@ void UIFillImage::OnCreate()
 {
     Engine::Image* image = gameObject()->GetComponent<Engine::Image>();
     m_image = image;
-    if (!image) {
+    if (!image)
+    {
         Engine::Log::Error("UIFillImage on '{0}': no image on the same object", name());
         return;
     }
@@ -28,7 +30,8 @@ void UIFillImage::OnCreate()
 void UIFillImage::OnEnable()
 {
     Engine::Image* image = m_image.Get();
-    if (!m_created || !image) {
+    if (!m_created || !image)
+    {
         return;
     }
     m_colorTimer.Stop();
@@ -41,7 +44,8 @@ void UIFillImage::OnEnable()
 
 void UIFillImage::SetTargetValue(float value)
 {
-    if (value == m_targetValue) {
+    if (value == m_targetValue)
+    {
         return;
     }
     StartFlash(value > m_targetValue ? m_colorPositive : m_colorNegative);
@@ -55,27 +59,36 @@ void UIFillImage::StartFlash(const Engine::Color& to)
     m_colorTimer.Start(m_colorAnimDuration);
 }
 
-void UIFillImage::OnUpdate() { Step(Engine::Time::UnscaledDeltaTime()); }
+void UIFillImage::OnUpdate()
+{
+    Step(Engine::Time::UnscaledDeltaTime());
+}
 
 void UIFillImage::Step(float deltaTime)
 {
     Engine::Image* image = m_image.Get();
-    if (!image) {
+    if (!image)
+    {
         return;
     }
     image->SetFillAmount(
         Engine::Math::SmoothDamp(image->fillAmount(), m_targetValue, m_velocity, m_smoothTime, deltaTime));
-    if (!m_colorTimer.IsRunning() && !m_colorTimer.Elapsed()) {
+    if (!m_colorTimer.IsRunning() && !m_colorTimer.Elapsed())
+    {
         return;
     }
     m_colorTimer.UpdateCustom(deltaTime);
     image->SetColor(Engine::Color::Lerp(image->color(), m_targetColor, m_colorTimer.Progress()));
-    if (m_colorTimer.Elapsed()) {
+    if (m_colorTimer.Elapsed())
+    {
         image->SetColor(m_targetColor);
-        if (m_backToDefaultColor) {
+        if (m_backToDefaultColor)
+        {
             m_colorTimer.Stop();
             m_backToDefaultColor = false;
-        } else {
+        }
+        else
+        {
             StartFlash(m_colorDefault);
             m_backToDefaultColor = true;
         }

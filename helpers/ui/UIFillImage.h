@@ -8,9 +8,11 @@
 #include "engine/ui/Image.h"
 #include "helpers/core/Timer.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
-class UIFillImage : public Engine::Behaviour {
+class UIFillImage : public Engine::Behaviour
+{
 public:
     float TargetValue() const { return m_targetValue; }
     void SetTargetValue(float value);
@@ -42,7 +44,7 @@ private:
     Engine::Ref<Engine::Image> m_image;
     float m_targetValue = 0.0f;
     Engine::Color m_targetColor = Engine::Color::White(); // where the running flash is heading
-    float m_velocity = 0.0f;                               // of the smoothing [fill per s]
+    float m_velocity = 0.0f;                              // of the smoothing [fill per s]
     Engine::Color m_colorDefault = Engine::Color::White();
     Timer m_colorTimer;
     bool m_backToDefaultColor = false; // the running flash is the way back

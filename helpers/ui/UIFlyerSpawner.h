@@ -15,22 +15,28 @@
 #include <optional>
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 
-struct UIFlyerSpawnerData {
+struct UIFlyerSpawnerData
+{
     std::shared_ptr<Engine::Template> flyerTemplate; // root carries a UIMoveToTarget
     int uiLayer = 0;
-    std::shared_ptr<Engine::Sprite> sprite;          // optional: replaces the flyer's image
+    std::shared_ptr<Engine::Sprite> sprite; // optional: replaces the flyer's image
     Engine::Ref<Engine::Transform> startTransform;
     Engine::Ref<Engine::Transform> endTransform;
-    Engine::AnimationCurve spawnCurve;               // flyers per burst over the spawn time (0..1)
-    float duration = 0.5f;                           // [s, unscaled] of spawning
+    Engine::AnimationCurve spawnCurve; // flyers per burst over the spawn time (0..1)
+    float duration = 0.5f;             // [s, unscaled] of spawning
     int numSpawnBursts = 10;
 
-    bool IsValid() const { return flyerTemplate && startTransform && endTransform && duration > 0.0f && numSpawnBursts > 0; }
+    bool IsValid() const
+    {
+        return flyerTemplate && startTransform && endTransform && duration > 0.0f && numSpawnBursts > 0;
+    }
 };
 
-class UIFlyerSpawner : public Engine::Behaviour {
+class UIFlyerSpawner : public Engine::Behaviour
+{
 public:
     // Queues a copy of a valid request (an invalid one is refused with a warning).
     void Spawn(const UIFlyerSpawnerData& data);
@@ -47,9 +53,9 @@ private:
     std::vector<Engine::Ref<UIMoveToTarget>> m_flyers;
     std::deque<UIFlyerSpawnerData> m_spawnQueue;
     std::optional<UIFlyerSpawnerData> m_currentData;
-    Timer m_timer;              // over the current request's duration, unscaled
+    Timer m_timer; // over the current request's duration, unscaled
     float m_lastProgress = 0.0f;
-    float m_tc = 0.0f;          // progress gained since the last burst
+    float m_tc = 0.0f; // progress gained since the last burst
 };
 
 } // namespace Helpers

@@ -6,7 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::UIHyperLinkButton, "UIHyperLinkButton");
 
@@ -14,27 +15,33 @@ void UIHyperLinkButton::OnCreate()
 {
     Engine::Button* button = gameObject()->GetComponent<Engine::Button>();
     m_button = button;
-    if (!button) {
+    if (!button)
+    {
         Engine::Log::Error("UIHyperLinkButton on '{0}': no button on the same object", name());
         return;
     }
-    m_listener = button->onClick.AddListener([self = Engine::Ref<UIHyperLinkButton>(this)] {
-        if (UIHyperLinkButton* link = self.Get()) {
-            link->OnClick();
-        }
-    });
+    m_listener = button->onClick.AddListener(
+        [self = Engine::Ref<UIHyperLinkButton>(this)]
+        {
+            if (UIHyperLinkButton* link = self.Get())
+            {
+                link->OnClick();
+            }
+        });
 }
 
 void UIHyperLinkButton::OnDestroy()
 {
-    if (Engine::Button* button = m_button.Get()) {
+    if (Engine::Button* button = m_button.Get())
+    {
         button->onClick.RemoveListener(m_listener);
     }
 }
 
 void UIHyperLinkButton::OnClick()
 {
-    if (!m_URL.empty()) {
+    if (!m_URL.empty())
+    {
         Engine::Application::OpenURL(m_URL);
     }
 }

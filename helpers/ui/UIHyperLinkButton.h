@@ -7,9 +7,11 @@
 
 #include <string>
 
-namespace Helpers {
+namespace Helpers
+{
 
-class UIHyperLinkButton : public Engine::Behaviour {
+class UIHyperLinkButton : public Engine::Behaviour
+{
 public:
     const std::string& URL() const { return m_URL; }
     void SetURL(std::string url) { m_URL = std::move(url); }

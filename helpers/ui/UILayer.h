@@ -3,10 +3,13 @@
 // not including, DebugUI.
 #pragma once
 
-namespace Helpers {
+namespace Helpers
+{
 
-struct UILayer {
-    enum : int {
+struct UILayer
+{
+    enum : int
+    {
         BlackBackground = -3,
         HUD = -2,
         NpcWindow = -1,

@@ -3,9 +3,11 @@
 
 #include "engine/core/Fields.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
-enum class UILifeTime : int {
+enum class UILifeTime : int
+{
     Permanent = 0,
     CurrentScene = 1, // destroyed when the engine's active scene changes
 };

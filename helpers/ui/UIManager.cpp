@@ -14,36 +14,46 @@
 
 #include <algorithm>
 
-namespace Helpers {
+namespace Helpers
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::UIManager, "UIManager");
 
 UIManager* UIManager::s_instance = nullptr;
 
-void UIManager::Init(IPrivacyPolicySaveData* privacyPolicySaveData, IPrivacyPolicyIsIngame* privacyPolicyIsIngame,
-                     int messageBoxLayer, int popupWindowLayer, int blackBackgroundLayer, int debugUILayer,
-                     int privacyPolicyLayer)
+void UIManager::Init(IPrivacyPolicySaveData* privacyPolicySaveData,
+                     IPrivacyPolicyIsIngame* privacyPolicyIsIngame, int messageBoxLayer, int popupWindowLayer,
+                     int blackBackgroundLayer, int debugUILayer, int privacyPolicyLayer)
 {
     s_instance = this;
     m_canvas = gameObject()->GetComponent<Engine::Canvas>();
-    if (UISafeArea* safeArea = m_safeAreaChild.Get()) {
+    if (UISafeArea* safeArea = m_safeAreaChild.Get())
+    {
         m_parentOfElements = safeArea->transform();
-    } else if (Engine::Canvas* canvas = m_canvas.Get()) {
+    }
+    else if (Engine::Canvas* canvas = m_canvas.Get())
+    {
         m_parentOfElements = canvas->transform();
-    } else {
+    }
+    else
+    {
         Engine::Log::Error("UIManager.Init: no canvas on '{0}'; elements go under its own object", name());
         m_parentOfElements = transform();
     }
-    if (!m_staging) {
+    if (!m_staging)
+    {
         Engine::GameObject* staging = Engine::GameObject::Create("UIManager staging", transform());
         staging->SetActive(false);
         m_staging = staging;
     }
 
-    if (m_sceneListener == 0) {
+    if (m_sceneListener == 0)
+    {
         m_sceneListener = Engine::Application::AddActiveSceneChangedListener(
-            [self = Engine::Ref<UIManager>(this)](int, int) {
-                if (UIManager* manager = self.Get()) {
+            [self = Engine::Ref<UIManager>(this)](int, int)
+            {
+                if (UIManager* manager = self.Get())
+                {
                     manager->OnActiveSceneChanged();
                 }
             });
@@ -59,23 +69,30 @@ void UIManager::Init(IPrivacyPolicySaveData* privacyPolicySaveData, IPrivacyPoli
     m_privacyPolicyLayer = privacyPolicyLayer;
 
     // Privacy flow.
-    if (!m_privacyPolicyTemplate) {
+    if (!m_privacyPolicyTemplate)
+    {
         Engine::Log::Warning("No privacy policy prefab assigned!");
         m_isPrivacyPolicyDone = true;
         return;
     }
-    const bool hasBothConsents = privacyPolicySaveData && privacyPolicySaveData->HasUserConsentAdvertising() &&
+    const bool hasBothConsents = privacyPolicySaveData &&
+                                 privacyPolicySaveData->HasUserConsentAdvertising() &&
                                  privacyPolicySaveData->HasUserConsentAnalytics();
-    if (AdMediationManager::ShouldShowPrivacyPolicy() && !hasBothConsents) {
+    if (AdMediationManager::ShouldShowPrivacyPolicy() && !hasBothConsents)
+    {
         UIElement* window = ShowPrivacyPolicy(false);
-        if (m_privacyPolicyBannerTemplate) {
-            UIElement* banner = AddUIElement(*m_privacyPolicyBannerTemplate.Get(), UILifeTime::Permanent, false,
-                                             m_privacyPolicyLayer);
+        if (m_privacyPolicyBannerTemplate)
+        {
+            UIElement* banner = AddUIElement(*m_privacyPolicyBannerTemplate.Get(), UILifeTime::Permanent,
+                                             false, m_privacyPolicyLayer);
             m_privacyPolicyBanner = banner;
-            if (banner) {
+            if (banner)
+            {
                 OnPrivacyPolicyBannerAdded(banner);
             }
-        } else if (!IsSingleStatePrivacyWindow(window)) {
+        }
+        else if (!IsSingleStatePrivacyWindow(window))
+        {
             Engine::Log::Error("No privacy policy banner prefab set.");
         }
         return;
@@ -85,18 +102,21 @@ void UIManager::Init(IPrivacyPolicySaveData* privacyPolicySaveData, IPrivacyPoli
 
 void UIManager::OnUpdate()
 {
-    if (!m_isPrivacyPolicyDone && m_privacyPolicy && !IsPrivacyPolicyWindowActive()) {
+    if (!m_isPrivacyPolicyDone && m_privacyPolicy && !IsPrivacyPolicyWindowActive())
+    {
         m_isPrivacyPolicyDone = true;
     }
 }
 
 void UIManager::OnDestroy()
 {
-    if (m_sceneListener != 0) {
+    if (m_sceneListener != 0)
+    {
         Engine::Application::RemoveActiveSceneChangedListener(m_sceneListener);
         m_sceneListener = 0;
     }
-    if (s_instance == this) {
+    if (s_instance == this)
+    {
         s_instance = nullptr;
     }
 }
@@ -109,16 +129,19 @@ UIElement* UIManager::AddUIElementInternal(const Engine::Template& elementTempla
 {
     Engine::Transform* parent = m_parentOfElements.Get();
     Engine::GameObject* staging = m_staging.Get();
-    if (!parent || !staging) {
+    if (!parent || !staging)
+    {
         Engine::Log::Error("UIManager: '{0}' added before Init", elementTemplate.Name());
         return nullptr;
     }
     Engine::GameObject* copy = Engine::Instantiate(elementTemplate, staging->transform());
-    if (!copy) {
+    if (!copy)
+    {
         return nullptr; // the template's errors are logged by Instantiate
     }
     UIElement* element = copy->GetComponent<UIElement>();
-    if (!element) {
+    if (!element)
+    {
         Engine::Log::Error("UIManager: template '{0}' has no UI element on its root", elementTemplate.Name());
         Engine::Object::DestroyImmediate(copy);
         return nullptr;
@@ -126,17 +149,20 @@ UIElement* UIManager::AddUIElementInternal(const Engine::Template& elementTempla
     const std::string& name = elementTemplate.Name();
     element->Construct(name, lifeTime, layer, isUnique);
     auto* rect = element->rectTransform();
-    if (rect && anchoredPosition) {
+    if (rect && anchoredPosition)
+    {
         rect->SetAnchoredPosition(Engine::Vec2(*anchoredPosition));
     }
     // Moving under the active parent (keeping the anchored position) runs the element's creation
     // and enable steps, named and placed: a window animator records this placement as its start.
     copy->transform()->SetParent(parent, /*worldPositionStays=*/false);
-    if (m_elementMap.find(name) == m_elementMap.end() || !m_elementMap[name]) {
+    if (m_elementMap.find(name) == m_elementMap.end() || !m_elementMap[name])
+    {
         m_elementMap[name] = element;
     }
     SortSiblings(element);
-    if (bSetOtherElementsNonInteractable) {
+    if (bSetOtherElementsNonInteractable)
+    {
         SetElementsNonInteractable(element, element->transform()->GetSiblingIndex());
     }
     return element;
@@ -145,20 +171,23 @@ UIElement* UIManager::AddUIElementInternal(const Engine::Template& elementTempla
 UIElement* UIManager::AddUIElement(const Engine::Template& elementTemplate, UILifeTime lifeTime,
                                    bool bSetOtherElementsNonInteractable, int layer)
 {
-    UIElement* element =
-        AddUIElementInternal(elementTemplate, lifeTime, nullptr, bSetOtherElementsNonInteractable, layer, false);
-    if (element) {
+    UIElement* element = AddUIElementInternal(elementTemplate, lifeTime, nullptr,
+                                              bSetOtherElementsNonInteractable, layer, false);
+    if (element)
+    {
         OnElementStateChanged(element, true);
     }
     return element;
 }
 
 UIElement* UIManager::AddUIElement(const Engine::Template& elementTemplate, UILifeTime lifeTime,
-                                   Engine::Vec3 anchoredPosition, bool bSetOtherElementsNonInteractable, int layer)
+                                   Engine::Vec3 anchoredPosition, bool bSetOtherElementsNonInteractable,
+                                   int layer)
 {
     UIElement* element = AddUIElementInternal(elementTemplate, lifeTime, &anchoredPosition,
                                               bSetOtherElementsNonInteractable, layer, false);
-    if (element) {
+    if (element)
+    {
         OnElementStateChanged(element, true);
     }
     return element;
@@ -169,7 +198,8 @@ UIElement* UIManager::ActivateUniqueUIElement(const Engine::Template& elementTem
 {
     UIElement* element = GetUIElement(elementTemplate.Name());
     const bool justAdded = element == nullptr;
-    if (element) {
+    if (element)
+    {
         const bool wasShowing =
             element->gameObject()->activeInHierarchy() && element->enabled() && !element->IsClosing();
         element->Construct(elementTemplate.Name(), lifeTime, layer, true);
@@ -177,19 +207,24 @@ UIElement* UIManager::ActivateUniqueUIElement(const Engine::Template& elementTem
         element->gameObject()->SetActive(false);
         element->gameObject()->SetActive(true);
         element->SetInteractable(true);
-        if (!wasShowing) {
+        if (!wasShowing)
+        {
             OnElementStateChanged(element, true);
         }
-    } else {
-        element = AddUIElementInternal(elementTemplate, lifeTime, nullptr, bSetOtherElementsNonInteractable, layer,
-                                       true);
-        if (!element) {
+    }
+    else
+    {
+        element = AddUIElementInternal(elementTemplate, lifeTime, nullptr, bSetOtherElementsNonInteractable,
+                                       layer, true);
+        if (!element)
+        {
             return nullptr;
         }
         OnElementStateChanged(element, true);
     }
     SortSiblings(element);
-    if (bSetOtherElementsNonInteractable) {
+    if (bSetOtherElementsNonInteractable)
+    {
         SetElementsNonInteractable(element, element->transform()->GetSiblingIndex());
     }
     OnUniqueElementActivated(element, lifeTime, justAdded);
@@ -201,7 +236,8 @@ void UIManager::OnUniqueElementActivated(UIElement*, UILifeTime, bool) {}
 UIElement* UIManager::GetUIElement(const std::string& name) const
 {
     auto it = m_elementMap.find(name);
-    if (it == m_elementMap.end()) {
+    if (it == m_elementMap.end())
+    {
         return nullptr;
     }
     UIElement* element = it->second.Get();
@@ -214,12 +250,16 @@ std::vector<UIElement*> UIManager::ManagedElements() const
 {
     std::vector<UIElement*> out;
     const Engine::Transform* parent = m_parentOfElements.Get();
-    if (!parent) {
+    if (!parent)
+    {
         return out;
     }
     const auto& children = parent->Children();
-    for (int i = m_startChildIndex; i < static_cast<int>(children.size()); ++i) {
-        if (UIElement* element = children[static_cast<std::size_t>(i)]->gameObject()->GetComponent<UIElement>()) {
+    for (int i = m_startChildIndex; i < static_cast<int>(children.size()); ++i)
+    {
+        if (UIElement* element =
+                children[static_cast<std::size_t>(i)]->gameObject()->GetComponent<UIElement>())
+        {
             out.push_back(element);
         }
     }
@@ -229,21 +269,26 @@ std::vector<UIElement*> UIManager::ManagedElements() const
 void UIManager::SortSiblings(UIElement* newElement)
 {
     std::vector<UIElement*> elements = ManagedElements();
-    for (UIElement* e : elements) {
+    for (UIElement* e : elements)
+    {
         e->m_prevIndex = e->transform()->GetSiblingIndex();
     }
-    std::stable_sort(elements.begin(), elements.end(), [](const UIElement* a, const UIElement* b) {
-        return a->m_layer != b->m_layer ? a->m_layer < b->m_layer : a->m_prevIndex < b->m_prevIndex;
-    });
+    std::stable_sort(elements.begin(), elements.end(),
+                     [](const UIElement* a, const UIElement* b) {
+                         return a->m_layer != b->m_layer ? a->m_layer < b->m_layer
+                                                         : a->m_prevIndex < b->m_prevIndex;
+                     });
     // The new (or re-activated) element goes on top of its own layer, below every higher one.
     auto self = std::find(elements.begin(), elements.end(), newElement);
-    if (self != elements.end()) {
+    if (self != elements.end())
+    {
         elements.erase(self);
         auto higher = std::find_if(elements.begin(), elements.end(),
                                    [&](const UIElement* e) { return e->m_layer > newElement->m_layer; });
         elements.insert(higher, newElement);
     }
-    for (std::size_t i = 0; i < elements.size(); ++i) {
+    for (std::size_t i = 0; i < elements.size(); ++i)
+    {
         elements[i]->transform()->SetSiblingIndex(m_startChildIndex + static_cast<int>(i));
     }
 }
@@ -251,11 +296,14 @@ void UIManager::SortSiblings(UIElement* newElement)
 void UIManager::SetElementsNonInteractable(UIElement* newElement, int end)
 {
     newElement->m_hasDisabledOthers = true;
-    for (UIElement* e : ManagedElements()) {
-        if (e == newElement || e->transform()->GetSiblingIndex() >= end) {
+    for (UIElement* e : ManagedElements())
+    {
+        if (e == newElement || e->transform()->GetSiblingIndex() >= end)
+        {
             continue;
         }
-        if (e->gameObject()->activeSelf()) {
+        if (e->gameObject()->activeSelf())
+        {
             e->SetInteractable(false);
         }
     }
@@ -273,30 +321,38 @@ void UIManager::RemoveInternal(UIElement* element, FinalAction finalAction)
     const bool wasShowing = element->gameObject()->activeSelf() && !element->IsClosing();
     element->SetInteractable(false);
     element->StartClose(finalAction);
-    if (UIElement* e = ref.Get(); e && wasShowing) {
+    if (UIElement* e = ref.Get(); e && wasShowing)
+    {
         OnElementStateChanged(e, false);
     }
-    if (!wasDisablingOthers) {
+    if (!wasDisablingOthers)
+    {
         return;
     }
     // A modal element still open above this one keeps everything below it disabled.
     const std::vector<UIElement*> elements = ManagedElements();
-    for (UIElement* e : elements) {
+    for (UIElement* e : elements)
+    {
         if (e != element && e->transform()->GetSiblingIndex() > index && e->HasDisabledOthers() &&
-            e->gameObject()->activeSelf() && !e->Removed() && !e->IsClosing()) {
+            e->gameObject()->activeSelf() && !e->Removed() && !e->IsClosing())
+        {
             return;
         }
     }
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+    {
         UIElement* e = *it;
-        if (e == element || e->transform()->GetSiblingIndex() >= index) {
+        if (e == element || e->transform()->GetSiblingIndex() >= index)
+        {
             continue;
         }
-        if (!e->gameObject()->activeSelf() || e->Removed() || e->IsClosing()) {
+        if (!e->gameObject()->activeSelf() || e->Removed() || e->IsClosing())
+        {
             continue;
         }
         e->SetInteractable(true);
-        if (e->HasDisabledOthers()) {
+        if (e->HasDisabledOthers())
+        {
             break; // what lies below it is still its to keep disabled
         }
     }
@@ -304,7 +360,8 @@ void UIManager::RemoveInternal(UIElement* element, FinalAction finalAction)
 
 void UIManager::DeactivateUIElement(UIElement* element)
 {
-    if (!element || !element->gameObject()->activeSelf() || element->IsClosing()) {
+    if (!element || !element->gameObject()->activeSelf() || element->IsClosing())
+    {
         return;
     }
     RemoveInternal(element, FinalAction::DisableSelf);
@@ -313,14 +370,16 @@ void UIManager::DeactivateUIElement(UIElement* element)
 void UIManager::Unregister(const std::string& name, const UIElement* element)
 {
     auto it = m_elementMap.find(name);
-    if (it != m_elementMap.end() && (it->second.Get() == element || !it->second)) {
+    if (it != m_elementMap.end() && (it->second.Get() == element || !it->second))
+    {
         m_elementMap.erase(it);
     }
 }
 
 void UIManager::RemoveUIElement(UIElement* element)
 {
-    if (!element || element->Removed()) {
+    if (!element || element->Removed())
+    {
         return;
     }
     Unregister(element->gameObject()->name(), element);
@@ -330,25 +389,33 @@ void UIManager::RemoveUIElement(UIElement* element)
 
 void UIManager::CloseUIElement(UIElement* element)
 {
-    if (!element) {
+    if (!element)
+    {
         return;
     }
-    if (element->IsUnique()) {
+    if (element->IsUnique())
+    {
         DeactivateUIElement(element);
-    } else {
+    }
+    else
+    {
         RemoveUIElement(element);
     }
 }
 
-std::vector<UIElement*> UIManager::GetAllUIElements(int layer, std::span<UIElement* const> ignoreElements) const
+std::vector<UIElement*> UIManager::GetAllUIElements(int layer,
+                                                    std::span<UIElement* const> ignoreElements) const
 {
     std::vector<UIElement*> out;
-    for (const auto& [name, ref] : m_elementMap) {
+    for (const auto& [name, ref] : m_elementMap)
+    {
         UIElement* element = ref.Get();
-        if (!element || element->Layer() != layer) {
+        if (!element || element->Layer() != layer)
+        {
             continue;
         }
-        if (std::find(ignoreElements.begin(), ignoreElements.end(), element) != ignoreElements.end()) {
+        if (std::find(ignoreElements.begin(), ignoreElements.end(), element) != ignoreElements.end())
+        {
             continue;
         }
         out.push_back(element);
@@ -360,10 +427,12 @@ void UIManager::CloseAllUIElements(int layer, std::span<UIElement* const> ignore
 {
     // Each close may erase from the registry: collect first, then close.
     std::vector<Engine::Ref<UIElement>> toClose;
-    for (UIElement* e : GetAllUIElements(layer, ignoreElements)) {
+    for (UIElement* e : GetAllUIElements(layer, ignoreElements))
+    {
         toClose.emplace_back(e);
     }
-    for (const auto& ref : toClose) {
+    for (const auto& ref : toClose)
+    {
         CloseUIElement(ref.Get());
     }
 }
@@ -372,26 +441,33 @@ void UIManager::CloseAllUIElements(int layer, std::span<UIElement* const> ignore
 
 void UIManager::OnElementStateChanged(UIElement* element, bool isOpening)
 {
-    if (m_privacyPolicyBannerTemplate && element->gameObject()->name() == m_privacyPolicyBannerTemplate->Name()) {
+    if (m_privacyPolicyBannerTemplate &&
+        element->gameObject()->name() == m_privacyPolicyBannerTemplate->Name())
+    {
         return;
     }
-    if (element->Layer() < m_popupWindowLayer || element->Layer() >= m_debugUILayer) {
+    if (element->Layer() < m_popupWindowLayer || element->Layer() >= m_debugUILayer)
+    {
         return;
     }
-    if (isOpening) {
+    if (isOpening)
+    {
         const int before = m_popupWindowCount++;
-        if (before == 0 && m_blackBackgroundTemplate) {
+        if (before == 0 && m_blackBackgroundTemplate)
+        {
             m_blackBackground = dynamic_cast<UIEmptyElement*>(ActivateUniqueUIElement(
                 *m_blackBackgroundTemplate.Get(), UILifeTime::Permanent, false, m_blackBackgroundLayer));
         }
         return;
     }
     const int before = m_popupWindowCount--;
-    if (before == 1 && m_blackBackgroundTemplate) {
+    if (before == 1 && m_blackBackgroundTemplate)
+    {
         DeactivateUIElement(m_blackBackground.Get());
         m_blackBackground.Reset();
     }
-    if (m_popupWindowCount < 0) {
+    if (m_popupWindowCount < 0)
+    {
         Engine::Log::Error("popup window count < 0");
         m_popupWindowCount = 0;
     }
@@ -399,17 +475,19 @@ void UIManager::OnElementStateChanged(UIElement* element, bool isOpening)
 
 // ---- message boxes ---------------------------------------------------------------------------
 
-UIMessageBox* UIManager::OpenMessageBox(const std::string& title, const std::string& message, int responseMask,
-                                        MessageBoxResponse backButtonResponse, OnMessageBoxCallback callback,
-                                        std::any userData, bool isError)
+UIMessageBox* UIManager::OpenMessageBox(const std::string& title, const std::string& message,
+                                        int responseMask, MessageBoxResponse backButtonResponse,
+                                        OnMessageBoxCallback callback, std::any userData, bool isError)
 {
-    if (!m_messageBoxTemplate) {
+    if (!m_messageBoxTemplate)
+    {
         Engine::Log::Error("UIManager.OpenMessageBox: no message box template set ('{0}')", title);
         return nullptr;
     }
     UIMessageBox* box = dynamic_cast<UIMessageBox*>(
         AddUIElement(*m_messageBoxTemplate.Get(), UILifeTime::Permanent, true, m_messageBoxLayer));
-    if (!box) {
+    if (!box)
+    {
         Engine::Log::Error("UIManager.OpenMessageBox: template '{0}' has no UIMessageBox on its root",
                            m_messageBoxTemplate->Name());
         return nullptr;
@@ -429,7 +507,8 @@ UIMessageBox* UIManager::OpenMessageBox(const std::string& title, const std::str
 void UIManager::CloseMessageBox(UIMessageBox* messageBox)
 {
     // A box already removed was counted down and announced when it was closed.
-    if (!messageBox || messageBox->Removed()) {
+    if (!messageBox || messageBox->Removed())
+    {
         return;
     }
     --m_numOpenMessageBoxes;
@@ -443,14 +522,16 @@ void UIManager::CloseMessageBox(UIMessageBox* messageBox)
 
 UIElement* UIManager::ShowPrivacyPolicy(bool forceShow)
 {
-    if (!m_privacyPolicyTemplate) {
+    if (!m_privacyPolicyTemplate)
+    {
         Engine::Log::Warning("No privacy policy prefab assigned!");
         return nullptr;
     }
-    UIElement* window =
-        ActivateUniqueUIElement(*m_privacyPolicyTemplate.Get(), UILifeTime::Permanent, false, m_privacyPolicyLayer);
+    UIElement* window = ActivateUniqueUIElement(*m_privacyPolicyTemplate.Get(), UILifeTime::Permanent, false,
+                                                m_privacyPolicyLayer);
     m_privacyPolicy = window;
-    if (window) {
+    if (window)
+    {
         OnPrivacyPolicyShown(window, forceShow);
     }
     return window;
@@ -464,21 +545,27 @@ bool UIManager::IsPrivacyPolicyWindowActive() const
 
 void UIManager::OnPrivacyPolicyShown(UIElement*, bool) {}
 void UIManager::OnPrivacyPolicyBannerAdded(UIElement*) {}
-bool UIManager::IsSingleStatePrivacyWindow(UIElement*) const { return false; }
+bool UIManager::IsSingleStatePrivacyWindow(UIElement*) const
+{
+    return false;
+}
 
 // ---- scene change ----------------------------------------------------------------------------
 
 void UIManager::OnActiveSceneChanged()
 {
-    for (UIElement* element : ManagedElements()) {
-        if (element->LifeTime() != UILifeTime::CurrentScene || element->Removed()) {
+    for (UIElement* element : ManagedElements())
+    {
+        if (element->LifeTime() != UILifeTime::CurrentScene || element->Removed())
+        {
             continue;
         }
         // A pop-up that goes with the scene no longer holds the black background up.
         const bool counted = element->gameObject()->activeSelf() && !element->IsClosing();
         Unregister(element->gameObject()->name(), element);
         element->m_removed = true;
-        if (counted) {
+        if (counted)
+        {
             OnElementStateChanged(element, false);
         }
         Engine::Object::Destroy(element->gameObject());

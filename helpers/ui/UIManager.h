@@ -23,20 +23,23 @@
 #include <string>
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 
 class IPrivacyPolicySaveData;
 class IPrivacyPolicyIsIngame; // the privacy window's view of the game (privacy consent)
 
-class UIManager : public Engine::Behaviour {
+class UIManager : public Engine::Behaviour
+{
 public:
     static UIManager* InstanceBase() { return s_instance; }
 
     // Becomes the instance, takes the canvas on its own object, picks the parent of elements
     // (the safe-area child when set, else the canvas), records the layers and starts the
     // privacy flow.
-    virtual void Init(IPrivacyPolicySaveData* privacyPolicySaveData, IPrivacyPolicyIsIngame* privacyPolicyIsIngame,
-                      int messageBoxLayer, int popupWindowLayer, int blackBackgroundLayer, int debugUILayer,
+    virtual void Init(IPrivacyPolicySaveData* privacyPolicySaveData,
+                      IPrivacyPolicyIsIngame* privacyPolicyIsIngame, int messageBoxLayer,
+                      int popupWindowLayer, int blackBackgroundLayer, int debugUILayer,
                       int privacyPolicyLayer);
 
     // Opens the single element of that template, re-using it (and replaying its opening) when
@@ -49,11 +52,13 @@ public:
     UIElement* AddUIElement(const Engine::Template& elementTemplate, UILifeTime lifeTime,
                             Engine::Vec3 anchoredPosition, bool bSetOtherElementsNonInteractable, int layer);
     template <class T>
-    T* ActivateUnique(const Engine::Template& t, UILifeTime lifeTime, bool setOthersNonInteractable, int layer)
+    T* ActivateUnique(const Engine::Template& t, UILifeTime lifeTime, bool setOthersNonInteractable,
+                      int layer)
     {
         return dynamic_cast<T*>(ActivateUniqueUIElement(t, lifeTime, setOthersNonInteractable, layer));
     }
-    template <class T> T* Add(const Engine::Template& t, UILifeTime lifeTime, bool setOthersNonInteractable, int layer)
+    template <class T>
+    T* Add(const Engine::Template& t, UILifeTime lifeTime, bool setOthersNonInteractable, int layer)
     {
         return dynamic_cast<T*>(AddUIElement(t, lifeTime, setOthersNonInteractable, layer));
     }
@@ -67,13 +72,15 @@ public:
     // Deactivates unique elements, removes the others.
     void CloseUIElement(UIElement* element);
     void CloseAllUIElements(int layer, std::span<UIElement* const> ignoreElements = {});
-    std::vector<UIElement*> GetAllUIElements(int layer, std::span<UIElement* const> ignoreElements = {}) const;
+    std::vector<UIElement*> GetAllUIElements(int layer,
+                                             std::span<UIElement* const> ignoreElements = {}) const;
 
     // A message box on the message-box layer above everything, the elements below made
     // non-interactable; queues the opening MessageBoxEvent.
-    virtual UIMessageBox* OpenMessageBox(const std::string& title, const std::string& message, int responseMask,
-                                         MessageBoxResponse backButtonResponse, OnMessageBoxCallback callback,
-                                         std::any userData = {}, bool isError = false);
+    virtual UIMessageBox* OpenMessageBox(const std::string& title, const std::string& message,
+                                         int responseMask, MessageBoxResponse backButtonResponse,
+                                         OnMessageBoxCallback callback, std::any userData = {},
+                                         bool isError = false);
     // Removes the box and queues the closing MessageBoxEvent; nothing for a box already removed.
     virtual void CloseMessageBox(UIMessageBox* messageBox);
 
@@ -88,9 +95,16 @@ public:
     Engine::Transform* ParentOfElements() const { return m_parentOfElements.Get(); }
     UIEmptyElement* BlackBackground() const { return m_blackBackground.Get(); }
 
-    void SetBlackBackgroundTemplate(std::shared_ptr<Engine::Template> t) { m_blackBackgroundTemplate = Engine::AssetRef<Engine::Template>(std::move(t)); }
-    void SetMessageBoxTemplate(std::shared_ptr<Engine::Template> t) { m_messageBoxTemplate = Engine::AssetRef<Engine::Template>(std::move(t)); }
-    void SetPrivacyPolicyTemplates(std::shared_ptr<Engine::Template> window, std::shared_ptr<Engine::Template> banner)
+    void SetBlackBackgroundTemplate(std::shared_ptr<Engine::Template> t)
+    {
+        m_blackBackgroundTemplate = Engine::AssetRef<Engine::Template>(std::move(t));
+    }
+    void SetMessageBoxTemplate(std::shared_ptr<Engine::Template> t)
+    {
+        m_messageBoxTemplate = Engine::AssetRef<Engine::Template>(std::move(t));
+    }
+    void SetPrivacyPolicyTemplates(std::shared_ptr<Engine::Template> window,
+                                   std::shared_ptr<Engine::Template> banner)
     {
         m_privacyPolicyTemplate = Engine::AssetRef<Engine::Template>(std::move(window));
         m_privacyPolicyBannerTemplate = Engine::AssetRef<Engine::Template>(std::move(banner));
@@ -155,7 +169,7 @@ protected:
     int m_blackBackgroundLayer = 0;
     int m_privacyPolicyLayer = 0;
     int m_debugUILayer = 0;
-    IPrivacyPolicySaveData* m_privacyPolicySaveData = nullptr;   // owned by the game manager
+    IPrivacyPolicySaveData* m_privacyPolicySaveData = nullptr; // owned by the game manager
     IPrivacyPolicyIsIngame* m_privacyPolicyIsIngame = nullptr; // owned by the game UI manager
     int m_sceneListener = 0;
 };

@@ -8,18 +8,25 @@
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::UIMessageBox, "UIMessageBox");
 
 int MessageBoxButtonIndex(MessageBoxResponse response)
 {
-    switch (response) {
-    case MessageBoxResponse::OK: return 0;
-    case MessageBoxResponse::Cancel: return 1;
-    case MessageBoxResponse::Yes: return 2;
-    case MessageBoxResponse::No: return 3;
-    default: return -1;
+    switch (response)
+    {
+    case MessageBoxResponse::OK:
+        return 0;
+    case MessageBoxResponse::Cancel:
+        return 1;
+    case MessageBoxResponse::Yes:
+        return 2;
+    case MessageBoxResponse::No:
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -27,14 +34,19 @@ void UIMessageBox::OnCreate()
 {
     UIWindow::OnCreate();
     SoundsEnabled = false; // the box has its own sounds through MessageBoxEvent
-    for (int i = 0; i < BUTTON_COUNT; ++i) {
-        if (Engine::Button* button = m_buttons[static_cast<std::size_t>(i)].Get()) {
+    for (int i = 0; i < BUTTON_COUNT; ++i)
+    {
+        if (Engine::Button* button = m_buttons[static_cast<std::size_t>(i)].Get())
+        {
             const auto response = static_cast<MessageBoxResponse>(1 << i);
-            button->onClick.AddListener([self = Engine::Ref<UIMessageBox>(this), response] {
-                if (UIMessageBox* box = self.Get()) {
-                    box->OnButtonClicked(response);
-                }
-            });
+            button->onClick.AddListener(
+                [self = Engine::Ref<UIMessageBox>(this), response]
+                {
+                    if (UIMessageBox* box = self.Get())
+                    {
+                        box->OnButtonClicked(response);
+                    }
+                });
         }
     }
 }
@@ -47,7 +59,8 @@ std::string UIMessageBox::Title() const
 
 void UIMessageBox::SetTitle(const std::string& title)
 {
-    if (Engine::Text* text = m_textTitle.Get()) {
+    if (Engine::Text* text = m_textTitle.Get())
+    {
         text->SetText(title);
     }
 }
@@ -60,7 +73,8 @@ std::string UIMessageBox::Message() const
 
 void UIMessageBox::SetMessage(const std::string& message)
 {
-    if (Engine::Text* text = m_textMessage.Get()) {
+    if (Engine::Text* text = m_textMessage.Get())
+    {
         text->SetText(message);
     }
 }
@@ -68,8 +82,10 @@ void UIMessageBox::SetMessage(const std::string& message)
 void UIMessageBox::SetButtonTypeMask(int mask)
 {
     m_buttonTypeMask = mask;
-    for (int i = 0; i < BUTTON_COUNT; ++i) {
-        if (Engine::Button* button = m_buttons[static_cast<std::size_t>(i)].Get()) {
+    for (int i = 0; i < BUTTON_COUNT; ++i)
+    {
+        if (Engine::Button* button = m_buttons[static_cast<std::size_t>(i)].Get())
+        {
             button->gameObject()->SetActive((mask & (1 << i)) != 0);
         }
     }
@@ -78,18 +94,22 @@ void UIMessageBox::SetButtonTypeMask(int mask)
 void UIMessageBox::SetButtonText(MessageBoxResponse response, const std::string& text)
 {
     Engine::Button* button = GetButton(MessageBoxButtonIndex(response));
-    if (!button) {
-        Engine::Log::Error("UIMessageBox.SetButtonText: no button for response {0}", static_cast<int>(response));
+    if (!button)
+    {
+        Engine::Log::Error("UIMessageBox.SetButtonText: no button for response {0}",
+                           static_cast<int>(response));
         return;
     }
-    if (Engine::Text* label = button->gameObject()->GetComponentInChildren<Engine::Text>(true)) {
+    if (Engine::Text* label = button->gameObject()->GetComponentInChildren<Engine::Text>(true))
+    {
         label->SetText(text);
     }
 }
 
 void UIMessageBox::InvokeCallback(MessageBoxResponse response)
 {
-    if (OnClickedCallback) {
+    if (OnClickedCallback)
+    {
         // A copy: the callback may replace itself or close the box.
         const OnMessageBoxCallback callback = OnClickedCallback;
         callback(response, this, UserData);
@@ -104,8 +124,10 @@ void UIMessageBox::OnButtonClicked(MessageBoxResponse response)
 
 void UIMessageBox::SetInteractable(bool interactable)
 {
-    for (const auto& ref : m_buttons) {
-        if (Engine::Button* button = ref.Get()) {
+    for (const auto& ref : m_buttons)
+    {
+        if (Engine::Button* button = ref.Get())
+        {
             button->SetInteractable(interactable);
         }
     }
@@ -115,7 +137,8 @@ void UIMessageBox::SetInteractable(bool interactable)
 void UIMessageBox::OnUpdate()
 {
     UIWindow::OnUpdate();
-    if (Engine::Input::BackPressed() && MessageBoxButtonIndex(BackButtonResponse) >= 0) {
+    if (Engine::Input::BackPressed() && MessageBoxButtonIndex(BackButtonResponse) >= 0)
+    {
         // The back key answers even when that button is hidden.
         OnButtonClicked(BackButtonResponse);
     }

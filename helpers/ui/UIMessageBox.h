@@ -14,12 +14,15 @@
 #include <functional>
 #include <string>
 
-namespace Helpers {
+namespace Helpers
+{
 
 class UIMessageBox;
-using OnMessageBoxCallback = std::function<void(MessageBoxResponse response, UIMessageBox* box, const std::any& userData)>;
+using OnMessageBoxCallback =
+    std::function<void(MessageBoxResponse response, UIMessageBox* box, const std::any& userData)>;
 
-class UIMessageBox : public UIWindow {
+class UIMessageBox : public UIWindow
+{
 public:
     static constexpr int BUTTON_COUNT = 4; // OK, Cancel, Yes, No: button i answers with bit i
 
@@ -42,7 +45,8 @@ public:
     void SetInteractable(bool interactable) override;
     Engine::Button* GetButton(int index) const
     {
-        return index >= 0 && index < BUTTON_COUNT ? m_buttons[static_cast<std::size_t>(index)].Get() : nullptr;
+        return index >= 0 && index < BUTTON_COUNT ? m_buttons[static_cast<std::size_t>(index)].Get()
+                                                  : nullptr;
     }
 
     void OnCreate() override;

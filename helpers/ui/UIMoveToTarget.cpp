@@ -9,7 +9,8 @@
 
 #include <algorithm>
 
-namespace Helpers {
+namespace Helpers
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::UIMoveToTarget, "UIMoveToTarget");
 
@@ -29,7 +30,8 @@ void UIMoveToTarget::Create(Engine::Transform* target)
     transform()->SetPosition(m_startPosition);
     transform()->SetLocalScale(Engine::Vec3(m_curveImageScale.Evaluate(0.0f) * m_imgScaleMultiplier));
     m_timer = 0.0f;
-    if (m_randomSign) {
+    if (m_randomSign)
+    {
         m_sign = Engine::Random::Value() < 0.5f ? -1.0f : 1.0f;
     }
 }
@@ -37,34 +39,45 @@ void UIMoveToTarget::Create(Engine::Transform* target)
 bool UIMoveToTarget::HasReachedTarget() const
 {
     const Engine::Transform* target = m_target.Get();
-    if (!target) {
+    if (!target)
+    {
         return true;
     }
-    if (m_timer >= m_duration) {
+    if (m_timer >= m_duration)
+    {
         return true;
     }
     const Engine::Vec3 d = target->position() - transform()->position();
     return glm::dot(d, d) < 0.0001f;
 }
 
-void UIMoveToTarget::OnUpdate() { Step(Engine::Time::UnscaledDeltaTime()); }
+void UIMoveToTarget::OnUpdate()
+{
+    Step(Engine::Time::UnscaledDeltaTime());
+}
 
 void UIMoveToTarget::Step(float deltaTime)
 {
-    if (!Started() || m_removed) {
+    if (!Started() || m_removed)
+    {
         return;
     }
-    if (m_destroyIfReachedTarget && HasReachedTarget()) {
-        if (UIManager* manager = UIManager::InstanceBase()) {
+    if (m_destroyIfReachedTarget && HasReachedTarget())
+    {
+        if (UIManager* manager = UIManager::InstanceBase())
+        {
             manager->RemoveUIElement(this);
-        } else {
+        }
+        else
+        {
             m_removed = true;
             Engine::Object::Destroy(gameObject());
         }
         return;
     }
     const Engine::Transform* target = m_target.Get();
-    if (!target) {
+    if (!target)
+    {
         return; // kept after arrival (m_destroyIfReachedTarget off): nothing to fly to
     }
     m_timer += deltaTime;

@@ -9,9 +9,11 @@
 #include "engine/core/Transform.h"
 #include "helpers/ui/UIElement.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
-class UIMoveToTarget : public UIElement {
+class UIMoveToTarget : public UIElement
+{
 public:
     UIMoveToTarget();
 
@@ -26,7 +28,8 @@ public:
     void Step(float deltaTime);
 
     void SetDuration(float seconds) { m_duration = seconds; }
-    void SetCurves(Engine::AnimationCurve interpolate, Engine::AnimationCurve horizontal, Engine::AnimationCurve scale)
+    void SetCurves(Engine::AnimationCurve interpolate, Engine::AnimationCurve horizontal,
+                   Engine::AnimationCurve scale)
     {
         m_curveInterpolate = std::move(interpolate);
         m_curveHorizontal = std::move(horizontal);
@@ -51,15 +54,15 @@ public:
     }
 
 private:
-    float m_duration = 1.0f;               // [s, unscaled] of the flight
-    float m_curveHorizontalScale = 300.0f; // [canvas units] of sideways swing at curve value 1
+    float m_duration = 1.0f;                   // [s, unscaled] of the flight
+    float m_curveHorizontalScale = 300.0f;     // [canvas units] of sideways swing at curve value 1
     Engine::AnimationCurve m_curveHorizontal;  // sideways offset over the flight (0..1)
     Engine::AnimationCurve m_curveInterpolate; // progress along the straight path over the flight
     float m_imgScaleMultiplier = 1.0f;
-    Engine::AnimationCurve m_curveImageScale;  // scale over the flight
-    bool m_randomSign = true;                  // swing left or right by chance
+    Engine::AnimationCurve m_curveImageScale; // scale over the flight
+    bool m_randomSign = true;                 // swing left or right by chance
     bool m_destroyIfReachedTarget = true;
-    Engine::Vec2 m_spawnDeviation{0.0f};       // random start offset, +- on x and y
+    Engine::Vec2 m_spawnDeviation{0.0f}; // random start offset, +- on x and y
 
     Engine::Ref<Engine::Transform> m_target;
     Engine::Vec3 m_startPosition{0.0f};

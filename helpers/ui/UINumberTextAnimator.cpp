@@ -9,11 +9,13 @@
 #include <cfloat>
 #include <cmath>
 
-namespace Helpers {
+namespace Helpers
+{
 
 std::string FormatPlainNumber(double value)
 {
-    if (value == 0.0) {
+    if (value == 0.0)
+    {
         value = 0.0; // no "-0"
     }
     return fmt::format("{}", value);
@@ -38,7 +40,8 @@ void UINumberTextAnimator::Reset(double initialValue, bool isInteger, float dura
 
 void UINumberTextAnimator::SetTargetValue(double value)
 {
-    if (std::fabs(value - m_targetValue) < static_cast<double>(FLT_TRUE_MIN)) {
+    if (std::fabs(value - m_targetValue) < static_cast<double>(FLT_TRUE_MIN))
+    {
         return;
     }
     m_startValue = m_currentValue;
@@ -51,22 +54,30 @@ bool UINumberTextAnimator::IsDone() const
     return std::fabs(m_currentValue - m_targetValue) < static_cast<double>(m_epsilon);
 }
 
-void UINumberTextAnimator::Update() { Update(Engine::Time::UnscaledDeltaTime()); }
+void UINumberTextAnimator::Update()
+{
+    Update(Engine::Time::UnscaledDeltaTime());
+}
 
 void UINumberTextAnimator::Update(float deltaTime)
 {
     m_timer.UpdateCustom(std::min(deltaTime, MAX_STEP_TIME));
     m_currentValue = m_startValue + (m_targetValue - m_startValue) * static_cast<double>(m_timer.Progress());
-    if (IsDone()) {
+    if (IsDone())
+    {
         m_currentValue = m_targetValue;
         m_startValue = m_targetValue;
     }
-    if (m_isInteger) {
+    if (m_isInteger)
+    {
         m_currentValue = std::nearbyint(m_currentValue); // the default rounding: halves to even
     }
     Render();
 }
 
-void UINumberTextAnimator::Render() { m_text = FormatPlainNumber(m_currentValue); }
+void UINumberTextAnimator::Render()
+{
+    m_text = FormatPlainNumber(m_currentValue);
+}
 
 } // namespace Helpers

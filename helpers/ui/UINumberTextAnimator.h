@@ -6,9 +6,11 @@
 
 #include <string>
 
-namespace Helpers {
+namespace Helpers
+{
 
-class UINumberTextAnimator {
+class UINumberTextAnimator
+{
 public:
     // At most this much time [s, unscaled] is taken from one frame, so a long frame (a load, a
     // return from the background) does not skip the glide.

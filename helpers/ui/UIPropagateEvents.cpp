@@ -3,13 +3,15 @@
 
 #include "engine/core/Registry.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::UIPropagateEvents, "UIPropagateEvents");
 
 Engine::GameObject* UIPropagateEvents::Target() const
 {
-    if (Engine::GameObject* go = m_propagateObjectOverride.Get()) {
+    if (Engine::GameObject* go = m_propagateObjectOverride.Get())
+    {
         return go;
     }
     Engine::Transform* parent = transform()->parent();
@@ -18,13 +20,14 @@ Engine::GameObject* UIPropagateEvents::Target() const
 
 void UIPropagateEvents::OnBeginDrag(Engine::PointerEventData& eventData)
 {
-    Engine::ExecuteEvents::ExecuteHierarchy<Engine::IBeginDragHandler>(Target(), eventData,
-                                                                       &Engine::IBeginDragHandler::OnBeginDrag);
+    Engine::ExecuteEvents::ExecuteHierarchy<Engine::IBeginDragHandler>(
+        Target(), eventData, &Engine::IBeginDragHandler::OnBeginDrag);
 }
 
 void UIPropagateEvents::OnDrag(Engine::PointerEventData& eventData)
 {
-    Engine::ExecuteEvents::ExecuteHierarchy<Engine::IDragHandler>(Target(), eventData, &Engine::IDragHandler::OnDrag);
+    Engine::ExecuteEvents::ExecuteHierarchy<Engine::IDragHandler>(Target(), eventData,
+                                                                  &Engine::IDragHandler::OnDrag);
 }
 
 void UIPropagateEvents::OnEndDrag(Engine::PointerEventData& eventData)

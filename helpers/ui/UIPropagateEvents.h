@@ -7,19 +7,24 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/PointerEvents.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
 class UIPropagateEvents : public Engine::Behaviour,
                           public Engine::IBeginDragHandler,
                           public Engine::IDragHandler,
-                          public Engine::IEndDragHandler {
+                          public Engine::IEndDragHandler
+{
 public:
     void OnBeginDrag(Engine::PointerEventData& eventData) override;
     void OnDrag(Engine::PointerEventData& eventData) override;
     void OnEndDrag(Engine::PointerEventData& eventData) override;
 
     void SetPropagateObjectOverride(Engine::GameObject* go) { m_propagateObjectOverride = go; }
-    void Fields(Engine::FieldVisitor& f) override { f("m_propagateObjectOverride", m_propagateObjectOverride); }
+    void Fields(Engine::FieldVisitor& f) override
+    {
+        f("m_propagateObjectOverride", m_propagateObjectOverride);
+    }
 
 private:
     // The override when set, else the parent of its own object (nullptr at a root).

@@ -5,7 +5,8 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::UISafeArea, "UISafeArea");
 
@@ -15,14 +16,18 @@ void UISafeArea::OnCreate()
     ApplySafeArea(Engine::SafeArea::Get());
 }
 
-void UISafeArea::OnUpdate() { ApplySafeArea(Engine::SafeArea::Get()); }
+void UISafeArea::OnUpdate()
+{
+    ApplySafeArea(Engine::SafeArea::Get());
+}
 
 void UISafeArea::ApplySafeArea(const Engine::Rect& r)
 {
     m_lastSafeArea = r;
     Engine::RectTransform* rect = m_transform.Get();
     const Engine::Vec2i screen = Engine::Screen::Size();
-    if (!rect || screen.x <= 0 || screen.y <= 0) {
+    if (!rect || screen.x <= 0 || screen.y <= 0)
+    {
         return;
     }
     const float w = static_cast<float>(screen.x);

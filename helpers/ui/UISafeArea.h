@@ -6,9 +6,11 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/RectTransform.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
-class UISafeArea : public Engine::Behaviour {
+class UISafeArea : public Engine::Behaviour
+{
 public:
     // Anchors = the safe area as fractions of the current screen [px].
     void ApplySafeArea(const Engine::Rect& safeArea);

@@ -11,9 +11,11 @@
 #include "helpers/ui/UIFillImage.h"
 #include "helpers/ui/UINumberTextAnimator.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
-class UIShowcase : public Engine::Behaviour {
+class UIShowcase : public Engine::Behaviour
+{
 public:
     void OnStart() override;
     void OnUpdate() override;

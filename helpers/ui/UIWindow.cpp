@@ -8,7 +8,8 @@
 #include "helpers/events/Events.h"
 #include "helpers/ui/UIManager.h"
 
-namespace Helpers {
+namespace Helpers
+{
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::UIWindow, "UIWindow");
 
@@ -28,16 +29,22 @@ void UIWindow::OnCreate()
 
 void UIWindow::OnEnable()
 {
-    if (!m_partsFound) {
+    if (!m_partsFound)
+    {
         FindParts();
     }
-    if (m_animationType == WndAnimationType::WindowAnimator) {
-        if (UIWindowAnimator* animator = m_windowAnimator.Get()) {
+    if (m_animationType == WndAnimationType::WindowAnimator)
+    {
+        if (UIWindowAnimator* animator = m_windowAnimator.Get())
+        {
             animator->Restart();
             animator->Play(0, FinalAction::None);
         }
-    } else if (m_animationType == WndAnimationType::EngineAnimator && !m_isOpenAnimParamName.empty()) {
-        if (Engine::Animator* animator = m_engineAnimator.Get()) {
+    }
+    else if (m_animationType == WndAnimationType::EngineAnimator && !m_isOpenAnimParamName.empty())
+    {
+        if (Engine::Animator* animator = m_engineAnimator.Get())
+        {
             animator->SetBool(m_isOpenAnimParamName, true);
         }
     }
@@ -49,23 +56,31 @@ void UIWindow::OnEnable()
 
 void UIWindow::StartClose(FinalAction finalAction)
 {
-    if (m_isClosing) {
+    if (m_isClosing)
+    {
         return;
     }
-    if (!gameObject()->activeInHierarchy()) {
-        if (finalAction == FinalAction::DestroySelf) {
+    if (!gameObject()->activeInHierarchy())
+    {
+        if (finalAction == FinalAction::DestroySelf)
+        {
             Engine::Object::Destroy(gameObject());
         }
         return;
     }
     m_finalAction = finalAction;
-    if (m_animationType == WndAnimationType::WindowAnimator) {
-        if (UIWindowAnimator* animator = m_windowAnimator.Get()) {
+    if (m_animationType == WndAnimationType::WindowAnimator)
+    {
+        if (UIWindowAnimator* animator = m_windowAnimator.Get())
+        {
             animator->Restart();
             animator->Play(m_windowAnimatorCloseAnimIndex, FinalAction::None);
         }
-    } else if (m_animationType == WndAnimationType::EngineAnimator && !m_isOpenAnimParamName.empty()) {
-        if (Engine::Animator* animator = m_engineAnimator.Get()) {
+    }
+    else if (m_animationType == WndAnimationType::EngineAnimator && !m_isOpenAnimParamName.empty())
+    {
+        if (Engine::Animator* animator = m_engineAnimator.Get())
+        {
             animator->SetBool(m_isOpenAnimParamName, false);
         }
     }
@@ -73,38 +88,46 @@ void UIWindow::StartClose(FinalAction finalAction)
     m_pressSeenWhileOpen = false;
     OnStartClose.Invoke();
     EventManager::ProcessEventNow(UIWindowStateEvent(false, SoundsEnabled, gameObject()->name(), nullptr));
-    if (m_animationType == WndAnimationType::None) {
+    if (m_animationType == WndAnimationType::None)
+    {
         CarryOutFinalAction();
     }
 }
 
 bool UIWindow::IsPlayingAnimation() const
 {
-    switch (m_animationType) {
-    case WndAnimationType::WindowAnimator: {
+    switch (m_animationType)
+    {
+    case WndAnimationType::WindowAnimator:
+    {
         const UIWindowAnimator* animator = m_windowAnimator.Get();
         return animator && animator->IsPlayingAnimation();
     }
-    case WndAnimationType::EngineAnimator: {
+    case WndAnimationType::EngineAnimator:
+    {
         const Engine::Animator* animator = m_engineAnimator.Get();
-        if (!animator || animator->layerCount() == 0) {
+        if (!animator || animator->layerCount() == 0)
+        {
             return false;
         }
         const Engine::AnimatorStateInfo info = animator->GetCurrentStateInfo(0);
         const bool noState = info.shortNameHash == 0 && info.fullPathHash == 0 && info.length == 0.0f;
-        if (noState) {
+        if (noState)
+        {
             return false;
         }
         return !(info.IsName(m_idleStateName) && !animator->IsInTransition(0));
     }
-    case WndAnimationType::None: break;
+    case WndAnimationType::None:
+        break;
     }
     return false;
 }
 
 bool UIWindow::PressedOutsideAndReleased() const
 {
-    if (!m_pressSeenWhileOpen || !Engine::Input::GetPointerUp()) {
+    if (!m_pressSeenWhileOpen || !Engine::Input::GetPointerUp())
+    {
         return false;
     }
     const Engine::RectTransform* rect = m_transform.Get();
@@ -113,21 +136,29 @@ bool UIWindow::PressedOutsideAndReleased() const
 
 void UIWindow::OnUpdate()
 {
-    if (Engine::Input::GetPointerDown()) {
+    if (Engine::Input::GetPointerDown())
+    {
         m_mouseLastClickedPosition = Engine::Input::PointerPosition();
         m_pressSeenWhileOpen = !m_isClosing;
     }
     if (OutOfBoundsReaction != WndOutOfBoundsReaction::None && !m_isClosing && m_interactable &&
-        PressedOutsideAndReleased()) {
+        PressedOutsideAndReleased())
+    {
         m_pressSeenWhileOpen = false;
-        if (UIManager* manager = UIManager::InstanceBase()) {
-            if (OutOfBoundsReaction == WndOutOfBoundsReaction::Disable) {
+        if (UIManager* manager = UIManager::InstanceBase())
+        {
+            if (OutOfBoundsReaction == WndOutOfBoundsReaction::Disable)
+            {
                 manager->DeactivateUIElement(this);
-            } else {
+            }
+            else
+            {
                 manager->RemoveUIElement(this);
             }
         }
-    } else if (m_finalAction != FinalAction::None && !IsPlayingAnimation()) {
+    }
+    else if (m_finalAction != FinalAction::None && !IsPlayingAnimation())
+    {
         CarryOutFinalAction();
     }
 }
@@ -137,18 +168,24 @@ void UIWindow::CarryOutFinalAction()
     const FinalAction action = m_finalAction;
     m_finalAction = FinalAction::None;
     m_isClosing = false;
-    if (action == FinalAction::DestroySelf) {
+    if (action == FinalAction::DestroySelf)
+    {
         Engine::Object::Destroy(gameObject());
-    } else if (action == FinalAction::DisableSelf) {
+    }
+    else if (action == FinalAction::DisableSelf)
+    {
         gameObject()->SetActive(false);
     }
 }
 
 void UIWindow::OnDisable()
 {
-    if (AutoDestroySpawnedElementsWhenDisabled) {
-        for (const auto& ref : m_windowElements) {
-            if (Engine::GameObject* go = ref.Get()) {
+    if (AutoDestroySpawnedElementsWhenDisabled)
+    {
+        for (const auto& ref : m_windowElements)
+        {
+            if (Engine::GameObject* go = ref.Get())
+            {
                 Engine::Object::Destroy(go);
             }
         }

@@ -13,16 +13,28 @@
 #include <string>
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 
-enum class WndOutOfBoundsReaction : int { None = 0, Disable = 1, Destroy = 2 };
+enum class WndOutOfBoundsReaction : int
+{
+    None = 0,
+    Disable = 1,
+    Destroy = 2
+};
 TOLLBROOK_ENUM(WndOutOfBoundsReaction, {"None", 0}, {"Disable", 1}, {"Destroy", 2})
 
-enum class WndAnimationType : int { None = 0, WindowAnimator = 1, EngineAnimator = 2 };
+enum class WndAnimationType : int
+{
+    None = 0,
+    WindowAnimator = 1,
+    EngineAnimator = 2
+};
 TOLLBROOK_ENUM(WndAnimationType, {"None", 0}, {"WindowAnimator", 1}, {"EngineAnimator", 2})
 
 // Usable as it stands for windows without code of their own; game windows derive from it.
-class UIWindow : public UIElement {
+class UIWindow : public UIElement
+{
 public:
     // Raised when the window starts to close.
     Multicast<> OnStartClose;

@@ -6,24 +6,32 @@
 
 #include <cmath>
 
-namespace Helpers {
+namespace Helpers
+{
 
-namespace {
+namespace
+{
 
-const bool s_validatorRegistered = [] {
-    Engine::Assets::RegisterValidator("ui/animations/", [](const std::string& path) {
-        std::vector<std::string> problems;
-        std::string error;
-        auto data = UIWindowAnimationData::LoadAsset(path, error);
-        if (!data) {
-            for (std::string& line : Engine::Assets::SplitLines(error)) problems.push_back(std::move(line));
-            return problems;
-        }
-        for (const std::string& p : data->Validate()) {
-            problems.push_back(path + ": " + p);
-        }
-        return problems;
-    });
+const bool s_validatorRegistered = []
+{
+    Engine::Assets::RegisterValidator("ui/animations/",
+                                      [](const std::string& path)
+                                      {
+                                          std::vector<std::string> problems;
+                                          std::string error;
+                                          auto data = UIWindowAnimationData::LoadAsset(path, error);
+                                          if (!data)
+                                          {
+                                              for (std::string& line : Engine::Assets::SplitLines(error))
+                                                  problems.push_back(std::move(line));
+                                              return problems;
+                                          }
+                                          for (const std::string& p : data->Validate())
+                                          {
+                                              problems.push_back(path + ": " + p);
+                                          }
+                                          return problems;
+                                      });
     return true;
 }();
 
@@ -34,10 +42,13 @@ float PlayableStepDuration(float duration)
     return std::isfinite(duration) && duration > 0.0f ? duration : 0.0f;
 }
 
-std::shared_ptr<UIWindowAnimationData> UIWindowAnimationData::LoadAsset(const std::string& path, std::string& error)
+std::shared_ptr<UIWindowAnimationData> UIWindowAnimationData::LoadAsset(const std::string& path,
+                                                                        std::string& error)
 {
     auto data = std::make_shared<UIWindowAnimationData>();
-    if (!Engine::ReadAssetFields(path, "window animation data", [&](Engine::FieldVisitor& f) { data->Fields(f); }, error)) {
+    if (!Engine::ReadAssetFields(
+            path, "window animation data", [&](Engine::FieldVisitor& f) { data->Fields(f); }, error))
+    {
         return nullptr;
     }
     return data;
@@ -46,11 +57,14 @@ std::shared_ptr<UIWindowAnimationData> UIWindowAnimationData::LoadAsset(const st
 std::vector<std::string> UIWindowAnimationData::Validate() const
 {
     std::vector<std::string> problems;
-    for (std::size_t a = 0; a < m_animations.size(); ++a) {
+    for (std::size_t a = 0; a < m_animations.size(); ++a)
+    {
         const auto& steps = m_animations[a].m_steps;
-        for (std::size_t s = 0; s < steps.size(); ++s) {
+        for (std::size_t s = 0; s < steps.size(); ++s)
+        {
             const float d = steps[s].duration;
-            if (!std::isfinite(d) || d < 0.0f) {
+            if (!std::isfinite(d) || d < 0.0f)
+            {
                 problems.push_back("m_animations[" + std::to_string(a) + "].m_steps[" + std::to_string(s) +
                                    "].duration: must be 0 or more seconds, got " + std::to_string(d));
             }
@@ -61,7 +75,8 @@ std::vector<std::string> UIWindowAnimationData::Validate() const
 
 const UIWindowAnimation* UIWindowAnimationData::GetAnimation(int animIndex) const
 {
-    if (animIndex < 0 || animIndex >= static_cast<int>(m_animations.size())) {
+    if (animIndex < 0 || animIndex >= static_cast<int>(m_animations.size()))
+    {
         return nullptr;
     }
     return &m_animations[static_cast<std::size_t>(animIndex)];
@@ -70,11 +85,13 @@ const UIWindowAnimation* UIWindowAnimationData::GetAnimation(int animIndex) cons
 float UIWindowAnimationData::GetDuration(int animIndex) const
 {
     const UIWindowAnimation* animation = GetAnimation(animIndex);
-    if (!animation) {
+    if (!animation)
+    {
         return 0.0f;
     }
     float total = 0.0f;
-    for (const UIWindowAnimationStep& step : animation->m_steps) {
+    for (const UIWindowAnimationStep& step : animation->m_steps)
+    {
         total += PlayableStepDuration(step.duration);
     }
     return total;

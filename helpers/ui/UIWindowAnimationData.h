@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 
-struct UIWindowAnimationStep {
-    float duration = 1.0f;               // [s, unscaled]; 0 jumps to the end values
-    Engine::Vec2 endPosition{0.0f};      // offset from the element's initial anchored position [canvas units]
-    Engine::Vec2 endScale{1.0f};         // x, y of the local scale; the depth scale goes to 0
-    Engine::Gradient colorGradient;      // over the step's progress 0..1
+struct UIWindowAnimationStep
+{
+    float duration = 1.0f;          // [s, unscaled]; 0 jumps to the end values
+    Engine::Vec2 endPosition{0.0f}; // offset from the element's initial anchored position [canvas units]
+    Engine::Vec2 endScale{1.0f};    // x, y of the local scale; the depth scale goes to 0
+    Engine::Gradient colorGradient; // over the step's progress 0..1
 
     void Fields(Engine::FieldVisitor& f)
     {
@@ -27,13 +29,15 @@ struct UIWindowAnimationStep {
     }
 };
 
-struct UIWindowAnimation {
+struct UIWindowAnimation
+{
     std::vector<UIWindowAnimationStep> m_steps{UIWindowAnimationStep{}};
 
     void Fields(Engine::FieldVisitor& f) { f("m_steps", m_steps); }
 };
 
-class UIWindowAnimationData {
+class UIWindowAnimationData
+{
 public:
     // The asset file of a window that opens (0) and closes (1) by fading and scaling.
     static std::shared_ptr<UIWindowAnimationData> LoadAsset(const std::string& path, std::string& error);
@@ -58,7 +62,8 @@ float PlayableStepDuration(float duration);
 
 } // namespace Helpers
 
-namespace Helpers {
+namespace Helpers
+{
 // The `assets check` of a UI template or scene under ui/ (engine checks plus window closing
 // indexes); one message per problem.
 std::vector<std::string> CheckUITemplateFile(const std::string& path);

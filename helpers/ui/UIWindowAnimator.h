@@ -4,8 +4,8 @@
 #pragma once
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
 #include "engine/core/Fields.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/Graphic.h"
@@ -14,13 +14,21 @@
 
 #include <vector>
 
-namespace Helpers {
+namespace Helpers
+{
 
 // What an element does once its closing is over.
-enum class FinalAction : int { None = 0, DisableSelf = 1, DestroySelf = 2, Loop = 3 };
+enum class FinalAction : int
+{
+    None = 0,
+    DisableSelf = 1,
+    DestroySelf = 2,
+    Loop = 3
+};
 TOLLBROOK_ENUM(FinalAction, {"None", 0}, {"DisableSelf", 1}, {"DestroySelf", 2}, {"Loop", 3})
 
-class UIWindowAnimator : public Engine::Behaviour {
+class UIWindowAnimator : public Engine::Behaviour
+{
 public:
     // The enable step: back to step 0 from the recorded initial placement; the first run records
     // that placement and the graphics to tint. Selects the auto-start animation (or none).
@@ -86,7 +94,7 @@ private:
     FinalAction m_finalAction = FinalAction::None;
     int m_animationIndex = -1; // -1 = none selected
     int m_stepIndex = 0;
-    float m_timer = 0.0f;      // [s, unscaled] spent in the current step
+    float m_timer = 0.0f; // [s, unscaled] spent in the current step
     Engine::Vec2 m_initialPosition{0.0f};
     Engine::Vec3 m_initialScale{1.0f};
     Engine::Vec2 m_currentStartPosition{0.0f};

@@ -12,13 +12,21 @@
 #include <utility>
 #include <vector>
 
-namespace Sdk {
+namespace Sdk
+{
 
-namespace {
+namespace
+{
 
-enum class InitPhase { NotStarted, Waiting, Done };
+enum class InitPhase
+{
+    NotStarted,
+    Waiting,
+    Done
+};
 
-struct SdkState {
+struct SdkState
+{
     std::optional<AdSdkSettings> settings;
     std::optional<AdSdkInitMode> initModeOverride;
     std::string sdkKey;
@@ -43,11 +51,16 @@ AdSdkSettings LoadSettingsFile()
     AdSdkSettings settings;
     nlohmann::json root;
     std::string error;
-    if (!Engine::Assets::Exists(SETTINGS_PATH)) {
+    if (!Engine::Assets::Exists(SETTINGS_PATH))
+    {
         Engine::Log::Warning("Ad SDK: no settings at '{0}'; using the defaults", SETTINGS_PATH);
-    } else if (!Engine::Assets::ReadJson(SETTINGS_PATH, root, error)) {
+    }
+    else if (!Engine::Assets::ReadJson(SETTINGS_PATH, root, error))
+    {
         Engine::Log::Error("Ad SDK: {0}; using the defaults", error);
-    } else if (!settings.ReadJson(root, error)) {
+    }
+    else if (!settings.ReadJson(root, error))
+    {
         Engine::Log::Error("{0} ('{1}'); using the defaults", error, SETTINGS_PATH);
         settings = AdSdkSettings();
     }
@@ -56,7 +69,8 @@ AdSdkSettings LoadSettingsFile()
 }
 
 // Calls the pump at the start of each frame of the world it was added to.
-class AdSdkPump final : public Engine::WorldSystem {
+class AdSdkPump final : public Engine::WorldSystem
+{
 public:
     void OnFrameStart() override { AdMediationSdk::Pump(Engine::Time::RealtimeSinceStartup()); }
 };
@@ -67,7 +81,8 @@ void Deliver(const AdSdkConfiguration& configuration)
     s.phase = InitPhase::Done;
     s.initialized = configuration.isSuccessfullyInitialized;
     s.configuration = configuration;
-    if (s.onInitialized) {
+    if (s.onInitialized)
+    {
         // Copy: the handler may replace itself.
         AdMediationSdk::SdkInitializedCallback callback = s.onInitialized;
         callback(configuration);
@@ -81,38 +96,56 @@ void AdMediationSdk::SetSdkInitializedCallback(SdkInitializedCallback callback)
     State().onInitialized = std::move(callback);
 }
 
-void AdMediationSdk::SetSdkKey(const std::string& sdkKey) { State().sdkKey = sdkKey; }
+void AdMediationSdk::SetSdkKey(const std::string& sdkKey)
+{
+    State().sdkKey = sdkKey;
+}
 
 void AdMediationSdk::InitializeSdk()
 {
     SdkState& s = State();
-    if (s.phase == InitPhase::Waiting || s.initialized) {
+    if (s.phase == InitPhase::Waiting || s.initialized)
+    {
         Engine::Log::Warning("Ad SDK: InitializeSdk called again; ignored");
         return;
     }
     s.phase = InitPhase::Waiting;
     s.initRequestedAt = Engine::Time::RealtimeSinceStartup();
-    if (Engine::World* world = Engine::World::Current()) {
+    if (Engine::World* world = Engine::World::Current())
+    {
         world->GetOrCreateSystem<AdSdkPump>();
     }
 }
 
-bool AdMediationSdk::IsInitialized() { return State().initialized; }
+bool AdMediationSdk::IsInitialized()
+{
+    return State().initialized;
+}
 
-AdSdkConfiguration AdMediationSdk::GetSdkConfiguration() { return State().configuration; }
+AdSdkConfiguration AdMediationSdk::GetSdkConfiguration()
+{
+    return State().configuration;
+}
 
 const AdSdkSettings& AdMediationSdk::Settings()
 {
     SdkState& s = State();
-    if (!s.settings) {
+    if (!s.settings)
+    {
         s.settings = LoadSettingsFile();
     }
     return *s.settings;
 }
 
-void AdMediationSdk::UseSettings(AdSdkSettings settings) { State().settings = std::move(settings); }
+void AdMediationSdk::UseSettings(AdSdkSettings settings)
+{
+    State().settings = std::move(settings);
+}
 
-void AdMediationSdk::SetInitModeOverride(std::optional<AdSdkInitMode> mode) { State().initModeOverride = mode; }
+void AdMediationSdk::SetInitModeOverride(std::optional<AdSdkInitMode> mode)
+{
+    State().initModeOverride = mode;
+}
 
 AdSdkInitMode AdMediationSdk::EffectiveInitMode()
 {
@@ -130,17 +163,22 @@ void AdMediationSdk::PostToMainLoop(std::function<void()> work)
 void AdMediationSdk::Pump(double realtimeNow)
 {
     SdkState& s = State();
-    if (s.phase == InitPhase::Waiting) {
+    if (s.phase == InitPhase::Waiting)
+    {
         const AdSdkSettings& settings = Settings();
         const AdSdkInitMode mode = EffectiveInitMode();
         const bool due = mode == AdSdkInitMode::Instant ||
                          ((mode == AdSdkInitMode::Delayed || mode == AdSdkInitMode::Fail) &&
                           realtimeNow - s.initRequestedAt >= settings.initDelaySeconds);
-        if (due) {
+        if (due)
+        {
             AdSdkConfiguration configuration;
-            if (mode == AdSdkInitMode::Fail || s.sdkKey.empty()) {
+            if (mode == AdSdkInitMode::Fail || s.sdkKey.empty())
+            {
                 configuration.isSuccessfullyInitialized = false; // consent state stays Unknown
-            } else {
+            }
+            else
+            {
                 configuration.isSuccessfullyInitialized = true;
                 configuration.consentDialogState = settings.consentDialogState;
                 configuration.countryCode = settings.countryCode;
@@ -154,7 +192,8 @@ void AdMediationSdk::Pump(double realtimeNow)
         std::lock_guard lock(s.postedLock);
         work.swap(s.posted);
     }
-    for (auto& w : work) {
+    for (auto& w : work)
+    {
         w();
     }
 }

@@ -11,9 +11,11 @@
 #include <optional>
 #include <string>
 
-namespace Sdk {
+namespace Sdk
+{
 
-class AdMediationSdk {
+class AdMediationSdk
+{
 public:
     using SdkInitializedCallback = std::function<void(const AdSdkConfiguration&)>;
 

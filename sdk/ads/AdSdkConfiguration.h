@@ -5,15 +5,22 @@
 #include <string>
 #include <string_view>
 
-namespace Sdk {
+namespace Sdk
+{
 
 // Whether the user's region needs a consent dialog before personalised ads.
-enum class ConsentDialogState { Unknown = 0, Applies = 1, DoesNotApply = 2 };
+enum class ConsentDialogState
+{
+    Unknown = 0,
+    Applies = 1,
+    DoesNotApply = 2
+};
 
 const char* ConsentDialogStateName(ConsentDialogState state);
 std::optional<ConsentDialogState> ParseConsentDialogState(std::string_view name);
 
-struct AdSdkConfiguration {
+struct AdSdkConfiguration
+{
     ConsentDialogState consentDialogState = ConsentDialogState::Unknown;
     // False when the SDK could not start (the game still boots, with ads off).
     bool isSuccessfullyInitialized = false;

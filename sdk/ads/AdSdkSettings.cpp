@@ -8,22 +8,29 @@
 #include <cstdlib>
 #include <vector>
 
-namespace Sdk {
+namespace Sdk
+{
 
-namespace {
+namespace
+{
 
 // `tollbrook assets check`: the stand-in's settings must read as the stand-in reads them.
-const bool s_validatorRegistered = [] {
-    Engine::Assets::RegisterValidator("config/sdk.json", [](const std::string& path) {
-        std::vector<std::string> problems;
-        nlohmann::json root;
-        std::string error;
-        AdSdkSettings settings;
-        if (!Engine::Assets::ReadJson(path, root, error) || !settings.ReadJson(root, error)) {
-            problems.push_back(path + ": " + error);
-        }
-        return problems;
-    });
+const bool s_validatorRegistered = []
+{
+    Engine::Assets::RegisterValidator("config/sdk.json",
+                                      [](const std::string& path)
+                                      {
+                                          std::vector<std::string> problems;
+                                          nlohmann::json root;
+                                          std::string error;
+                                          AdSdkSettings settings;
+                                          if (!Engine::Assets::ReadJson(path, root, error) ||
+                                              !settings.ReadJson(root, error))
+                                          {
+                                              problems.push_back(path + ": " + error);
+                                          }
+                                          return problems;
+                                      });
     return true;
 }();
 
@@ -31,11 +38,16 @@ const bool s_validatorRegistered = [] {
 
 const char* AdSdkInitModeName(AdSdkInitMode mode)
 {
-    switch (mode) {
-    case AdSdkInitMode::Delayed: return "delayed";
-    case AdSdkInitMode::Instant: return "instant";
-    case AdSdkInitMode::Never: return "never";
-    case AdSdkInitMode::Fail: return "fail";
+    switch (mode)
+    {
+    case AdSdkInitMode::Delayed:
+        return "delayed";
+    case AdSdkInitMode::Instant:
+        return "instant";
+    case AdSdkInitMode::Never:
+        return "never";
+    case AdSdkInitMode::Fail:
+        return "fail";
     }
     return "delayed";
 }
@@ -43,8 +55,10 @@ const char* AdSdkInitModeName(AdSdkInitMode mode)
 std::optional<AdSdkInitMode> ParseAdSdkInitMode(std::string_view name)
 {
     for (AdSdkInitMode mode :
-         {AdSdkInitMode::Delayed, AdSdkInitMode::Instant, AdSdkInitMode::Never, AdSdkInitMode::Fail}) {
-        if (name == AdSdkInitModeName(mode)) {
+         {AdSdkInitMode::Delayed, AdSdkInitMode::Instant, AdSdkInitMode::Never, AdSdkInitMode::Fail})
+    {
+        if (name == AdSdkInitModeName(mode))
+        {
             return mode;
         }
     }
@@ -53,26 +67,32 @@ std::optional<AdSdkInitMode> ParseAdSdkInitMode(std::string_view name)
 
 bool AdSdkSettings::ReadJson(const nlohmann::json& root, std::string& error)
 {
-    if (!root.is_object()) {
+    if (!root.is_object())
+    {
         error = "sdk settings: the top level must be an object";
         return false;
     }
     auto section = root.find("adMediation");
-    if (section == root.end()) {
+    if (section == root.end())
+    {
         return true;
     }
-    if (!section->is_object()) {
+    if (!section->is_object())
+    {
         error = "sdk settings: \"adMediation\" must be an object";
         return false;
     }
     const nlohmann::json& s = *section;
 
-    auto readString = [&](const char* member, std::string& out) {
+    auto readString = [&](const char* member, std::string& out)
+    {
         auto it = s.find(member);
-        if (it == s.end()) {
+        if (it == s.end())
+        {
             return true;
         }
-        if (!it->is_string()) {
+        if (!it->is_string())
+        {
             error = std::string("sdk settings: \"adMediation.") + member + "\" must be a string";
             return false;
         }
@@ -81,16 +101,20 @@ bool AdSdkSettings::ReadJson(const nlohmann::json& root, std::string& error)
     };
 
     std::string text;
-    if (!readString("sdkKey", sdkKey) || !readString("countryCode", countryCode)) {
+    if (!readString("sdkKey", sdkKey) || !readString("countryCode", countryCode))
+    {
         return false;
     }
     text.clear();
-    if (!readString("initMode", text)) {
+    if (!readString("initMode", text))
+    {
         return false;
     }
-    if (!text.empty()) {
+    if (!text.empty())
+    {
         auto mode = ParseAdSdkInitMode(text);
-        if (!mode) {
+        if (!mode)
+        {
             error = "sdk settings: \"adMediation.initMode\" must be delayed, instant, never or fail, not \"" +
                     text + "\"";
             return false;
@@ -98,20 +122,27 @@ bool AdSdkSettings::ReadJson(const nlohmann::json& root, std::string& error)
         initMode = *mode;
     }
     text.clear();
-    if (!readString("consentDialogState", text)) {
+    if (!readString("consentDialogState", text))
+    {
         return false;
     }
-    if (!text.empty()) {
+    if (!text.empty())
+    {
         auto state = ParseConsentDialogState(text);
-        if (!state) {
-            error = "sdk settings: \"adMediation.consentDialogState\" must be Unknown, Applies or DoesNotApply, "
-                    "not \"" + text + "\"";
+        if (!state)
+        {
+            error =
+                "sdk settings: \"adMediation.consentDialogState\" must be Unknown, Applies or DoesNotApply, "
+                "not \"" +
+                text + "\"";
             return false;
         }
         consentDialogState = *state;
     }
-    if (auto it = s.find("initDelaySeconds"); it != s.end()) {
-        if (!it->is_number() || it->get<double>() < 0.0) {
+    if (auto it = s.find("initDelaySeconds"); it != s.end())
+    {
+        if (!it->is_number() || it->get<double>() < 0.0)
+        {
             error = "sdk settings: \"adMediation.initDelaySeconds\" must be a number of seconds, 0 or more";
             return false;
         }
@@ -122,7 +153,8 @@ bool AdSdkSettings::ReadJson(const nlohmann::json& root, std::string& error)
 
 void AdSdkSettings::ApplyEnvironment()
 {
-    if (const char* key = std::getenv(KEY_ENVIRONMENT_VARIABLE)) {
+    if (const char* key = std::getenv(KEY_ENVIRONMENT_VARIABLE))
+    {
         sdkKey = key;
     }
 }

@@ -10,10 +10,12 @@
 #include <string>
 #include <string_view>
 
-namespace Sdk {
+namespace Sdk
+{
 
 // How the stand-in answers InitializeSdk.
-enum class AdSdkInitMode {
+enum class AdSdkInitMode
+{
     Delayed, // initialised after initDelaySeconds of real time
     Instant, // initialised at the first pump (the next frame start)
     Never,   // no callback at all
@@ -24,7 +26,8 @@ const char* AdSdkInitModeName(AdSdkInitMode mode);
 // Accepts the names above in lower case ("delayed", "instant", "never", "fail").
 std::optional<AdSdkInitMode> ParseAdSdkInitMode(std::string_view name);
 
-struct AdSdkSettings {
+struct AdSdkSettings
+{
     // Environment variable that replaces "sdkKey" when it is set (also when set to "").
     static constexpr const char* KEY_ENVIRONMENT_VARIABLE = "TOLLBROOK_AD_SDK_KEY";
 

@@ -41,12 +41,14 @@ TEST(Cli, BadOptionsExitTwoWithOneLineAndHelpExitsZero)
     }
     const Result help = RunTollbrook("--help");
     EXPECT_EQ(help.code, 0);
-    for (const char* cmd : {"play", "run", "save", "assets"}) EXPECT_NE(help.out.find(cmd), std::string::npos);
+    for (const char* cmd : {"play", "run", "save", "assets"})
+        EXPECT_NE(help.out.find(cmd), std::string::npos);
 }
 
 TEST(Cli, ScriptErrorsNameTheLine)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("tollbrook_script_" + std::to_string(::getpid()));
+    const auto path =
+        std::filesystem::temp_directory_path() / ("tollbrook_script_" + std::to_string(::getpid()));
     {
         FILE* f = std::fopen(path.c_str(), "w");
         std::fputs("{\"frame\":1,\"key\":\"back\"}\n{\"frame\":2,\"pointer\":\"tap\",\"x\":1,\"y\":2}\n", f);
@@ -66,7 +68,8 @@ TEST(Cli, AssetsCheckPassesOnTheShippedAssets)
 
 TEST(Cli, SameSeedAndScriptGiveTheSameRun)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("tollbrook_det_" + std::to_string(::getpid()));
+    const auto path =
+        std::filesystem::temp_directory_path() / ("tollbrook_det_" + std::to_string(::getpid()));
     {
         FILE* f = std::fopen(path.c_str(), "w");
         std::fputs("{\"frame\":30,\"pointer\":\"down\",\"x\":270,\"y\":300}\n"
@@ -75,7 +78,8 @@ TEST(Cli, SameSeedAndScriptGiveTheSameRun)
                    f);
         std::fclose(f);
     }
-    const std::string args = "run --frames 300 --seed 7 --utc-start 638000000000000000 --ads instant --script " + path.string();
+    const std::string args =
+        "run --frames 300 --seed 7 --utc-start 638000000000000000 --ads instant --script " + path.string();
     const Result a = RunTollbrook(args);
     const Result b = RunTollbrook(args);
     EXPECT_EQ(a.code, 0) << a.out;

@@ -13,7 +13,10 @@
 
 using SceneRun = TestSupport::ProgramResult;
 
-static SceneRun RunScene(const std::string& args) { return TestSupport::RunTollbrook(args); }
+static SceneRun RunScene(const std::string& args)
+{
+    return TestSupport::RunTollbrook(args);
+}
 
 TEST(RunSceneOption, UITestSceneRunsWithoutErrors)
 {

@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     if (!Read(bytes, graph, error))
     {
-        if (error.empty())
-            std::abort(); // a failure must say why
+        if (error.empty()) std::abort(); // a failure must say why
         return 0;
     }
 
@@ -28,21 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> written;
     Write(graph, written);
     Graph again;
-    if (!Read(written, again, error) || again.objects.size() > graph.objects.size() || again.values.size() > graph.values.size())
+    if (!Read(written, again, error) || again.objects.size() > graph.objects.size() ||
+        again.values.size() > graph.values.size())
         std::abort();
 
     Game::SaveData record;
-    if (!Game::SaveCodec::FromGraph(graph, record, error))
-        return 0;
+    if (!Game::SaveCodec::FromGraph(graph, record, error)) return 0;
     // A record that decodes encodes and decodes to the same values.
     std::vector<uint8_t> encoded;
     Game::SaveCodec::Encode(record, encoded);
     Game::SaveData back;
-    if (!Game::SaveCodec::Decode(encoded, back, error))
-        std::abort();
-    const auto json = Game::SaveJson::ToJson(record).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    const auto jsonBack = Game::SaveJson::ToJson(back).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    if (json != jsonBack)
-        std::abort();
+    if (!Game::SaveCodec::Decode(encoded, back, error)) std::abort();
+    const auto json =
+        Game::SaveJson::ToJson(record).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const auto jsonBack =
+        Game::SaveJson::ToJson(back).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    if (json != jsonBack) std::abort();
     return 0;
 }

@@ -59,7 +59,7 @@ inline void ExpectMatchesReference(const std::string& shot, const std::string& r
         worst = std::max(worst, d);
         if (d > 12) ++bad;
     }
-    EXPECT_LE(bad, int(got.rgba.size() / 200)) << "channels off by more than 12: " << bad << ", worst " << worst
-                                                << "; got " << shot;
+    EXPECT_LE(bad, int(got.rgba.size() / 200))
+        << "channels off by more than 12: " << bad << ", worst " << worst << "; got " << shot;
 }
 } // namespace TestSupport

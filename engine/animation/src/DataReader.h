@@ -78,9 +78,10 @@ public:
         if (j.is_object() && j.contains("quat"))
         {
             const auto& q = j["quat"];
-            if (!q.is_array() || q.size() != 4) Fail(where + ".quat", "expected [x, y, z, w], got " + q.dump());
-            Quat r(Number(q[3], where + ".quat[3]"), Number(q[0], where + ".quat[0]"), Number(q[1], where + ".quat[1]"),
-                   Number(q[2], where + ".quat[2]"));
+            if (!q.is_array() || q.size() != 4)
+                Fail(where + ".quat", "expected [x, y, z, w], got " + q.dump());
+            Quat r(Number(q[3], where + ".quat[3]"), Number(q[0], where + ".quat[0]"),
+                   Number(q[1], where + ".quat[1]"), Number(q[2], where + ".quat[2]"));
             if (glm::length(r) < 1e-6f) Fail(where + ".quat", "zero quaternion");
             return glm::normalize(r);
         }
@@ -118,17 +119,20 @@ public:
         for (size_t i = 0; i < names.size(); ++i)
             if (s == names[i]) return static_cast<int>(i);
         std::string list;
-        for (const char* n : names) list += (list.empty() ? "" : ", ") + std::string(n);
+        for (const char* n : names)
+            list += (list.empty() ? "" : ", ") + std::string(n);
         Fail(where, "unknown value \"" + s + "\" (expected one of: " + list + ")");
     }
 
     // Keys of an object that the format does not know.
-    void OnlyKeys(const nlohmann::json& obj, const std::string& where, std::initializer_list<const char*> keys) const
+    void OnlyKeys(const nlohmann::json& obj, const std::string& where,
+                  std::initializer_list<const char*> keys) const
     {
         for (auto it = obj.begin(); it != obj.end(); ++it)
         {
             bool known = false;
-            for (const char* k : keys) known |= it.key() == k;
+            for (const char* k : keys)
+                known |= it.key() == k;
             if (!known) Fail(where, "unknown key \"" + it.key() + "\"");
         }
     }
@@ -139,5 +143,8 @@ private:
     std::string m_file;
 };
 
-inline std::string Index(const std::string& where, size_t i) { return where + "[" + std::to_string(i) + "]"; }
+inline std::string Index(const std::string& where, size_t i)
+{
+    return where + "[" + std::to_string(i) + "]";
+}
 } // namespace Engine::AssetData

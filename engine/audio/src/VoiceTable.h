@@ -17,7 +17,7 @@ public:
         VoiceId id = 0;         // the voice the slot holds; 0 when it held none yet
         uint64_t startedAt = 0; // start order, for stealing
         bool loop = false;
-        float volume = 1.0f;    // [0, 1] before the master volume
+        float volume = 1.0f; // [0, 1] before the master volume
     };
 
     explicit VoiceTable(int slots) : m_slots(static_cast<size_t>(slots)) {}
@@ -35,7 +35,8 @@ public:
             if (!isBusy(i)) return i;
             const Slot& s = m_slots[static_cast<size_t>(i)];
             if (oldest < 0 || s.startedAt < m_slots[static_cast<size_t>(oldest)].startedAt) oldest = i;
-            if (!s.loop && (oldestShot < 0 || s.startedAt < m_slots[static_cast<size_t>(oldestShot)].startedAt))
+            if (!s.loop &&
+                (oldestShot < 0 || s.startedAt < m_slots[static_cast<size_t>(oldestShot)].startedAt))
                 oldestShot = i;
         }
         return oldestShot >= 0 ? oldestShot : oldest;

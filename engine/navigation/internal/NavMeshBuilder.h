@@ -12,9 +12,9 @@ namespace Engine
 {
 struct NavGeometry
 {
-    std::vector<float> vertices;        // x, y, z per vertex [world]
-    std::vector<int> triangles;         // three vertex indices each; front face up for floors
-    std::vector<unsigned char> areas;   // Recast area per triangle: 0 blocks, level area + 1 walks
+    std::vector<float> vertices;      // x, y, z per vertex [world]
+    std::vector<int> triangles;       // three vertex indices each; front face up for floors
+    std::vector<unsigned char> areas; // Recast area per triangle: 0 blocks, level area + 1 walks
     int Count() const { return static_cast<int>(triangles.size() / 3); }
 };
 

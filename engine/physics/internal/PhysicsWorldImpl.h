@@ -25,11 +25,26 @@
 
 namespace Engine
 {
-inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
-inline Vec3 ToVec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
-inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline Quat ToQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
-inline btTransform ToBt(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
+inline btVector3 ToBt(const Vec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+inline Vec3 ToVec(const btVector3& v)
+{
+    return Vec3(v.x(), v.y(), v.z());
+}
+inline btQuaternion ToBt(const Quat& q)
+{
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Quat ToQuat(const btQuaternion& q)
+{
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
+inline btTransform ToBt(const Vec3& p, const Quat& q)
+{
+    return btTransform(ToBt(q), ToBt(p));
+}
 
 struct PhysicsEntry
 {
@@ -40,21 +55,21 @@ struct PhysicsEntry
         Trigger
     };
     Kind kind = Kind::Static;
-    Rigidbody* body = nullptr;         // Body: the body; Trigger: the body it follows (nullptr: static)
-    std::vector<Collider*> colliders;  // Body: compound child i (nullptr once destroyed); else one
+    Rigidbody* body = nullptr;        // Body: the body; Trigger: the body it follows (nullptr: static)
+    std::vector<Collider*> colliders; // Body: compound child i (nullptr once destroyed); else one
     std::unique_ptr<btCollisionObject> object; // a btRigidBody for Body
     std::unique_ptr<btCollisionShape> shape;
-    std::vector<std::unique_ptr<btCollisionShape>> parts;      // compound children
-    std::vector<std::unique_ptr<btTriangleMesh>> meshes;       // triangle data the shapes point into
-    size_t index = 0;       // position in PhysicsWorld::Impl::entries
-    uint32_t layers = 1;    // layer bits of the colliders, as the broadphase last filtered them
+    std::vector<std::unique_ptr<btCollisionShape>> parts; // compound children
+    std::vector<std::unique_ptr<btTriangleMesh>> meshes;  // triangle data the shapes point into
+    size_t index = 0;                                     // position in PhysicsWorld::Impl::entries
+    uint32_t layers = 1; // layer bits of the colliders, as the broadphase last filtered them
     bool trigger = false;
-    bool dynamic = false;   // a non-kinematic body
+    bool dynamic = false; // a non-kinematic body
     bool inWorld = false;
-    bool rebuild = false;   // Body: rebuild shape and mass before the next step
-    Vec3 centerOfMass{0.0f}; // Body: [object's unscaled local frame]
+    bool rebuild = false;      // Body: rebuild shape and mass before the next step
+    Vec3 centerOfMass{0.0f};   // Body: [object's unscaled local frame]
     Vec3 velocityBefore{0.0f}; // Body: going into the last step, for the impact speed of new contacts
-    Vec3 scale{1.0f};        // the world scale the shape was built for
+    Vec3 scale{1.0f};          // the world scale the shape was built for
     std::vector<Vec3> partScales;
 
     btRigidBody* rigid() const { return static_cast<btRigidBody*>(object.get()); }
@@ -65,8 +80,8 @@ struct ContactRecord
     Collider* a = nullptr; // the lower instance id
     Collider* b = nullptr;
     bool trigger = false;
-    bool fresh = true;     // enter not yet delivered
-    uint64_t stamp = 0;    // last step the pair touched
+    bool fresh = true;                // enter not yet delivered
+    uint64_t stamp = 0;               // last step the pair touched
     std::vector<ContactPoint> points; // from a's side: normals point from b towards a
     Vec3 relativeVelocity{0.0f};      // b's velocity minus a's
 };
@@ -132,7 +147,8 @@ struct PhysicsWorld::Impl
     static Collider* ColliderAt(const PhysicsEntry& e, int index)
     {
         if (e.kind != PhysicsEntry::Kind::Body) return e.colliders.empty() ? nullptr : e.colliders[0];
-        if (index >= 0 && static_cast<size_t>(index) < e.colliders.size()) return e.colliders[static_cast<size_t>(index)];
+        if (index >= 0 && static_cast<size_t>(index) < e.colliders.size())
+            return e.colliders[static_cast<size_t>(index)];
         return e.colliders.size() == 1 ? e.colliders[0] : nullptr;
     }
 };

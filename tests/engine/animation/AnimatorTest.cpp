@@ -1,7 +1,7 @@
 // The Animator's state machine, pose and events, on a small rig built in code and on the
 // character controller the game ships.
-#include "engine/animation/AnimationSystem.h"
 #include "engine/animation/Animator.h"
+#include "engine/animation/AnimationSystem.h"
 #include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -33,7 +33,8 @@ std::shared_ptr<AnimatorController> Controller(const json& j)
 }
 
 // A clip that turns `path` about X from 0 to `degrees` over `length` seconds.
-json TurnClip(const std::string& path, float degrees, float length, bool loop = false, json events = json::array())
+json TurnClip(const std::string& path, float degrees, float length, bool loop = false,
+              json events = json::array())
 {
     return {{"length", length},
             {"loop", loop},
@@ -50,7 +51,8 @@ json SwingController()
                {"states",
                 {{{"name", "Idle"},
                   {"clip", TurnClip("Arm", 10, 1.0f, true)},
-                  {"transitions", {{{"to", "Swing"}, {"conditions", {{{"parameter", "swing"}, {"mode", "If"}}}}}}}},
+                  {"transitions",
+                   {{{"to", "Swing"}, {"conditions", {{{"parameter", "swing"}, {"mode", "If"}}}}}}}},
                  {{"name", "Swing"},
                   {"clip", TurnClip("Arm", -90, 0.5f)},
                   {"transitions", {{{"to", "Idle"}, {"exitTime", 1.0}}}}}}}}}}};
@@ -67,7 +69,10 @@ class Recorder : public Behaviour, public AnimationEventReceiver
 {
 public:
     std::vector<std::string> names;
-    void OnAnimationEvent(const AnimationEvent& e) override { names.push_back(e.name + ":" + e.stringParameter); }
+    void OnAnimationEvent(const AnimationEvent& e) override
+    {
+        names.push_back(e.name + ":" + e.stringParameter);
+    }
 };
 
 struct AnimatorTest : ::testing::Test
@@ -83,7 +88,8 @@ struct AnimatorTest : ::testing::Test
     }
     void Run(float seconds)
     {
-        for (int i = 0; i < static_cast<int>(std::lround(seconds / DT)); ++i) animator->Update(DT);
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / DT)); ++i)
+            animator->Update(DT);
     }
     World world;
     GameObject* root = nullptr;
@@ -154,7 +160,9 @@ TEST_F(AnimatorTest, LoopingStateOffersItsExitTimeOncePerPass)
                   {{{"name", "Idle"},
                     {"clip", TurnClip("Arm", 10, 1.0f, true)},
                     {"transitions",
-                     {{{"to", "Next"}, {"exitTime", 0.5}, {"conditions", {{{"parameter", "go"}, {"mode", "If"}}}}}}}},
+                     {{{"to", "Next"},
+                       {"exitTime", 0.5},
+                       {"conditions", {{{"parameter", "go"}, {"mode", "If"}}}}}}}},
                    {{"name", "Next"}, {"clip", TurnClip("Arm", 10, 1.0f, true)}}}}}}}};
     animator->SetController(Controller(c));
     Run(0.75f);
@@ -177,39 +185,42 @@ TEST_F(AnimatorTest, ConditionsCompareParametersByMode)
         bool fires;
     };
     const Case cases[] = {
-        {"Bool", "If", 0, true, true},        {"Bool", "If", 0, false, false},
-        {"Bool", "IfNot", 0, false, true},    {"Float", "Greater", 0.5f, 0.6, true},
+        {"Bool", "If", 0, true, true},          {"Bool", "If", 0, false, false},
+        {"Bool", "IfNot", 0, false, true},      {"Float", "Greater", 0.5f, 0.6, true},
         {"Float", "Greater", 0.5f, 0.5, false}, {"Float", "Less", 0.5f, 0.4, true},
-        {"Int", "Equals", 1, 1, true},        {"Int", "Equals", 1, 0, false},
-        {"Int", "NotEqual", 1, 0, true},      {"Int", "Greater", 1, 2, true},
+        {"Int", "Equals", 1, 1, true},          {"Int", "Equals", 1, 0, false},
+        {"Int", "NotEqual", 1, 0, true},        {"Int", "Greater", 1, 2, true},
     };
     for (const Case& k : cases)
     {
-        json c = {{"parameters", {{{"name", "p"}, {"type", k.type}}}},
-                  {"layers",
-                   {{{"name", "L"},
-                     {"states",
-                      {{{"name", "A"},
-                        {"transitions",
-                         {{{"to", "B"},
-                           {"conditions", {{{"parameter", "p"}, {"mode", k.mode}, {"threshold", k.threshold}}}}}}}},
-                       {{"name", "B"}}}}}}}};
+        json c = {
+            {"parameters", {{{"name", "p"}, {"type", k.type}}}},
+            {"layers",
+             {{{"name", "L"},
+               {"states",
+                {{{"name", "A"},
+                  {"transitions",
+                   {{{"to", "B"},
+                     {"conditions", {{{"parameter", "p"}, {"mode", k.mode}, {"threshold", k.threshold}}}}}}}},
+                 {{"name", "B"}}}}}}}};
         animator->SetController(Controller(c));
         if (std::string(k.type) == "Bool") animator->SetBool("p", k.value.get<bool>());
         if (std::string(k.type) == "Float") animator->SetFloat("p", k.value.get<float>());
         if (std::string(k.type) == "Int") animator->SetInteger("p", k.value.get<int>());
         animator->Update(DT);
-        EXPECT_EQ(animator->GetCurrentStateInfo(0).IsName("B"), k.fires) << k.type << " " << k.mode << " " << k.value;
+        EXPECT_EQ(animator->GetCurrentStateInfo(0).IsName("B"), k.fires)
+            << k.type << " " << k.mode << " " << k.value;
     }
 }
 
 TEST_F(AnimatorTest, AnyStateTransitionDoesNotRestartItsOwnDestination)
 {
-    json c = {{"parameters", {{{"name", "dead"}, {"type", "Bool"}}}},
-              {"layers",
-               {{{"name", "L"},
-                 {"states", {{{"name", "Idle"}}, {{"name", "Death"}, {"clip", TurnClip("Arm", 90, 1.0f)}}}},
-                 {"anyState", {{{"to", "Death"}, {"conditions", {{{"parameter", "dead"}, {"mode", "If"}}}}}}}}}}};
+    json c = {
+        {"parameters", {{{"name", "dead"}, {"type", "Bool"}}}},
+        {"layers",
+         {{{"name", "L"},
+           {"states", {{{"name", "Idle"}}, {{"name", "Death"}, {"clip", TurnClip("Arm", 90, 1.0f)}}}},
+           {"anyState", {{{"to", "Death"}, {"conditions", {{{"parameter", "dead"}, {"mode", "If"}}}}}}}}}}};
     animator->SetController(Controller(c));
     animator->SetBool("dead", true);
     Run(0.5f);
@@ -221,14 +232,19 @@ TEST_F(AnimatorTest, AnyStateTransitionDoesNotRestartItsOwnDestination)
 TEST_F(AnimatorTest, AnyStateTransitionCutsIntoACrossFade)
 {
     // Death must not wait for a long cross-fade to end.
-    json c = {{"parameters", {{{"name", "walk"}, {"type", "Bool"}}, {{"name", "dead"}, {"type", "Bool"}}}},
-              {"layers",
-               {{{"name", "L"},
-                 {"states",
-                  {{{"name", "Idle"}, {"transitions", {{{"to", "Walk"}, {"duration", 1.0}, {"conditions", {{{"parameter", "walk"}, {"mode", "If"}}}}}}}},
-                   {{"name", "Walk"}, {"clip", TurnClip("Leg", 30, 1.0f, true)}},
-                   {{"name", "Death"}, {"clip", TurnClip("Arm", 90, 1.0f)}}}},
-                 {"anyState", {{{"to", "Death"}, {"conditions", {{{"parameter", "dead"}, {"mode", "If"}}}}}}}}}}};
+    json c = {
+        {"parameters", {{{"name", "walk"}, {"type", "Bool"}}, {{"name", "dead"}, {"type", "Bool"}}}},
+        {"layers",
+         {{{"name", "L"},
+           {"states",
+            {{{"name", "Idle"},
+              {"transitions",
+               {{{"to", "Walk"},
+                 {"duration", 1.0},
+                 {"conditions", {{{"parameter", "walk"}, {"mode", "If"}}}}}}}},
+             {{"name", "Walk"}, {"clip", TurnClip("Leg", 30, 1.0f, true)}},
+             {{"name", "Death"}, {"clip", TurnClip("Arm", 90, 1.0f)}}}},
+           {"anyState", {{{"to", "Death"}, {"conditions", {{{"parameter", "dead"}, {"mode", "If"}}}}}}}}}}};
     animator->SetController(Controller(c));
     animator->SetBool("walk", true);
     Run(0.25f);
@@ -242,15 +258,21 @@ TEST_F(AnimatorTest, AnyStateTransitionCutsIntoACrossFade)
 TEST_F(AnimatorTest, EventsFireOncePerPassAndReachReceivers)
 {
     auto* rec = root->AddComponent<Recorder>();
-    json step = json::array({{{"time", 0.0}, {"name", "Step"}, {"string", "L"}}, {{"time", 0.5}, {"name", "Step"}, {"string", "R"}}});
-    json c = {{"layers", {{{"name", "L"}, {"states", {{{"name", "Walk"}, {"clip", TurnClip("Leg", 30, 1.0f, true, step)}}}}}}}};
+    json step = json::array({{{"time", 0.0}, {"name", "Step"}, {"string", "L"}},
+                             {{"time", 0.5}, {"name", "Step"}, {"string", "R"}}});
+    json c = {{"layers",
+               {{{"name", "L"},
+                 {"states", {{{"name", "Walk"}, {"clip", TurnClip("Leg", 30, 1.0f, true, step)}}}}}}}};
     animator->SetController(Controller(c));
     Run(2.25f);
     EXPECT_EQ(rec->names, (std::vector<std::string>{"Step:L", "Step:R", "Step:L", "Step:R", "Step:L"}));
 
     rec->names.clear();
     json once = json::array({{{"time", 0.25}, {"name", "Hit"}}});
-    animator->SetController(Controller({{"layers", {{{"name", "L"}, {"states", {{{"name", "Swing"}, {"clip", TurnClip("Arm", 30, 0.5f, false, once)}}}}}}}}));
+    animator->SetController(Controller(
+        {{"layers",
+          {{{"name", "L"},
+            {"states", {{{"name", "Swing"}, {"clip", TurnClip("Arm", 30, 0.5f, false, once)}}}}}}}}));
     Run(3.0f);
     EXPECT_EQ(rec->names, (std::vector<std::string>{"Hit:"})) << "a clip that does not loop fires once";
 }
@@ -260,10 +282,15 @@ TEST_F(AnimatorTest, UpperLayerMixesByWeightInsideItsMask)
     // The upper layer turns the arm by 80 and the leg by 40, but its mask holds only the arm.
     json both = {{"length", 1.0},
                  {"tracks",
-                  {{{"path", "Arm"}, {"rotation", {{0.0, {80, 0, 0}}}}}, {{"path", "Leg"}, {"rotation", {{0.0, {40, 0, 0}}}}}}}};
+                  {{{"path", "Arm"}, {"rotation", {{0.0, {80, 0, 0}}}}},
+                   {{"path", "Leg"}, {"rotation", {{0.0, {40, 0, 0}}}}}}}};
     json c = {{"layers",
-               {{{"name", "Base Layer"}, {"states", {{{"name", "Idle"}, {"clip", TurnClip("Leg", 0, 1.0f, true)}}}}},
-                {{"name", "Torso"}, {"weight", 0.5}, {"mask", {"Arm"}}, {"states", {{{"name", "Up"}, {"clip", both}}}}}}}};
+               {{{"name", "Base Layer"},
+                 {"states", {{{"name", "Idle"}, {"clip", TurnClip("Leg", 0, 1.0f, true)}}}}},
+                {{"name", "Torso"},
+                 {"weight", 0.5},
+                 {"mask", {"Arm"}},
+                 {"states", {{{"name", "Up"}, {"clip", both}}}}}}}};
     animator->SetController(Controller(c));
     EXPECT_EQ(animator->GetLayerIndex("Torso"), 1);
     EXPECT_EQ(animator->GetLayerIndex("Legs"), -1);
@@ -291,12 +318,16 @@ TEST_F(AnimatorTest, BlendWeighsPoseAndLengthByItsParameter)
                      {{"parameter", "speed"},
                       {"motions",
                        {{{"threshold", 0.0}, {"clip", TurnClip("Leg", 0, 1.0f)}},
-                        {{"threshold", 2.0}, {"clip", {{"length", 0.5}, {"tracks", {{{"path", "Leg"}, {"rotation", {{0.0, {60, 0, 0}}}}}}}}}}}}}}}}}}}}};
+                        {{"threshold", 2.0},
+                         {"clip",
+                          {{"length", 0.5},
+                           {"tracks", {{{"path", "Leg"}, {"rotation", {{0.0, {60, 0, 0}}}}}}}}}}}}}}}}}}}}};
     animator->SetController(Controller(c));
     const struct
     {
         float speed, angle, length;
-    } cases[] = {{-1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.5f, 15.0f, 0.875f}, {1.0f, 30.0f, 0.75f}, {2.0f, 60.0f, 0.5f}, {3.0f, 60.0f, 0.5f}};
+    } cases[] = {{-1.0f, 0.0f, 1.0f},  {0.0f, 0.0f, 1.0f},  {0.5f, 15.0f, 0.875f},
+                 {1.0f, 30.0f, 0.75f}, {2.0f, 60.0f, 0.5f}, {3.0f, 60.0f, 0.5f}};
     for (const auto& k : cases)
     {
         animator->SetFloat("speed", k.speed);
@@ -339,8 +370,10 @@ TEST_F(AnimatorTest, SwappingTheControllerRestartsAndRestoresTheRestPose)
     animator->SetTrigger("swing");
     Run(0.25f);
     EXPECT_LT(AngleX(arm), -30.0f);
-    json legOnly = {{"parameters", {{{"name", "speed"}, {"type", "Float"}, {"default", 0.5}}}},
-                    {"layers", {{{"name", "Legs"}, {"states", {{{"name", "Walk"}, {"clip", TurnClip("Leg", 30, 1.0f, true)}}}}}}}};
+    json legOnly = {
+        {"parameters", {{{"name", "speed"}, {"type", "Float"}, {"default", 0.5}}}},
+        {"layers",
+         {{{"name", "Legs"}, {"states", {{{"name", "Walk"}, {"clip", TurnClip("Leg", 30, 1.0f, true)}}}}}}}};
     animator->SetController(Controller(legOnly));
     EXPECT_NEAR(AngleX(arm), 5.0f, 0.01f);
     EXPECT_TRUE(animator->GetCurrentStateInfo(0).IsName("Walk"));
@@ -351,7 +384,8 @@ TEST_F(AnimatorTest, SwappingTheControllerRestartsAndRestoresTheRestPose)
 TEST_F(AnimatorTest, UnknownParameterWarnsOnceAndIsIgnored)
 {
     animator->SetController(Controller(SwingController()));
-    for (int i = 0; i < 3; ++i) animator->SetFloat("sped", 1.0f);
+    for (int i = 0; i < 3; ++i)
+        animator->SetFloat("sped", 1.0f);
     EXPECT_EQ(Log::Count("no parameter \"sped\""), 1);
     animator->Update(DT);
     EXPECT_TRUE(animator->GetCurrentStateInfo(0).IsName("Idle"));
@@ -361,11 +395,14 @@ TEST_F(AnimatorTest, SystemStepsOnlyEnabledAnimatorsEachFrame)
 {
     animator->SetController(Controller(SwingController()));
     auto frame = [&] { world.Step(DT, Time::RealtimeSinceStartup() + DT); };
-    for (int i = 0; i < 16; ++i) frame();
+    for (int i = 0; i < 16; ++i)
+        frame();
     EXPECT_NEAR(animator->GetCurrentStateInfo(0).normalizedTime, 0.25f, 1e-5f);
     animator->SetEnabled(false);
-    for (int i = 0; i < 16; ++i) frame();
-    EXPECT_NEAR(animator->GetCurrentStateInfo(0).normalizedTime, 0.25f, 1e-5f) << "culled: holds its state and pose";
+    for (int i = 0; i < 16; ++i)
+        frame();
+    EXPECT_NEAR(animator->GetCurrentStateInfo(0).normalizedTime, 0.25f, 1e-5f)
+        << "culled: holds its state and pose";
     animator->SetEnabled(true);
     frame();
     EXPECT_NEAR(animator->GetCurrentStateInfo(0).normalizedTime, 0.25f + DT, 1e-5f);
@@ -387,26 +424,41 @@ TEST(AnimatorControllerData, BrokenControllersNameFileAndPath)
     };
     const Case cases[] = {
         {{{"layers", json::array()}}, "test.json: $.layers: a controller needs at least one layer"},
-        {{{"layers", {{{"name", "L"}, {"states", {{{"name", "A"}, {"transitions", {{{"to", "B"}, {"duration", 0.1}}}}}}}}}}},
+        {{{"layers",
+           {{{"name", "L"},
+             {"states", {{{"name", "A"}, {"transitions", {{{"to", "B"}, {"duration", 0.1}}}}}}}}}}},
          "test.json: $.layers[0].states[0].transitions[0].to: no state named \"B\" in layer \"L\""},
-        {{{"layers", {{{"name", "L"}, {"states", {{{"name", "A"}}, {{"name", "B"}}}}, {"defaultState", "C"}}}}},
+        {{{"layers",
+           {{{"name", "L"}, {"states", {{{"name", "A"}}, {{"name", "B"}}}}, {"defaultState", "C"}}}}},
          "test.json: $.layers[0].defaultState: no state named \"C\""},
         {{{"layers", {{{"name", "L"}, {"states", {{{"name", "A"}, {"transitions", {{{"to", "A"}}}}}}}}}}},
          "needs an exit time"},
         {{{"parameters", {{{"name", "f"}, {"type", "Float"}}}},
           {"layers",
            {{{"name", "L"},
-             {"states", {{{"name", "A"}, {"transitions", {{{"to", "A"}, {"conditions", {{{"parameter", "f"}, {"mode", "If"}}}}}}}}}}}}}},
-         "$.layers[0].states[0].transitions[0].conditions[0].mode: mode If does not apply to a Float parameter"},
-        {{{"layers", {{{"name", "L"}, {"states", {{{"name", "A"}, {"transitions", {{{"to", "A"}, {"exitTime", 1}, {"conditions", {{{"parameter", "nope"}}}}}}}}}}}}}},
+             {"states",
+              {{{"name", "A"},
+                {"transitions",
+                 {{{"to", "A"}, {"conditions", {{{"parameter", "f"}, {"mode", "If"}}}}}}}}}}}}}},
+         "$.layers[0].states[0].transitions[0].conditions[0].mode: mode If does not apply to a Float "
+         "parameter"},
+        {{{"layers",
+           {{{"name", "L"},
+             {"states",
+              {{{"name", "A"},
+                {"transitions",
+                 {{{"to", "A"}, {"exitTime", 1}, {"conditions", {{{"parameter", "nope"}}}}}}}}}}}}}},
          "conditions[0].parameter: no parameter named \"nope\""},
-        {{{"parameters", {{{"name", "p"}, {"type", "Number"}}}}, {"layers", {{{"name", "L"}, {"states", {{{"name", "A"}}}}}}}},
+        {{{"parameters", {{{"name", "p"}, {"type", "Number"}}}},
+          {"layers", {{{"name", "L"}, {"states", {{{"name", "A"}}}}}}}},
          "$.parameters[0].type: unknown value \"Number\""},
-        {{{"layers", {{{"name", "L"}, {"states", {{{"name", "A"}, {"clip", "animation/clips/none.json"}}}}}}}},
+        {{{"layers",
+           {{{"name", "L"}, {"states", {{{"name", "A"}, {"clip", "animation/clips/none.json"}}}}}}}},
          "test.json: $.layers[0].states[0].clip: can't load clip animation/clips/none.json"},
         {{{"layers", {{{"name", "L"}, {"states", {{{"name", "A"}, {"clip", idle}}, {{"name", "A"}}}}}}}},
          "$.layers[0].states[1].name: a second state \"A\""},
-        {{{"layers", {{{"name", "L"}, {"states", {{{"name", "A"}, {"speeed", 2}}}}}}}}, "$.layers[0].states[0]: unknown key \"speeed\""},
+        {{{"layers", {{{"name", "L"}, {"states", {{{"name", "A"}, {"speeed", 2}}}}}}}},
+         "$.layers[0].states[0]: unknown key \"speeed\""},
     };
     for (const Case& k : cases)
     {
@@ -424,11 +476,16 @@ TEST(AnimationClipData, BrokenClipsNameFileAndPath)
         const char* expected;
     };
     const Case cases[] = {
-        {{{"tracks", {{{"path", "A"}, {"rotation", {{0.5, {0, 0, 0}}, {0.2, {0, 0, 0}}}}}}}}, "clip.json: $.tracks[0].rotation[1]: key times must increase"},
-        {{{"tracks", {{{"path", "A"}, {"position", {{0.0, {0, 0}}}}}}}}, "clip.json: $.tracks[0].position[0][1]: expected [x, y, z]"},
-        {{{"tracks", {{{"path", "A"}}}}}, "clip.json: $.tracks[0]: a track needs position, rotation or scale keys"},
-        {{{"tracks", {{{"path", "A"}, {"rotation", {{0.0, {0, 0, 0}}}}, {"interpolation", "Cubic"}}}}}, "$.tracks[0].interpolation: unknown value \"Cubic\""},
-        {{{"length", 0.5}, {"tracks", {{{"path", "A"}, {"rotation", {{1.0, {0, 0, 0}}}}}}}}, "$.length: keys or events lie after the end of the clip"},
+        {{{"tracks", {{{"path", "A"}, {"rotation", {{0.5, {0, 0, 0}}, {0.2, {0, 0, 0}}}}}}}},
+         "clip.json: $.tracks[0].rotation[1]: key times must increase"},
+        {{{"tracks", {{{"path", "A"}, {"position", {{0.0, {0, 0}}}}}}}},
+         "clip.json: $.tracks[0].position[0][1]: expected [x, y, z]"},
+        {{{"tracks", {{{"path", "A"}}}}},
+         "clip.json: $.tracks[0]: a track needs position, rotation or scale keys"},
+        {{{"tracks", {{{"path", "A"}, {"rotation", {{0.0, {0, 0, 0}}}}, {"interpolation", "Cubic"}}}}},
+         "$.tracks[0].interpolation: unknown value \"Cubic\""},
+        {{{"length", 0.5}, {"tracks", {{{"path", "A"}, {"rotation", {{1.0, {0, 0, 0}}}}}}}},
+         "$.length: keys or events lie after the end of the clip"},
         {{{"events", {{{"time", 0.1}}}}}, "clip.json: $.events[0]: missing \"name\""},
         {{{"tracks", {{{"path", "A"}, {"rotation", {{0.0, {{"quat", {0, 0, 0, 0}}}}}}}}}}, "zero quaternion"},
     };
@@ -455,6 +512,11 @@ TEST(AnimationAssetCheck, AssetsCheckReportsBrokenClipsAndControllers)
     fs::remove_all(root);
     ASSERT_EQ(problems.size(), 2u) << ::testing::PrintToString(problems);
     std::string all = problems[0] + "\n" + problems[1];
-    EXPECT_NE(all.find("animation/clips/bad.json: $.tracks[0].rotation[0][1]: expected [x, y, z]"), std::string::npos) << all;
-    EXPECT_NE(all.find("animation/controllers/uses_missing.json: $.layers[0].states[0].clip: can't load clip"), std::string::npos) << all;
+    EXPECT_NE(all.find("animation/clips/bad.json: $.tracks[0].rotation[0][1]: expected [x, y, z]"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(
+        all.find("animation/controllers/uses_missing.json: $.layers[0].states[0].clip: can't load clip"),
+        std::string::npos)
+        << all;
 }

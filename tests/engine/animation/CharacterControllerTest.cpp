@@ -26,7 +26,10 @@ class StepCounter : public Behaviour, public AnimationEventReceiver
 public:
     std::vector<std::string> events;
     void OnAnimationEvent(const AnimationEvent& e) override { events.push_back(e.name); }
-    int Count(const std::string& name) const { return static_cast<int>(std::count(events.begin(), events.end(), name)); }
+    int Count(const std::string& name) const
+    {
+        return static_cast<int>(std::count(events.begin(), events.end(), name));
+    }
 };
 
 struct CharacterControllerTest : ::testing::Test
@@ -84,7 +87,7 @@ TEST_F(CharacterControllerTest, SpeedBlendsIdleIntoWalkWithFootsteps)
     EXPECT_LT(Math::Angle(idleLeg, Quat(1, 0, 0, 0)), 0.5f) << "idle keeps the legs still";
 
     animator->SetFloat("speed", 1.0f);
-    float swing = 0.0f; // [degrees] widest leg swing seen
+    float swing = 0.0f;           // [degrees] widest leg swing seen
     for (int i = 0; i < 102; ++i) // two walk cycles
     {
         Frames(DT);
@@ -139,7 +142,8 @@ TEST_F(CharacterControllerTest, DeathKindFollowsTypeDeathAndReviveReturnsToLocom
         Frames(1.5f);
         EXPECT_TRUE(BaseIs(k.state)) << k.typeDeath;
         EXPECT_TRUE(animator->GetCurrentStateInfo(0).IsTag("Dead"));
-        EXPECT_GT(animator->GetCurrentStateInfo(0).normalizedTime, 1.0f) << "entered once, holds the last pose";
+        EXPECT_GT(animator->GetCurrentStateInfo(0).normalizedTime, 1.0f)
+            << "entered once, holds the last pose";
 
         animator->SetTrigger("takeDamage");
         Frames(0.1f);
@@ -213,7 +217,8 @@ TEST(AnimatorTemplate, TemplateWithTheCharacterControllerAnimatesOnceBuilt)
     ASSERT_TRUE(animator && animator->controller());
     EXPECT_FLOAT_EQ(animator->speed(), 2.0f);
     animator->SetFloat("speed", 1.0f);
-    for (int i = 0; i < 16; ++i) world.Step(DT, Time::RealtimeSinceStartup() + DT);
+    for (int i = 0; i < 16; ++i)
+        world.Step(DT, Time::RealtimeSinceStartup() + DT);
     EXPECT_NEAR(animator->GetCurrentStateInfo(0).normalizedTime, 16 * DT * 2.0f / 0.8f, 1e-4f);
     EXPECT_EQ(Log::Count("no child"), 0);
 
@@ -230,7 +235,8 @@ TEST(AnimatorTemplate, MissingControllerIsATemplateError)
     World world;
     Log::ClearCapture();
     const auto t = Template::FromJson(
-        nlohmann::json::parse(R"({"name": "X", "components": [{"type": "Animator", "m_controller": "animation/controllers/none.json"}]})"),
+        nlohmann::json::parse(
+            R"({"name": "X", "components": [{"type": "Animator", "m_controller": "animation/controllers/none.json"}]})"),
         "bad.json");
     EXPECT_EQ(Instantiate(*t), nullptr);
     EXPECT_TRUE(Log::Contains("bad.json: $.components[0].m_controller", LogLevel::Error));

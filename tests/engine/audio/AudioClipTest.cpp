@@ -18,12 +18,14 @@ using nlohmann::json;
 namespace
 {
 // A WAV file: `format` 1 = PCM, 3 = float; `data` the raw sample bytes.
-std::vector<unsigned char> Wav(int format, int channels, int rate, int bits, const std::vector<unsigned char>& data)
+std::vector<unsigned char> Wav(int format, int channels, int rate, int bits,
+                               const std::vector<unsigned char>& data)
 {
     std::vector<unsigned char> b;
     auto put = [&](uint32_t v, int n)
     {
-        for (int i = 0; i < n; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+        for (int i = 0; i < n; ++i)
+            b.push_back(static_cast<unsigned char>(v >> (8 * i)));
     };
     auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
     tag("RIFF");
@@ -66,7 +68,8 @@ double Pitch(const AudioClip& clip)
 {
     int crossings = 0;
     const auto& s = clip.Samples();
-    for (size_t i = 1; i < s.size(); ++i) crossings += s[i - 1] < 0 && s[i] >= 0;
+    for (size_t i = 1; i < s.size(); ++i)
+        crossings += s[i - 1] < 0 && s[i] >= 0;
     return crossings / clip.Length();
 }
 } // namespace
@@ -102,7 +105,8 @@ TEST(AudioClipDecode, WavEncodingsBecomeTheSame16BitSamples)
 TEST(AudioClipDecode, EncodedWavReadsBackUnchanged)
 {
     std::vector<int16_t> samples;
-    for (int i = 0; i < 1000; ++i) samples.push_back(static_cast<int16_t>(i * 37 - 16000));
+    for (int i = 0; i < 1000; ++i)
+        samples.push_back(static_cast<int16_t>(i * 37 - 16000));
     auto clip = AudioClip::FromPcm("ramp", 22050, 2, samples);
     std::string error;
     auto back = AudioClip::Decode(clip->EncodeWav(), "ramp.wav", error);
@@ -150,7 +154,8 @@ TEST(AudioClipDecode, DamagedFilesAreRefusedWithAReason)
 TEST(AudioClipDecode, OggVorbisDecodesToItsToneAndLength)
 {
     std::string error;
-    auto clip = AudioClip::Decode(ReadFile(TOLLBROOK_SOURCE_DIR "/tests/engine/audio/fixtures/tone.ogg"), "tone.ogg", error);
+    auto clip = AudioClip::Decode(ReadFile(TOLLBROOK_SOURCE_DIR "/tests/engine/audio/fixtures/tone.ogg"),
+                                  "tone.ogg", error);
     ASSERT_TRUE(clip) << error;
     EXPECT_EQ(clip->Channels(), 1);
     EXPECT_EQ(clip->Frequency(), 22050);
@@ -162,21 +167,26 @@ TEST(AudioClipDecode, OggVorbisDecodesToItsToneAndLength)
 
 TEST(SoundSynth, NoteNamesMapToMidiNumbers)
 {
-    const std::pair<const char*, int> cases[] = {{"A4", 69}, {"C4", 60}, {"F#3", 54}, {"Bb2", 46}, {"C-1", 0},
-                                                 {"G9", 127}, {"H2", -1}, {"C", -1}, {"A#", -1}, {"E4x", -1}};
-    for (const auto& [name, note] : cases) EXPECT_EQ(SoundSynth::NoteNumber(name), note) << name;
+    const std::pair<const char*, int> cases[] = {{"A4", 69}, {"C4", 60},  {"F#3", 54}, {"Bb2", 46},
+                                                 {"C-1", 0}, {"G9", 127}, {"H2", -1},  {"C", -1},
+                                                 {"A#", -1}, {"E4x", -1}};
+    for (const auto& [name, note] : cases)
+        EXPECT_EQ(SoundSynth::NoteNumber(name), note) << name;
 }
 
 TEST(SoundSynth, ToneHasItsPitchLengthAndNeverClips)
 {
-    const json d = {{"sampleRate", 22050}, {"gain", 4.0}, {"layers", {{{"wave", "sine"}, {"frequency", 441}, {"length", 0.5}, {"release", 0}}}}};
+    const json d = {{"sampleRate", 22050},
+                    {"gain", 4.0},
+                    {"layers", {{{"wave", "sine"}, {"frequency", 441}, {"length", 0.5}, {"release", 0}}}}};
     std::string error;
     auto clip = SoundSynth::Render(d, "tone.json", error);
     ASSERT_TRUE(clip) << error;
     EXPECT_NEAR(clip->Length(), 0.5, 1e-3);
     EXPECT_NEAR(Pitch(*clip), 441.0, 3.0);
     int16_t peak = 0;
-    for (int16_t s : clip->Samples()) peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(s)));
+    for (int16_t s : clip->Samples())
+        peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(s)));
     EXPECT_LT(peak, 32767) << "a gain of 4 is limited, not clipped";
     EXPECT_GT(peak, 30000);
 }
@@ -185,7 +195,9 @@ TEST(SoundSynth, WrapFoldsTheTailOntoTheStart)
 {
     // A note that starts 0.1 s before the end and rings for 0.3 s: with wrap its tail sounds at
     // the start of the loop; without it the start is silent.
-    json d = {{"sampleRate", 8000}, {"length", 1.0}, {"layers", {{{"wave", "square"}, {"notes", {{0.9, 0.3, "A4"}}}, {"release", 0}}}}};
+    json d = {{"sampleRate", 8000},
+              {"length", 1.0},
+              {"layers", {{{"wave", "square"}, {"notes", {{0.9, 0.3, "A4"}}}, {"release", 0}}}}};
     std::string error;
     auto cut = SoundSynth::Render(d, "cut.json", error);
     d["wrap"] = true;
@@ -194,7 +206,8 @@ TEST(SoundSynth, WrapFoldsTheTailOntoTheStart)
     auto loudness = [](const AudioClip& c, int from, int to)
     {
         double sum = 0;
-        for (int i = from; i < to; ++i) sum += std::abs(c.Samples()[static_cast<size_t>(i)]);
+        for (int i = from; i < to; ++i)
+            sum += std::abs(c.Samples()[static_cast<size_t>(i)]);
         return sum / (to - from);
     };
     EXPECT_EQ(wrapped->Frames(), 8000);
@@ -212,15 +225,23 @@ TEST(SoundSynth, BrokenDescriptionsNameTheJsonPath)
     };
     const Case cases[] = {
         {{{"layers", json::array()}}, "s.json: $.layers: a sound needs at least one layer"},
-        {{{"layers", {{{"wave", "sinus"}, {"length", 1}}}}}, "s.json: $.layers[0].wave: unknown value \"sinus\" (expected one of: sine, square, triangle, saw, noise)"},
+        {{{"layers", {{{"wave", "sinus"}, {"length", 1}}}}},
+         "s.json: $.layers[0].wave: unknown value \"sinus\" (expected one of: sine, square, triangle, saw, "
+         "noise)"},
         {{{"layers", {{{"wave", "sine"}, {"length", 1}}}}}, "s.json: $.layers[0]: missing \"frequency\""},
-        {{{"layers", {{{"wave", "sine"}, {"length", 1}, {"frequency", 20000}}}}}, "$.layers[0].frequency: must lie between 0 and half the sample rate"},
-        {{{"layers", {{{"wave", "sine"}, {"notes", {{0, 1, "Q4"}}}}}}}, "$.layers[0].notes[0][2]: \"Q4\" is not a note"},
-        {{{"layers", {{{"wave", "sine"}, {"notes", {{0, 1}}}}}}}, "$.layers[0].notes[0]: expected [start, length, pitch]"},
-        {{{"layers", {{{"wave", "noise"}, {"length", 1}, {"sustain", 2}}}}}, "$.layers[0].sustain: must lie in [0, 1]"},
+        {{{"layers", {{{"wave", "sine"}, {"length", 1}, {"frequency", 20000}}}}},
+         "$.layers[0].frequency: must lie between 0 and half the sample rate"},
+        {{{"layers", {{{"wave", "sine"}, {"notes", {{0, 1, "Q4"}}}}}}},
+         "$.layers[0].notes[0][2]: \"Q4\" is not a note"},
+        {{{"layers", {{{"wave", "sine"}, {"notes", {{0, 1}}}}}}},
+         "$.layers[0].notes[0]: expected [start, length, pitch]"},
+        {{{"layers", {{{"wave", "noise"}, {"length", 1}, {"sustain", 2}}}}},
+         "$.layers[0].sustain: must lie in [0, 1]"},
         {{{"layers", {{{"wave", "noise"}, {"length", 100}}}}}, "s.json: $: longer than 60 s"},
-        {{{"sampleRate", 1000}, {"layers", {{{"wave", "noise"}, {"length", 1}}}}}, "$.sampleRate: must be between 8000 and 48000 Hz"},
-        {{{"layers", {{{"wave", "noise"}, {"length", 1}, {"volume", 1}}}}}, "$.layers[0]: unknown key \"volume\""},
+        {{{"sampleRate", 1000}, {"layers", {{{"wave", "noise"}, {"length", 1}}}}},
+         "$.sampleRate: must be between 8000 and 48000 Hz"},
+        {{{"layers", {{{"wave", "noise"}, {"length", 1}, {"volume", 1}}}}},
+         "$.layers[0]: unknown key \"volume\""},
     };
     for (const Case& k : cases)
     {
@@ -233,7 +254,8 @@ TEST(SoundSynth, BrokenDescriptionsNameTheJsonPath)
 TEST(SoundSynth, ShippedSoundsRenderAudiblyAndAlike)
 {
     namespace fs = std::filesystem;
-    const char* const required[] = {"chop", "break", "pickup", "pay", "build", "hit", "footstep", "click", "win", "lose"};
+    const char* const required[] = {"chop", "break",    "pickup", "pay", "build",
+                                    "hit",  "footstep", "click",  "win", "lose"};
     for (const char* name : required)
         EXPECT_TRUE(Assets::Exists(std::string("audio/sfx/") + name + ".json")) << name;
     int files = 0;
@@ -249,7 +271,8 @@ TEST(SoundSynth, ShippedSoundsRenderAudiblyAndAlike)
             EXPECT_GT(a->Length(), 0.01) << path;
             EXPECT_LT(a->Length(), path.find("music") != std::string::npos ? 60.0 : 3.0) << path;
             int peak = 0;
-            for (int16_t s : a->Samples()) peak = std::max(peak, std::abs(static_cast<int>(s)));
+            for (int16_t s : a->Samples())
+                peak = std::max(peak, std::abs(static_cast<int>(s)));
             EXPECT_GT(peak, 3000) << path << " is audible";
             ++files;
         }

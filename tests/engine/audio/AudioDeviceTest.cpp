@@ -46,7 +46,8 @@ protected:
     std::vector<VoiceId> Fill(int count, bool loop = false)
     {
         std::vector<VoiceId> ids;
-        for (int i = 0; i < count; ++i) ids.push_back(device->Play(longClip, 1.0f, loop, VoiceKind::Effect));
+        for (int i = 0; i < count; ++i)
+            ids.push_back(device->Play(longClip, 1.0f, loop, VoiceKind::Effect));
         return ids;
     }
     std::unique_ptr<AudioDevice> device;
@@ -58,7 +59,8 @@ TEST_P(VoiceRules, SixtyFourVoicesThenTheOldestIsStolen)
 {
     ASSERT_GE(device->EffectVoiceCount(), 64);
     const std::vector<VoiceId> first = Fill(64);
-    for (VoiceId id : first) EXPECT_EQ(device->State(id), VoiceState::Playing);
+    for (VoiceId id : first)
+        EXPECT_EQ(device->State(id), VoiceState::Playing);
     EXPECT_EQ(device->ActiveVoices(), 64);
 
     const VoiceId extra = device->Play(longClip, 1.0f, false, VoiceKind::Effect);
@@ -79,7 +81,8 @@ TEST_P(VoiceRules, LoopsAndMusicOutliveOneShots)
     const std::vector<VoiceId> more = Fill(10);
     EXPECT_EQ(device->State(music), VoiceState::Playing);
     EXPECT_EQ(device->State(loop), VoiceState::Playing) << "one-shots are stolen before loops";
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(device->State(shots[static_cast<size_t>(i)]), VoiceState::Stopped) << i;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(device->State(shots[static_cast<size_t>(i)]), VoiceState::Stopped) << i;
     EXPECT_EQ(device->State(shots[10]), VoiceState::Playing);
     EXPECT_EQ(device->ActiveVoices(), 65);
 
@@ -136,7 +139,8 @@ TEST(NullAudioDevice, KeepsTimeOnTheClockItIsGiven)
     const VoiceId loop = device.Play(Clip(0.1), 1.0f, true, VoiceKind::Effect);
     const VoiceId paused = device.Play(Clip(0.1), 1.0f, false, VoiceKind::Effect);
     device.SetPaused(paused, true);
-    for (int i = 0; i < 6; ++i) device.Advance(FRAME);
+    for (int i = 0; i < 6; ++i)
+        device.Advance(FRAME);
     EXPECT_EQ(device.State(shot), VoiceState::Playing);
     EXPECT_DOUBLE_EQ(device.Position(shot), 6 * FRAME);
     device.Advance(FRAME);

@@ -20,7 +20,8 @@ constexpr float DT = 1.0f / 64.0f; // [s]
 
 std::shared_ptr<AudioClip> Clip(double seconds)
 {
-    return AudioClip::FromPcm("clip", 8000, 1, std::vector<int16_t>(static_cast<size_t>(seconds * 8000), 100));
+    return AudioClip::FromPcm("clip", 8000, 1,
+                              std::vector<int16_t>(static_cast<size_t>(seconds * 8000), 100));
 }
 
 struct AudioSourceTest : ::testing::Test
@@ -42,7 +43,8 @@ struct AudioSourceTest : ::testing::Test
     }
     void Frames(int n)
     {
-        for (int i = 0; i < n; ++i) world.Step(DT, Time::RealtimeSinceStartup() + DT);
+        for (int i = 0; i < n; ++i)
+            world.Step(DT, Time::RealtimeSinceStartup() + DT);
     }
     World world;
     AudioSystem* system = nullptr;
@@ -99,7 +101,8 @@ TEST_F(AudioSourceTest, MusicHasOneVoiceWithPauseResumeAndVolume)
     system->PlayMusic(tune, 0.5f);
     EXPECT_TRUE(system->IsMusicPlaying());
     EXPECT_EQ(system->MusicClip(), tune.get());
-    for (int i = 0; i < 80; ++i) Source(10.0)->Play(); // more one-shots than voices
+    for (int i = 0; i < 80; ++i)
+        Source(10.0)->Play(); // more one-shots than voices
     EXPECT_TRUE(system->IsMusicPlaying()) << "one-shots never take the music voice";
 
     system->PauseMusic();

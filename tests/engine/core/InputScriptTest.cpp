@@ -1,6 +1,6 @@
 // Input scripts: parsing, per-frame delivery and the primary pointer.
-#include "engine/core/Input.h"
 #include "engine/platform/InputScript.h"
+#include "engine/core/Input.h"
 
 #include <gtest/gtest.h>
 

@@ -44,8 +44,8 @@ public:
         {
             GameObject* go = GameObject::Create("spawned");
             g_nextName = "n";
-    go->AddComponent<Probe>();
-    g_nextName = "p";
+            go->AddComponent<Probe>();
+            g_nextName = "p";
             spawned = go;
         }
         if (frames == 2) Object::Destroy(gameObject());
@@ -91,7 +91,8 @@ TEST_F(LifecycleTest, ObjectsMadeDuringAFrameStartInTheNextAndDestroyedOnesGetNo
     EXPECT_EQ(first, (std::vector<std::string>{"s.update", "n.create", "n.enable"}));
     Ref<Spawner> ref = spawner;
     Frame(); // the new probe starts this frame; the spawner destroys itself
-    EXPECT_EQ(Take(), (std::vector<std::string>{"n.start", "n.physics", "s.update", "n.update", "n.late", "s.destroy"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"n.start", "n.physics", "s.update", "n.update", "n.late",
+                                                "s.destroy"}));
     EXPECT_FALSE(ref) << "a destroyed behaviour's Ref must test false after the frame ends";
     Frame();
     EXPECT_EQ(Take(), (std::vector<std::string>{"n.physics", "n.update", "n.late"}));

@@ -38,7 +38,9 @@ struct SceneTest : ::testing::Test
         fs::create_directories(dir / "scenes");
         Write("scenes/index.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})");
         Write("scenes/a.json", R"({"name": "A", "objects": [{"name": "a1"}, {"name": "a2"}]})");
-        Write("scenes/b.json", R"({"name": "B", "objects": [{"name": "b1"}, {"name": "b2"}, {"name": "b3", "components": [{"type": "TestAppProbe"}]}]})");
+        Write(
+            "scenes/b.json",
+            R"({"name": "B", "objects": [{"name": "b1"}, {"name": "b2"}, {"name": "b3", "components": [{"type": "TestAppProbe"}]}]})");
         saved = Assets::Root();
         Assets::SetRoot(dir.string());
         SceneManager::Reset();
@@ -67,7 +69,8 @@ TEST_F(SceneTest, LoadingReplacesTheSceneButKeepsPersistentObjects)
     GameObject* keeper = GameObject::Create("keeper");
     world.DontDestroyOnLoad(keeper);
     std::vector<std::pair<int, int>> changes;
-    const int id = Application::AddActiveSceneChangedListener([&](int a, int b) { changes.emplace_back(a, b); });
+    const int id =
+        Application::AddActiveSceneChangedListener([&](int a, int b) { changes.emplace_back(a, b); });
     ASSERT_TRUE(SceneManager::LoadScene(1));
     EXPECT_NE(world.Find("a1"), nullptr) << "a synchronous load still waits for the end of the frame";
     world.Step(1.0 / 60.0, 0.0);
@@ -110,9 +113,10 @@ TEST_F(SceneTest, ScriptedFocusPauseAndQuitReachBehaviours)
     HeadlessPlatform platform;
     InputScript script;
     std::string error;
-    ASSERT_TRUE(script.Parse("{\"frame\":1,\"focus\":false}\n{\"frame\":2,\"pause\":true}\n"
-                             "{\"frame\":3,\"pause\":false}\n{\"frame\":3,\"online\":false}\n{\"frame\":4,\"quit\":true}",
-                             "s", error));
+    ASSERT_TRUE(script.Parse(
+        "{\"frame\":1,\"focus\":false}\n{\"frame\":2,\"pause\":true}\n"
+        "{\"frame\":3,\"pause\":false}\n{\"frame\":3,\"online\":false}\n{\"frame\":4,\"quit\":true}",
+        "s", error));
     platform.SetScript(std::move(script));
     Runner runner(platform);
     ASSERT_TRUE(runner.Start(1, error)) << error;

@@ -1,10 +1,10 @@
 // Templates: nested instances with overrides, internal references, copies of live trees, and
 // errors that name the file and the JSON path without leaving anything in the world.
+#include "engine/core/Template.h"
 #include "engine/core/Assets.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
-#include "engine/core/Template.h"
 #include "engine/core/World.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +74,9 @@ struct TemplateTest : ::testing::Test
         root = fs::temp_directory_path() / ("tollbrook_tpl_" + std::to_string(::getpid()));
         fs::create_directories(root / "templates");
         fs::create_directories(root / "config");
-        Write("config/layers.json", R"({"layers": {"0": "Default", "2": "Ignore Raycast", "5": "UI", "6": "Player", "7": "Enemy"}})");
+        Write(
+            "config/layers.json",
+            R"({"layers": {"0": "Default", "2": "Ignore Raycast", "5": "UI", "6": "Player", "7": "Enemy"}})");
         Write("templates/rock.json", R"({
             "name": "Rock", "layer": "Enemy",
             "components": [{"type": "TestHolder", "m_hp": 3, "m_target": "Chunk"}],
@@ -180,9 +182,11 @@ TEST_F(TemplateTest, BrokenTemplatesNameFileAndPathAndLeaveNothingBehind)
          "bad.json: $.components[0].m_hp: expected a whole number"},
         {"wrong enum", R"({"name": "X", "components": [{"type": "TestHolder", "m_kind": "Gold"}]})",
          "bad.json: $.components[0].m_kind: unknown value \"Gold\""},
-        {"dangling reference", R"({"name": "X", "children": [{"name": "A"}], "components": [{"type": "TestHolder", "m_target": "A/B"}]})",
+        {"dangling reference",
+         R"({"name": "X", "children": [{"name": "A"}], "components": [{"type": "TestHolder", "m_target": "A/B"}]})",
          "bad.json: $.components[0].m_target: dangling reference \"A/B\""},
-        {"nested error", R"({"name": "X", "children": [{"name": "A", "components": [{"type": "TestHolder", "m_slots": [{"count": true}]}]}]})",
+        {"nested error",
+         R"({"name": "X", "children": [{"name": "A", "components": [{"type": "TestHolder", "m_slots": [{"count": true}]}]}]})",
          "bad.json: $.children[0].components[0].m_slots[0].count: expected a whole number"},
         {"missing nested template", R"({"name": "X", "children": [{"template": "templates/none.json"}]})",
          "bad.json: $.children[0].template: missing asset: templates/none.json"},
@@ -219,14 +223,18 @@ TEST_F(TemplateTest, AssetsCheckReportsEveryBadFile)
 {
     Write("templates/bad.json", R"({"name": "X", "components": [{"type": "Nope"}]})");
     Write("config/broken.json", "{");
-    Assets::RegisterValidator("templates/", [](const std::string& path) {
-        nlohmann::json j;
-        std::string error;
-        if (!Assets::ReadJson(path, j, error)) return std::vector<std::string>{error};
-        return TemplateBuilder::Validate(j, path);
-    });
+    Assets::RegisterValidator("templates/",
+                              [](const std::string& path)
+                              {
+                                  nlohmann::json j;
+                                  std::string error;
+                                  if (!Assets::ReadJson(path, j, error))
+                                      return std::vector<std::string>{error};
+                                  return TemplateBuilder::Validate(j, path);
+                              });
     const auto problems = Assets::CheckAll(root.string());
-    auto has = [&](const std::string& s) {
+    auto has = [&](const std::string& s)
+    {
         for (auto& p : problems)
             if (p.find(s) != std::string::npos) return true;
         return false;

@@ -1,7 +1,7 @@
 // The fixed-step accumulator and routines in game time vs real time.
+#include "engine/core/Time.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
-#include "engine/core/Time.h"
 #include "engine/core/World.h"
 
 #include <gtest/gtest.h>

@@ -48,7 +48,8 @@ TEST(NavMeshSettings, ShouldNameWhatIsWrongInADamagedFile)
         const auto problems = Assets::CheckAll(root.string());
         ASSERT_FALSE(problems.empty()) << c.label;
         bool named = false;
-        for (const std::string& p : problems) named = named || p.find(c.fragment) != std::string::npos;
+        for (const std::string& p : problems)
+            named = named || p.find(c.fragment) != std::string::npos;
         EXPECT_TRUE(named) << c.label << ": " << problems.front();
     }
     fs::remove_all(root);

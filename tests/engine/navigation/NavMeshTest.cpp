@@ -1,11 +1,11 @@
 // Navigation meshes built from a level's colliders: corner paths around an obstacle, nearest points,
 // unreachable islands, area masks, the per-template cache and levels with nothing to walk on.
+#include "engine/navigation/NavMesh.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
-#include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshSource.h"
 #include "engine/physics/Collider.h"
 
@@ -85,12 +85,14 @@ TEST_F(NavMeshTest, ShouldGoRoundTheObstacleByCornersShorterThanTheDetour)
     EXPECT_NEAR(path.corners.back().x, 6.0f, 0.05f);
 
     // The corners keep the agent's radius (0.5 m, less a cell) from the block, and no leg cuts it.
-    for (const Vec3& c : path.corners) EXPECT_GE(FootprintDistance(c), 0.3f) << c.x << ", " << c.z;
+    for (const Vec3& c : path.corners)
+        EXPECT_GE(FootprintDistance(c), 0.3f) << c.x << ", " << c.z;
     for (size_t i = 1; i < path.corners.size(); ++i)
         for (int s = 0; s <= 20; ++s)
         {
             const Vec3 p = glm::mix(path.corners[i - 1], path.corners[i], static_cast<float>(s) / 20.0f);
-            EXPECT_GT(FootprintDistance(p), 0.2f) << "leg " << i << " passes through the block at " << p.x << ", " << p.z;
+            EXPECT_GT(FootprintDistance(p), 0.2f)
+                << "leg " << i << " passes through the block at " << p.x << ", " << p.z;
         }
 
     // Shorter than going the long way round through a far point, longer than the straight line.
@@ -177,7 +179,8 @@ TEST_F(NavMeshTest, ShouldBuildOncePerTemplateAndAddAndRemovePerLevel)
     const int before = NavMesh::BuildCount();
     NavMeshDataInstance first = Build("level_3");
     NavMeshDataInstance second = Build("level_3");
-    EXPECT_EQ(NavMesh::BuildCount(), before + 1) << "the second level of the same template comes from the cache";
+    EXPECT_EQ(NavMesh::BuildCount(), before + 1)
+        << "the second level of the same template comes from the cache";
     EXPECT_NE(first.id, second.id);
     EXPECT_EQ(NavMesh::DataCount(), 2);
     NavMesh::RemoveData(first);

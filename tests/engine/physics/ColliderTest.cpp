@@ -24,8 +24,8 @@ TEST_F(ColliderTest, ShouldBoundTheVolumeInWorldSpace)
     };
     const float d = std::sqrt(2.0f); // a 2 m square turned 45 degrees spans 2 sqrt 2
     const Case cases[] = {
-        {"box", [](GameObject* go) { return go->AddComponent<BoxCollider>(); }, Vec3(1, 2, 3), Vec3(0), Vec3(1),
-         Vec3(1, 2, 3), Vec3(0.5f)},
+        {"box", [](GameObject* go) { return go->AddComponent<BoxCollider>(); }, Vec3(1, 2, 3), Vec3(0),
+         Vec3(1), Vec3(1, 2, 3), Vec3(0.5f)},
         {"box turned 45 degrees about Y",
          [](GameObject* go)
          {
@@ -42,9 +42,8 @@ TEST_F(ColliderTest, ShouldBoundTheVolumeInWorldSpace)
              return b;
          },
          Vec3(0), Vec3(0), Vec3(2), Vec3(0, 2, 0), Vec3(1)},
-        {"sphere takes the largest scale",
-         [](GameObject* go) { return go->AddComponent<SphereCollider>(); }, Vec3(0), Vec3(0), Vec3(1, 3, 1), Vec3(0),
-         Vec3(1.5f)},
+        {"sphere takes the largest scale", [](GameObject* go) { return go->AddComponent<SphereCollider>(); },
+         Vec3(0), Vec3(0), Vec3(1, 3, 1), Vec3(0), Vec3(1.5f)},
         {"capsule along X",
          [](GameObject* go)
          {

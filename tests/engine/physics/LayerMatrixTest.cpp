@@ -31,15 +31,18 @@ TEST_F(LayerMatrixTest, ShouldReadIgnoredPairsBothWaysAndSkipBadEntriesByName)
         {"a pair", R"({"ignoreCollisions": [["Player", "Pet"]]})", nullptr},
         {"unknown layer", R"({"ignoreCollisions": [["Player", "Pet"], ["Player", "Nowhere"]]})",
          "ignoreCollisions[1]: unknown layer \"Nowhere\""},
-        {"not a pair", R"({"ignoreCollisions": [["Player", "Pet"], ["Player"]]})", "ignoreCollisions[1]: expected a pair"},
-        {"not strings", R"({"ignoreCollisions": [["Player", "Pet"], [6, 9]]})", "ignoreCollisions[1]: expected a pair"},
+        {"not a pair", R"({"ignoreCollisions": [["Player", "Pet"], ["Player"]]})",
+         "ignoreCollisions[1]: expected a pair"},
+        {"not strings", R"({"ignoreCollisions": [["Player", "Pet"], [6, 9]]})",
+         "ignoreCollisions[1]: expected a pair"},
         {"not a list", R"({"ignoreCollisions": {"Player": "Enemy"}})", "ignoreCollisions: expected a list"},
     };
     for (const Case& c : cases)
     {
         LayerCollisionMatrix::Rows rows;
         std::vector<std::string> errors;
-        const bool ok = LayerCollisionMatrix::Parse(nlohmann::json::parse(c.json), "layers.json", rows, errors);
+        const bool ok =
+            LayerCollisionMatrix::Parse(nlohmann::json::parse(c.json), "layers.json", rows, errors);
         EXPECT_EQ(ok, c.errorFragment == nullptr) << c.label;
         if (c.errorFragment)
         {
@@ -58,8 +61,9 @@ TEST_F(LayerMatrixTest, ShouldTakeAStarForEveryNamedLayer)
 {
     LayerCollisionMatrix::Rows rows;
     std::vector<std::string> errors;
-    ASSERT_TRUE(LayerCollisionMatrix::Parse(nlohmann::json::parse(R"({"ignoreCollisions": [["NoCollision", "*"]]})"),
-                                            "layers.json", rows, errors));
+    ASSERT_TRUE(
+        LayerCollisionMatrix::Parse(nlohmann::json::parse(R"({"ignoreCollisions": [["NoCollision", "*"]]})"),
+                                    "layers.json", rows, errors));
     for (const char* other : {"Default", "Player", "Ground", "NoCollision"})
         EXPECT_FALSE(Collide(rows, "NoCollision", other)) << other;
     EXPECT_TRUE(Collide(rows, "Default", "Ground"));
@@ -69,7 +73,8 @@ TEST_F(LayerMatrixTest, ShouldLoadTheShippedMatrixWithoutErrors)
 {
     Log::ClearCapture();
     LayerCollisionMatrix::Reload();
-    for (const LogEntry& e : Log::Entries()) EXPECT_NE(e.level, LogLevel::Error) << e.text;
+    for (const LogEntry& e : Log::Entries())
+        EXPECT_NE(e.level, LogLevel::Error) << e.text;
     const int noCollision = Layers::NameToLayer("NoCollision");
     const int ground = Layers::NameToLayer("Ground");
     ASSERT_GE(noCollision, 0);

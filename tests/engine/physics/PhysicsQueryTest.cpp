@@ -41,7 +41,8 @@ TEST_F(PhysicsQueryTest, ShouldHitTheNearestColliderTheMaskAndTriggerChoiceAllow
     const Case cases[] = {
         {"default mask skips the trigger", Layers::DefaultQueryMask(), QueryTriggers::Ignore, "Crate", 1.0f},
         {"triggers asked for", Layers::DefaultQueryMask(), QueryTriggers::Collide, "Zone", 4.0f},
-        {"crate's layer masked out", LayerMask(all.value & ~(1u << m_enemy)), QueryTriggers::Ignore, "Ground", 0.0f},
+        {"crate's layer masked out", LayerMask(all.value & ~(1u << m_enemy)), QueryTriggers::Ignore, "Ground",
+         0.0f},
         {"only the crate's layer", Layers::GetMask({"Enemy"}), QueryTriggers::Ignore, "Crate", 1.0f},
         {"nothing", LayerMask(0), QueryTriggers::Collide, nullptr, 0.0f},
     };
@@ -92,7 +93,8 @@ TEST_F(PhysicsQueryTest, ShouldSweepASphereToWhereItFirstTouches)
     // The wall behind it is on Ignore Raycast: only an explicit mask finds it.
     const auto past = Physics::SphereCastAll(Vec3(2, 0.5f, 0), 0.3f, Vec3(1, 0, 0), 20.0f);
     EXPECT_TRUE(past.empty());
-    const auto wall = Physics::SphereCastAll(Vec3(2, 0.5f, 0), 0.3f, Vec3(1, 0, 0), 20.0f, LayerMask::Everything());
+    const auto wall =
+        Physics::SphereCastAll(Vec3(2, 0.5f, 0), 0.3f, Vec3(1, 0, 0), 20.0f, LayerMask::Everything());
     ASSERT_EQ(wall.size(), 1u);
     EXPECT_NEAR(wall[0].distance, 4.5f - 2.0f - 0.3f, 0.02f);
 }
@@ -102,15 +104,17 @@ TEST_F(PhysicsQueryTest, ShouldSortCapsuleCastHitsByDistance)
     StaticBox("Near", Vec3(0, 1, -3), Vec3(1.0f));
     StaticBox("Far", Vec3(0, 1, -8), Vec3(1.0f));
     // An upright capsule (r 0.4, 0.5 m to 1.5 m) sweeping towards -z from z = 2.
-    const auto hits = Physics::CapsuleCastAll(Vec3(0, 0.5f + 0.4f, 2), Vec3(0, 1.5f, 2), 0.4f, Vec3(0, 0, -1), 20.0f,
-                                              LayerMask::Everything());
+    const auto hits = Physics::CapsuleCastAll(Vec3(0, 0.5f + 0.4f, 2), Vec3(0, 1.5f, 2), 0.4f, Vec3(0, 0, -1),
+                                              20.0f, LayerMask::Everything());
     std::vector<std::string> names;
-    for (const RaycastHit& h : hits) names.push_back(h.collider->gameObject()->name());
+    for (const RaycastHit& h : hits)
+        names.push_back(h.collider->gameObject()->name());
     ASSERT_GE(names.size(), 3u);
     EXPECT_EQ(names[0], "Crate");
     EXPECT_EQ(names[1], "Near");
     EXPECT_EQ(names[2], "Far");
-    for (size_t i = 1; i < hits.size(); ++i) EXPECT_LE(hits[i - 1].distance, hits[i].distance);
+    for (size_t i = 1; i < hits.size(); ++i)
+        EXPECT_LE(hits[i - 1].distance, hits[i].distance);
     EXPECT_NEAR(hits[0].distance, 2.0f - 0.4f - 0.5f, 0.05f);
     EXPECT_NEAR(hits[1].distance, 2.0f - 0.4f + 2.5f, 0.05f);
 }
@@ -120,17 +124,21 @@ TEST_F(PhysicsQueryTest, ShouldFindOverlappingCollidersByMask)
     auto names = [](const std::vector<Collider*>& cs)
     {
         std::vector<std::string> out;
-        for (Collider* c : cs) out.push_back(c->gameObject()->name());
+        for (Collider* c : cs)
+            out.push_back(c->gameObject()->name());
         std::sort(out.begin(), out.end());
         return out;
     };
     EXPECT_EQ(names(Physics::OverlapSphere(Vec3(0, 1.2f, 0), 0.5f)), std::vector<std::string>{"Crate"});
-    EXPECT_EQ(names(Physics::OverlapSphere(Vec3(0, 1.2f, 0), 2.0f, LayerMask::Everything(), QueryTriggers::Collide)),
+    EXPECT_EQ(names(Physics::OverlapSphere(Vec3(0, 1.2f, 0), 2.0f, LayerMask::Everything(),
+                                           QueryTriggers::Collide)),
               (std::vector<std::string>{"Crate", "Ground", "Zone"}));
     EXPECT_TRUE(Physics::OverlapSphere(Vec3(0, 1.2f, 0), 0.5f, Layers::GetMask({"Ground"})).empty());
-    EXPECT_EQ(names(Physics::OverlapBox(Vec3(5, 1, 0), Vec3(0.2f), Quat(1, 0, 0, 0), LayerMask::Everything())),
-              std::vector<std::string>{"Wall"});
-    EXPECT_TRUE(Physics::OverlapBox(Vec3(5, 1, 0), Vec3(0.2f)).empty()) << "the default mask leaves out Ignore Raycast";
+    EXPECT_EQ(
+        names(Physics::OverlapBox(Vec3(5, 1, 0), Vec3(0.2f), Quat(1, 0, 0, 0), LayerMask::Everything())),
+        std::vector<std::string>{"Wall"});
+    EXPECT_TRUE(Physics::OverlapBox(Vec3(5, 1, 0), Vec3(0.2f)).empty())
+        << "the default mask leaves out Ignore Raycast";
 }
 
 TEST_F(PhysicsQueryTest, ShouldSeeABodyWhereTheLastStepLeftIt)
@@ -158,8 +166,10 @@ TEST_F(PhysicsQueryTest, ShouldTreatCollidersOverlappingTheStartOfASweepTheSameW
     for (const Case& c : cases)
     {
         RaycastHit hit;
-        ASSERT_TRUE(Physics::SphereCast(Vec3(0, 0.45f, c.startZ), 0.5f, Vec3(0, 0, 1), hit, 20.0f)) << c.label;
-        EXPECT_EQ(hit.collider->gameObject()->name(), "Beyond") << c.label << ": the single cast skips the crate";
+        ASSERT_TRUE(Physics::SphereCast(Vec3(0, 0.45f, c.startZ), 0.5f, Vec3(0, 0, 1), hit, 20.0f))
+            << c.label;
+        EXPECT_EQ(hit.collider->gameObject()->name(), "Beyond")
+            << c.label << ": the single cast skips the crate";
         EXPECT_NEAR(hit.distance, 5.5f - 0.5f - c.startZ, 0.02f) << c.label;
 
         const auto all = Physics::SphereCastAll(Vec3(0, 0.45f, c.startZ), 0.5f, Vec3(0, 0, 1), 20.0f);
@@ -173,7 +183,8 @@ TEST_F(PhysicsQueryTest, ShouldTreatCollidersOverlappingTheStartOfASweepTheSameW
                 EXPECT_EQ(h.normal, Vec3(0, 0, -1)) << c.label;
             }
         std::sort(atZero.begin(), atZero.end());
-        EXPECT_EQ(atZero, (std::vector<std::string>{"Crate", "Ground"})) << c.label << ": the sphere starts inside both";
+        EXPECT_EQ(atZero, (std::vector<std::string>{"Crate", "Ground"}))
+            << c.label << ": the sphere starts inside both";
         EXPECT_EQ(all.back().collider->gameObject()->name(), "Beyond") << c.label;
     }
 }

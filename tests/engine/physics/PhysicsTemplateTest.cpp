@@ -45,13 +45,15 @@ TEST_F(PhysicsTemplateTest, ShouldBuildALevelThatSimulatesAndNavigatesFromItsTem
     EXPECT_EQ(pill->constraints(), static_cast<uint32_t>(RigidbodyConstraint::FreezeRotationX) |
                                        static_cast<uint32_t>(RigidbodyConstraint::FreezeRotationZ));
     EXPECT_NEAR(pill->position().y, 0.0f, 0.03f) << "the capsule's foot stands on the ground";
-    EXPECT_TRUE(level->transform()->Find("Pickup")->gameObject()->GetComponent<SphereCollider>()->isTrigger());
+    EXPECT_TRUE(
+        level->transform()->Find("Pickup")->gameObject()->GetComponent<SphereCollider>()->isTrigger());
 
     NavMeshDataInstance nav = NavMesh::AddFromLevel(level, "level.json");
     ASSERT_TRUE(nav.valid());
     NavMeshHit hit;
     EXPECT_TRUE(NavMesh::SamplePosition(Vec3(-8, 0, -8), hit, 0.5f));
-    EXPECT_FALSE(NavMesh::SamplePosition(Vec3(0, 2, 0), hit, 0.5f)) << "not on the rock, which is Not Walkable";
+    EXPECT_FALSE(NavMesh::SamplePosition(Vec3(0, 2, 0), hit, 0.5f))
+        << "not on the rock, which is Not Walkable";
     NavMesh::RemoveData(nav);
     NavMesh::ClearCache();
 }
@@ -83,14 +85,16 @@ TEST_F(PhysicsTemplateTest, ShouldNameTheFieldInABrokenPhysicsTemplate)
     };
     const Case cases[] = {
         {"misspelt field", R"({"type": "BoxCollider", "m_sise": [1, 1, 1]})", "m_sise"},
-        {"unknown lock", R"({"type": "Rigidbody", "m_constraints": ["FreezeEverything"]})", "FreezeEverything"},
+        {"unknown lock", R"({"type": "Rigidbody", "m_constraints": ["FreezeEverything"]})",
+         "FreezeEverything"},
         {"wrong type", R"({"type": "SphereCollider", "m_radius": "big"})", "m_radius"},
         {"unknown direction", R"({"type": "CapsuleCollider", "m_direction": "W"})", "m_direction"},
     };
     for (const Case& c : cases)
     {
         Log::ClearCapture();
-        nlohmann::json j = {{"name", "Broken"}, {"components", nlohmann::json::array({nlohmann::json::parse(c.component)})}};
+        nlohmann::json j = {{"name", "Broken"},
+                            {"components", nlohmann::json::array({nlohmann::json::parse(c.component)})}};
         auto tpl = Template::FromJson(j, "broken.json");
         GameObject* go = tpl ? Instantiate(*tpl) : nullptr;
         EXPECT_EQ(go, nullptr) << c.label;

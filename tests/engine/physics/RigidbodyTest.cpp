@@ -52,7 +52,8 @@ TEST_F(RigidbodyTest, ShouldComeToRestOnTheGroundAtItsHalfHeight)
         EXPECT_LT(glm::length(bodies[i]->velocity()), 0.05f) << cases[i].label;
     }
     Steps(250);
-    for (size_t i = 0; i < bodies.size(); ++i) EXPECT_TRUE(bodies[i]->IsSleeping()) << cases[i].label << " never slept";
+    for (size_t i = 0; i < bodies.size(); ++i)
+        EXPECT_TRUE(bodies[i]->IsSleeping()) << cases[i].label << " never slept";
 }
 
 TEST_F(RigidbodyTest, ShouldFallUnderGravityAsPhysicsSays)
@@ -229,9 +230,10 @@ TEST_F(RigidbodyTest, ShouldGiveTheSameResultEveryRun)
         std::vector<Rigidbody*> bodies;
         for (int i = 0; i < 30; ++i)
         {
-            Rigidbody* rb = BoxBody("Box" + std::to_string(i),
-                                    Vec3(0.3f * static_cast<float>(i % 5), 1.0f + 1.1f * static_cast<float>(i), 0.2f * (i % 3)),
-                                    Vec3(0.8f));
+            Rigidbody* rb = BoxBody(
+                "Box" + std::to_string(i),
+                Vec3(0.3f * static_cast<float>(i % 5), 1.0f + 1.1f * static_cast<float>(i), 0.2f * (i % 3)),
+                Vec3(0.8f));
             rb->transform()->SetEulerAngles(Vec3(0, 17.0f * i, 0));
             bodies.push_back(rb);
         }
@@ -282,7 +284,10 @@ class Pusher final : public Behaviour
 {
 public:
     Vec3 acceleration{10, 0, 0};
-    void OnPhysicsStep() override { gameObject()->GetComponent<Rigidbody>()->AddForce(acceleration, ForceMode::Acceleration); }
+    void OnPhysicsStep() override
+    {
+        gameObject()->GetComponent<Rigidbody>()->AddForce(acceleration, ForceMode::Acceleration);
+    }
 };
 
 TEST_F(RigidbodyTest, ShouldApplyForcesFromOnPhysicsStepInTheSameStep)

@@ -86,10 +86,18 @@ TEST_F(TriggerTest, ShouldExitWhenTheOtherSideIsDisabledOrDestroyed)
         GameObject* ball = m_ball->gameObject();
         switch (ending)
         {
-        case Ending::DisableCollider: ball->GetComponent<SphereCollider>()->SetEnabled(false); break;
-        case Ending::DeactivateObject: ball->SetActive(false); break;
-        case Ending::DestroyObject: Object::Destroy(ball); break;
-        case Ending::DestroyCollider: Object::Destroy(ball->GetComponent<SphereCollider>()); break;
+        case Ending::DisableCollider:
+            ball->GetComponent<SphereCollider>()->SetEnabled(false);
+            break;
+        case Ending::DeactivateObject:
+            ball->SetActive(false);
+            break;
+        case Ending::DestroyObject:
+            Object::Destroy(ball);
+            break;
+        case Ending::DestroyCollider:
+            Object::Destroy(ball->GetComponent<SphereCollider>());
+            break;
         }
         Steps(3);
         EXPECT_EQ(m_zoneLog->Sequence(), "trigger enter, trigger stay, trigger exit") << label;
@@ -154,7 +162,8 @@ TEST_F(TriggerTest, ShouldReportCollisionEnterAndExitWithTheOtherObjectAndLayer)
     EXPECT_EQ(log->entries[0].other, "Ground");
     EXPECT_EQ(log->entries[0].otherLayer, ground);
     ASSERT_FALSE(log->lastCollision.contacts.empty());
-    EXPECT_GT(log->lastCollision.contacts[0].normal.y, 0.9f) << "the normal points from the ground to the crate";
+    EXPECT_GT(log->lastCollision.contacts[0].normal.y, 0.9f)
+        << "the normal points from the ground to the crate";
     EXPECT_EQ(log->lastCollision.rigidbody, nullptr) << "the ground is static";
     // Dropped from 1.5 m above the ground: about sqrt(2 g h) = 5.4 m/s at impact, the ground rising
     // towards the crate as the crate sees it.

@@ -44,7 +44,7 @@ TEST(SdlEventTranslator, FingersBecomePixelPointersWithYUpAndStableIds)
     EXPECT_EQ(out.pointers[0].type, PointerEvent::Type::Down);
     EXPECT_EQ(out.pointers[0].position, Vec2(270, 720)); // a quarter down the window is 3/4 up
     EXPECT_EQ(out.pointers[0].id, 0);
-    EXPECT_EQ(out.pointers[1].position, Vec2(0, 0));     // bottom-left corner
+    EXPECT_EQ(out.pointers[1].position, Vec2(0, 0)); // bottom-left corner
     EXPECT_EQ(out.pointers[1].id, 1);
     EXPECT_EQ(out.pointers[2].type, PointerEvent::Type::Move);
     EXPECT_EQ(out.pointers[2].id, 0);

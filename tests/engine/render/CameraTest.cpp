@@ -1,8 +1,8 @@
 // Camera conversions: world <-> viewport <-> screen for both projections, agreement with the
 // projection matrix the GPU uses, rays through screen points, render order and the main camera.
+#include "engine/render/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 
 #include <gtest/gtest.h>

@@ -23,14 +23,16 @@ protected:
         m_savedRoot = Assets::Root();
         // One folder per test and process: ctest runs tests side by side.
         m_root = fs::path(::testing::TempDir()) /
-                 ("material_assets_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                  "_" + std::to_string(::getpid()));
+                 ("material_assets_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                  std::to_string(::getpid()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "shaders");
         fs::create_directories(m_root / "materials");
         Write("shaders/Fx.vert", "void main() { gl_Position = vec4(a_Position, 1.0); }");
         Write("shaders/Fx.frag", "void main() { o_Color = _Tint; }");
-        Write("shaders/Fx.json", R"({"vertex": "shaders/Fx.vert", "fragment": "shaders/Fx.frag", "blend": "Additive",
+        Write("shaders/Fx.json",
+              R"({"vertex": "shaders/Fx.vert", "fragment": "shaders/Fx.frag", "blend": "Additive",
             "properties": [{"name": "_Color", "type": "Color"}, {"name": "_Tint", "type": "Color", "default": [1, 0, 0, 1]},
                            {"name": "_Strength", "type": "Float", "default": 0.5},
                            {"name": "m_lightPositions", "type": "VectorArray", "size": 4},
@@ -53,7 +55,8 @@ protected:
 
 TEST_F(MaterialAssetTest, GoodShaderAndMaterialLoadWithTheirValues)
 {
-    Write("materials/Glow.json", R"({"shader": "shaders/Fx.json", "color": "#ff800080", "mainTextureScale": [2, 3],
+    Write("materials/Glow.json",
+          R"({"shader": "shaders/Fx.json", "color": "#ff800080", "mainTextureScale": [2, 3],
         "floats": {"_Strength": 2}, "vectorArrays": {"m_lightPositions": [[1, 2, 3, 4], [5, 6]]}})");
     std::string error;
     auto m = Material::LoadAsset("materials/Glow.json", error);
@@ -83,13 +86,15 @@ TEST_F(MaterialAssetTest, GoodShaderAndMaterialLoadWithTheirValues)
 TEST_F(MaterialAssetTest, DamagedAssetsNameTheFileAndTheField)
 {
     Write("shaders/NoFrag.json", R"({"vertex": "shaders/Fx.vert"})");
-    Write("shaders/BadBlend.json", R"({"vertex": "shaders/Fx.vert", "fragment": "shaders/Fx.frag", "blend": "Screen"})");
+    Write("shaders/BadBlend.json",
+          R"({"vertex": "shaders/Fx.vert", "fragment": "shaders/Fx.frag", "blend": "Screen"})");
     Write("shaders/BadProp.json", R"({"vertex": "shaders/Fx.vert", "fragment": "shaders/Fx.frag",
         "properties": [{"name": "_X", "type": "Matrix"}]})");
     Write("shaders/NoArraySize.json", R"({"vertex": "shaders/Fx.vert", "fragment": "shaders/Fx.frag",
         "properties": [{"name": "_L", "type": "VectorArray"}]})");
     Write("shaders/MissingSource.json", R"({"vertex": "shaders/Gone.vert", "fragment": "shaders/Fx.frag"})");
-    Write("shaders/Typo.json", R"({"vertex": "shaders/Fx.vert", "fragment": "shaders/Fx.frag", "zwrite": false})");
+    Write("shaders/Typo.json",
+          R"({"vertex": "shaders/Fx.vert", "fragment": "shaders/Fx.frag", "zwrite": false})");
     struct Case
     {
         const char* file;
@@ -99,19 +104,25 @@ TEST_F(MaterialAssetTest, DamagedAssetsNameTheFileAndTheField)
     const Case cases[] = {
         {"shaders/NoFrag.json", nullptr, "shaders/NoFrag.json: fragment: needs a source file path"},
         {"shaders/BadBlend.json", nullptr, "shaders/BadBlend.json: blend: expected Opaque"},
-        {"shaders/BadProp.json", nullptr, "shaders/BadProp.json: properties[0].type: unknown property type \"Matrix\""},
+        {"shaders/BadProp.json", nullptr,
+         "shaders/BadProp.json: properties[0].type: unknown property type \"Matrix\""},
         {"shaders/NoArraySize.json", nullptr, "properties[0].size: a vector array needs a size"},
         {"shaders/MissingSource.json", nullptr, "shaders/MissingSource.json: vertex:"},
         {"shaders/Typo.json", nullptr, "shaders/Typo.json: zwrite: unknown field"},
-        {"materials/NoShader.json", R"({"color": [1, 1, 1, 1]})", "materials/NoShader.json: shader: needs a shader"},
-        {"materials/GoneShader.json", R"({"shader": "shaders/Gone.json"})", "materials/GoneShader.json: shader:"},
-        {"materials/BadColor.json", R"({"shader": "shaders/Fx.json", "color": [1, 1]})", "materials/BadColor.json: color:"},
-        {"materials/BadHex.json", R"({"shader": "shaders/Fx.json", "color": "#12345"})", "materials/BadHex.json: color:"},
+        {"materials/NoShader.json", R"({"color": [1, 1, 1, 1]})",
+         "materials/NoShader.json: shader: needs a shader"},
+        {"materials/GoneShader.json", R"({"shader": "shaders/Gone.json"})",
+         "materials/GoneShader.json: shader:"},
+        {"materials/BadColor.json", R"({"shader": "shaders/Fx.json", "color": [1, 1]})",
+         "materials/BadColor.json: color:"},
+        {"materials/BadHex.json", R"({"shader": "shaders/Fx.json", "color": "#12345"})",
+         "materials/BadHex.json: color:"},
         {"materials/BadFloat.json", R"({"shader": "shaders/Fx.json", "floats": {"_Strength": "high"}})",
          "materials/BadFloat.json: floats._Strength: expected a number"},
         {"materials/BadTexture.json", R"({"shader": "shaders/Fx.json", "mainTexture": "textures/none.png"})",
          "materials/BadTexture.json: mainTexture:"},
-        {"materials/BadArray.json", R"({"shader": "shaders/Fx.json", "vectorArrays": {"m_lightPositions": [[1]]}})",
+        {"materials/BadArray.json",
+         R"({"shader": "shaders/Fx.json", "vectorArrays": {"m_lightPositions": [[1]]}})",
          "materials/BadArray.json: vectorArrays.m_lightPositions[0]: expected 2 to 4 numbers"},
         {"materials/NotJson.json", "{\"shader\": ", "materials/NotJson.json"},
     };
@@ -120,7 +131,8 @@ TEST_F(MaterialAssetTest, DamagedAssetsNameTheFileAndTheField)
         if (c.text) Write(c.file, c.text);
         std::string error;
         const bool isShader = std::string(c.file).rfind("shaders/", 0) == 0;
-        const bool loaded = isShader ? Shader::LoadAsset(c.file, error) != nullptr : Material::LoadAsset(c.file, error) != nullptr;
+        const bool loaded = isShader ? Shader::LoadAsset(c.file, error) != nullptr
+                                     : Material::LoadAsset(c.file, error) != nullptr;
         EXPECT_FALSE(loaded) << c.file;
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.file << " gave: " << error;
     }

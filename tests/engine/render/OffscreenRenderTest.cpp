@@ -8,12 +8,12 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/PostEffect.h"
-#include "engine/render/UiDrawList.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Texture.h"
+#include "engine/render/UiDrawList.h"
 #include "engine/text/WorldText.h"
 
 #include "tests/support/ReferenceImage.h"
@@ -82,8 +82,10 @@ protected:
         sun->AddComponent<Light>();
         Add(PrimitiveType::Plane, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {0.45f, 0.7f, 0.35f, 1});
         Add(PrimitiveType::Cube, {-1.8f, 0.5f, 0}, {0, 30, 0}, {1, 1, 1}, {0.85f, 0.3f, 0.25f, 1});
-        Add(PrimitiveType::Sphere, {0.2f, 0.6f, 0.8f}, {0, 0, 0}, {1.2f, 1.2f, 1.2f}, {0.95f, 0.85f, 0.3f, 1});
-        Add(PrimitiveType::Cylinder, {1.9f, 0.5f, -0.3f}, {0, 0, 0}, {0.8f, 0.5f, 0.8f}, {0.3f, 0.45f, 0.9f, 1});
+        Add(PrimitiveType::Sphere, {0.2f, 0.6f, 0.8f}, {0, 0, 0}, {1.2f, 1.2f, 1.2f},
+            {0.95f, 0.85f, 0.3f, 1});
+        Add(PrimitiveType::Cylinder, {1.9f, 0.5f, -0.3f}, {0, 0, 0}, {0.8f, 0.5f, 0.8f},
+            {0.3f, 0.45f, 0.9f, 1});
         // Translucent: the ground must show through it.
         Add(PrimitiveType::Cube, {0.6f, 0.25f, -2.2f}, {0, 0, 0}, {1.5f, 0.5f, 0.5f}, {1, 1, 1, 0.4f});
     }
@@ -130,7 +132,8 @@ public:
         {
             auto shader = Shader::FromSource(
                 "invert",
-                "out vec2 v_UV; void main() { vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));"
+                "out vec2 v_UV; void main() { vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID "
+                "& 2));"
                 " v_UV = p; gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }",
                 "in vec2 v_UV; void main() { o_Color = vec4(1.0 - texture(_MainTex, v_UV).rgb, 1.0); }",
                 {{"_MainTex", ShaderProperty::Type::Texture}});
@@ -198,7 +201,8 @@ TEST_F(OffscreenRenderTest, TargetTexturesPostPassesViewportsAndTheOverlayCompos
     UiDrawList::SetOverlayBuilder(
         [&](UiDrawList& list, Vec2i size)
         {
-            list.AddQuad(target.get(), {0, float(size.y - 20)}, {20, float(size.y)}, {0, 0}, {1, 1}, Color::White());
+            list.AddQuad(target.get(), {0, float(size.y - 20)}, {20, float(size.y)}, {0, 0}, {1, 1},
+                         Color::White());
             list.AddQuad(nullptr, {0, 0}, {10, 10}, {0, 0}, {1, 1}, {0.5f, 0.5f, 0.5f, 1});
         });
     m_rs->Render();
@@ -230,8 +234,8 @@ TEST_F(OffscreenRenderTest, TargetTexturesPostPassesViewportsAndTheOverlayCompos
 TEST_F(OffscreenRenderTest, ShaderThatDoesNotCompileIsReportedAndSkipped)
 {
     BuildScene();
-    auto broken = std::make_shared<Material>(
-        Shader::FromSource("broken", "void main() { gl_Position = nope; }", "void main() { o_Color = vec4(1.0); }"));
+    auto broken = std::make_shared<Material>(Shader::FromSource(
+        "broken", "void main() { gl_Position = nope; }", "void main() { o_Color = vec4(1.0); }"));
     GameObject* go = GameObject::Create("Broken");
     go->AddComponent<MeshFilter>()->SetPrimitive(PrimitiveType::Cube);
     go->AddComponent<MeshRenderer>()->SetSharedMaterial(broken);
@@ -271,11 +275,15 @@ TEST(OffscreenGlesRender, BuiltInShadersCompileAsEssl300AndDrawWithoutErrors)
         {
             GameObject* go = GameObject::Create(shader);
             go->AddComponent<MeshFilter>()->SetPrimitive(PrimitiveType::Cube);
-            go->AddComponent<MeshRenderer>()->SetSharedMaterial(Material::Create(shader, {0.8f, 0.4f, 0.2f, 1}));
+            go->AddComponent<MeshRenderer>()->SetSharedMaterial(
+                Material::Create(shader, {0.8f, 0.4f, 0.2f, 1}));
         }
         GameObject::Create("Label")->AddComponent<WorldText>()->m_text = "GLES";
         const UiDrawList::OverlayBuilder savedBuilder = UiDrawList::GetOverlayBuilder();
-        UiDrawList::SetOverlayBuilder([](UiDrawList& l, Vec2i) { l.AddQuad(nullptr, {0, 0}, {8, 8}, {0, 0}, {1, 1}, Color::White()); });
+        UiDrawList::SetOverlayBuilder(
+            [](UiDrawList& l, Vec2i) {
+                l.AddQuad(nullptr, {0, 0}, {8, 8}, {0, 0}, {1, 1}, Color::White());
+            });
         rs->Render();
         UiDrawList::SetOverlayBuilder(savedBuilder);
         std::vector<uint8_t> rgba;
@@ -309,7 +317,8 @@ TEST_F(OffscreenRenderTest, QualityLevelSetsMultisamplingInTheWindow)
         std::string error;
         EXPECT_TRUE(m_rs->ReadPixels(rgba, size, error)) << error;
         int grey = 0;
-        for (size_t i = 0; i < rgba.size(); i += 4) grey += rgba[i] > 10 && rgba[i] < 245;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            grey += rgba[i] > 10 && rgba[i] < 245;
         return grey;
     };
     const int saved = QualitySettings::GetQualityLevel();

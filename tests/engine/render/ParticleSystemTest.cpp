@@ -1,10 +1,10 @@
 // Particle systems: bursts and continuous emission on the virtual clock, the end of a
 // non-looping system, stopping, and that drawing never changes the simulation.
+#include "engine/render/ParticleSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
-#include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderList.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
@@ -65,12 +65,12 @@ TEST_F(ParticleSystemTest, EmissionFollowsRateAndBurstTimesInGameTime)
         int expected;
     };
     const Case cases[] = {
-        {30.0f, {}, 60, 30},                                  // 1 s at 30/s
-        {0.0f, {{0.0f, 12, 1, 0.0f}}, 1, 12},                 // a burst at the start, on the first frame
-        {0.0f, {{0.5f, 5, 1, 0.0f}}, 29, 0},                  // not yet at 0.483 s
-        {0.0f, {{0.5f, 5, 1, 0.0f}}, 31, 5},                  // fired by 0.517 s
-        {0.0f, {{0.0f, 4, 3, 0.25f}}, 60, 12},                // three repeats 0.25 s apart
-        {10.0f, {{0.0f, 20, 1, 0.0f}}, 30, 25},               // both together
+        {30.0f, {}, 60, 30},                    // 1 s at 30/s
+        {0.0f, {{0.0f, 12, 1, 0.0f}}, 1, 12},   // a burst at the start, on the first frame
+        {0.0f, {{0.5f, 5, 1, 0.0f}}, 29, 0},    // not yet at 0.483 s
+        {0.0f, {{0.5f, 5, 1, 0.0f}}, 31, 5},    // fired by 0.517 s
+        {0.0f, {{0.0f, 4, 3, 0.25f}}, 60, 12},  // three repeats 0.25 s apart
+        {10.0f, {{0.0f, 20, 1, 0.0f}}, 30, 25}, // both together
     };
     for (const Case& c : cases)
     {

@@ -1,10 +1,10 @@
 // Render-list building: instanced batching by mesh and material state, translucent sorting,
 // layer masks and frustum culling. CPU only: no GL needed.
+#include "engine/render/RenderList.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
-#include "engine/render/RenderList.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
@@ -64,9 +64,11 @@ TEST_F(RenderListTest, SameMeshAndMaterialStateShareOneInstancedBatch)
     auto red = std::make_shared<Material>(TestShader());
     auto blue = std::make_shared<Material>(TestShader());
     blue->SetColor({0, 0, 1, 1});
-    for (int i = 0; i < 10; ++i) Add(PrimitiveType::Cube, red, {float(i % 5) - 2, float(i / 5), 0});
+    for (int i = 0; i < 10; ++i)
+        Add(PrimitiveType::Cube, red, {float(i % 5) - 2, float(i / 5), 0});
     // A different colour is per-instance data: the blue cubes join the same batch.
-    for (int i = 0; i < 4; ++i) Add(PrimitiveType::Cube, blue, {float(i), -2, 0});
+    for (int i = 0; i < 4; ++i)
+        Add(PrimitiveType::Cube, blue, {float(i), -2, 0});
     // Instances of the renderer's own material with a tint still batch.
     Add(PrimitiveType::Cube, red, {3, 3, 0})->material()->SetColor({0, 1, 0, 1});
     Add(PrimitiveType::Sphere, red, {0, 3, 0});
@@ -80,7 +82,8 @@ TEST_F(RenderListTest, SameMeshAndMaterialStateShareOneInstancedBatch)
     EXPECT_EQ(spheres, 1u);
     // Each instance carries its own colour.
     int blues = 0;
-    for (const MeshInstance& i : list.instances) blues += i.color == Vec4(0, 0, 1, 1);
+    for (const MeshInstance& i : list.instances)
+        blues += i.color == Vec4(0, 0, 1, 1);
     EXPECT_EQ(blues, 4);
 }
 
@@ -105,7 +108,8 @@ TEST_F(RenderListTest, FadedMaterialsDrawAfterOpaqueOnesFarthestFirst)
     MeshRenderer* far = Add(PrimitiveType::Cube, solid, {0, 0, 10});
     MeshRenderer* mid = Add(PrimitiveType::Cube, solid, {0, 0, 2});
     Add(PrimitiveType::Cube, solid, {1, 0, 0});
-    for (MeshRenderer* r : {near, far, mid}) r->material()->SetColor({1, 1, 1, 0.5f});
+    for (MeshRenderer* r : {near, far, mid})
+        r->material()->SetColor({1, 1, 1, 0.5f});
     EXPECT_TRUE(near->material()->IsTransparent());
     EXPECT_FALSE(solid->IsTransparent());
 
@@ -125,9 +129,9 @@ TEST_F(RenderListTest, CullingMaskAndFrustumLeaveThingsOut)
 {
     auto m = std::make_shared<Material>(TestShader());
     Add(PrimitiveType::Cube, m, {0, 0, 0}, 0);
-    Add(PrimitiveType::Cube, m, {1, 0, 0}, 5);      // UI layer
-    Add(PrimitiveType::Cube, m, {0, 0, -30});       // behind the camera
-    Add(PrimitiveType::Cube, m, {500, 0, 0});       // far off to the side
+    Add(PrimitiveType::Cube, m, {1, 0, 0}, 5); // UI layer
+    Add(PrimitiveType::Cube, m, {0, 0, -30});  // behind the camera
+    Add(PrimitiveType::Cube, m, {500, 0, 0});  // far off to the side
     MeshRenderer* off = Add(PrimitiveType::Cube, m, {2, 0, 0});
     off->SetEnabled(false);
 

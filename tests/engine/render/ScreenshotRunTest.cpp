@@ -28,12 +28,14 @@ Result RunTollbrook(const std::string& args)
         (std::filesystem::temp_directory_path() / ("tollbrook_shot_" + std::to_string(::getpid()))).string();
     // No display and no driver chosen: the run must find its off-screen GL by itself.
     const std::string cmd = std::string("env -u DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy ") +
-                            TOLLBROOK_BINARY_DIR + "/tollbrook " + args + " --data-dir " + dataDir + " 2>/dev/null";
+                            TOLLBROOK_BINARY_DIR + "/tollbrook " + args + " --data-dir " + dataDir +
+                            " 2>/dev/null";
     Result r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf;
-    while (size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+    while (size_t n = std::fread(buf.data(), 1, buf.size(), p))
+        r.out.append(buf.data(), n);
     const int status = ::pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::filesystem::remove_all(dataDir);
@@ -58,7 +60,8 @@ TEST(ScreenshotRun, WritesTheTestSceneAsA540By960PngAndLeavesTheRunAlone)
     const int scene = TestSceneIndex();
     ASSERT_GE(scene, 0) << "scenes/test_render.json is not in scenes/index.json";
     const std::string png = ::testing::TempDir() + "shot_" + std::to_string(::getpid()) + ".png";
-    const std::string args = "run --scene " + std::to_string(scene) + " --frames 30 --utc-start 638000000000000000";
+    const std::string args =
+        "run --scene " + std::to_string(scene) + " --frames 30 --utc-start 638000000000000000";
     const Result plain = RunTollbrook(args);
     const Result shot = RunTollbrook(args + " --screenshot " + png);
     ASSERT_EQ(shot.code, 0) << shot.out;
@@ -69,7 +72,8 @@ TEST(ScreenshotRun, WritesTheTestSceneAsA540By960PngAndLeavesTheRunAlone)
     ASSERT_NE(px, nullptr) << png;
     EXPECT_EQ(w, 540);
     EXPECT_EQ(h, 960);
-    const auto at = [&](int x, int y) { return &px[(size_t(y) * size_t(w) + size_t(x)) * 3]; }; // y from the top
+    const auto at = [&](int x, int y)
+    { return &px[(size_t(y) * size_t(w) + size_t(x)) * 3]; }; // y from the top
     const stbi_uc* sky = at(10, 10);
     EXPECT_GT(sky[2], sky[0]) << "the top of the picture is sky blue";
     const stbi_uc* ground = at(10, 900);

@@ -121,7 +121,8 @@ TEST_F(StripRendererTest, TrailKeepsPointsForItsLifetimeInGameTime)
         Frame();
     }
     EXPECT_EQ(trail->positionCount(), 20);
-    for (int i = 0; i < 60; ++i) Frame(); // standing still: old points age out
+    for (int i = 0; i < 60; ++i)
+        Frame(); // standing still: old points age out
     EXPECT_LE(trail->positionCount(), 1);
     // Paused game time keeps the trail as it is.
     for (int i = 0; i < 10; ++i)
@@ -131,7 +132,8 @@ TEST_F(StripRendererTest, TrailKeepsPointsForItsLifetimeInGameTime)
     }
     const int count = trail->positionCount();
     Time::SetTimeScale(0);
-    for (int i = 0; i < 120; ++i) Frame();
+    for (int i = 0; i < 120; ++i)
+        Frame();
     EXPECT_EQ(trail->positionCount(), count);
     Time::SetTimeScale(1);
 }

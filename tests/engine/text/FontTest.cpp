@@ -1,7 +1,7 @@
 // Text layout with the shipped font: alignment in the box, line breaks and wrapping, UTF-8
 // (including broken bytes), measuring, and the atlas that layouts point into. CPU only.
-#include "engine/render/Texture.h"
 #include "engine/text/Font.h"
+#include "engine/render/Texture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +48,10 @@ TEST_F(FontTest, AlignmentPlacesTheTextInsideTheBox)
         int column; // 0 left, 1 centre, 2 right
         int row;    // 0 upper, 1 middle, 2 lower
     };
-    const Case cases[] = {{TextAlign::UpperLeft, 0, 0},  {TextAlign::UpperCenter, 1, 0}, {TextAlign::UpperRight, 2, 0},
-                          {TextAlign::MiddleLeft, 0, 1}, {TextAlign::MiddleCenter, 1, 1}, {TextAlign::MiddleRight, 2, 1},
-                          {TextAlign::LowerLeft, 0, 2},  {TextAlign::LowerCenter, 1, 2}, {TextAlign::LowerRight, 2, 2}};
+    const Case cases[] = {
+        {TextAlign::UpperLeft, 0, 0},  {TextAlign::UpperCenter, 1, 0},  {TextAlign::UpperRight, 2, 0},
+        {TextAlign::MiddleLeft, 0, 1}, {TextAlign::MiddleCenter, 1, 1}, {TextAlign::MiddleRight, 2, 1},
+        {TextAlign::LowerLeft, 0, 2},  {TextAlign::LowerCenter, 1, 2},  {TextAlign::LowerRight, 2, 2}};
     for (const Case& c : cases)
     {
         const auto quads = m_font->Layout("Hello", 32, box, c.align, false);
@@ -82,7 +83,8 @@ TEST_F(FontTest, NewlinesAndWrapMakeLinesOneLineHeightApart)
     EXPECT_FLOAT_EQ(two.x, one.x);
 
     // Wrapped to the width of about two words: four words make two lines, no line wider than the box.
-    const float width = std::max(m_font->Measure("alpha beta", 24).x, m_font->Measure("gamma delta", 24).x) + 2;
+    const float width =
+        std::max(m_font->Measure("alpha beta", 24).x, m_font->Measure("gamma delta", 24).x) + 2;
     const Vec2 wrapped = m_font->MeasureWrapped("alpha beta gamma delta", 24, width);
     EXPECT_FLOAT_EQ(wrapped.y, 2 * lh);
     EXPECT_LE(wrapped.x, width);
@@ -99,7 +101,12 @@ TEST_F(FontTest, NewlinesAndWrapMakeLinesOneLineHeightApart)
 TEST_F(FontTest, Utf8IsDecodedAndBrokenBytesBecomeReplacementGlyphs)
 {
     // "Größe" is 5 code points in 7 bytes.
-    EXPECT_EQ(m_font->Layout("Gr\xC3\xB6\xC3\x9F" "e", 20, {300, 50}, TextAlign::UpperLeft, false).size(), 5u);
+    EXPECT_EQ(m_font
+                  ->Layout("Gr\xC3\xB6\xC3\x9F"
+                           "e",
+                           20, {300, 50}, TextAlign::UpperLeft, false)
+                  .size(),
+              5u);
     // A lone continuation byte, a truncated sequence and an overlong form: one glyph each, no crash.
     const std::string bad = std::string("a\x80") + "b\xE2\x82" + "\xC0\xAF";
     const auto quads = m_font->Layout(bad, 20, {300, 50}, TextAlign::UpperLeft, false);
@@ -149,7 +156,8 @@ TEST_F(FontTest, GrowingTheAtlasChangesTheRevisionAndKeepsEarlierGlyphs)
     const auto after = m_font->Layout("A", size, {300, 300}, TextAlign::LowerLeft, false);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_FLOAT_EQ(after[0].uvMin.x, before[0].uvMin.x);
-    EXPECT_NEAR(after[0].uvMin.y * float(m_font->Atlas(size)->Height()), before[0].uvMin.y * float(height), 0.01f);
+    EXPECT_NEAR(after[0].uvMin.y * float(m_font->Atlas(size)->Height()), before[0].uvMin.y * float(height),
+                0.01f);
 }
 
 TEST(FontLoading, BrokenFontFilesAreRefusedWithTheFileName)

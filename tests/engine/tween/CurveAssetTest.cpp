@@ -1,8 +1,8 @@
 // Curve and gradient assets: they load from the assets folder and evaluate like the field types,
 // and damaged files are refused with the file and the field named.
+#include "engine/tween/CurveAsset.h"
 #include "engine/core/Assets.h"
 #include "engine/core/Fields.h"
-#include "engine/tween/CurveAsset.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,8 @@ protected:
 TEST_F(CurveAssets, ShouldLoadSharedCurvesAndGradients)
 {
     Write("curves/Flight.json", R"({"keys": [[0, 0, 0, 2], [0.5, 1], [1, 0, -2, 0]]})");
-    Write("gradients/Flash.json", R"({"colorKeys": [{"color": [1, 0, 0], "time": 0}, {"color": [0, 0, 1], "time": 1}],
+    Write("gradients/Flash.json",
+          R"({"colorKeys": [{"color": [1, 0, 0], "time": 0}, {"color": [0, 0, 1], "time": 1}],
                                      "alphaKeys": [{"alpha": 1, "time": 0}, {"alpha": 0, "time": 1}]})");
     AssetRef<CurveAsset> curve;
     AssetRef<GradientAsset> gradient;

@@ -1,10 +1,10 @@
 // Tween timing on the engine's virtual clock: unscaled tweens run while the game is paused,
 // sequences lay tweens on one timeline, play / pause / restart / kill / auto-kill, delays and
 // loops, eases, and tweens whose target is destroyed.
+#include "engine/tween/Tween.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
-#include "engine/tween/Tween.h"
 #include "engine/ui/Image.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +45,10 @@ TEST_F(Tweening, ShouldRunUnscaledTweensWhileTimeScaleIsZero)
     GameObject* window = GameObject::Create("Window");
     GameObject* unit = GameObject::Create("Unit");
     int completed = 0;
-    Tween ui = Tweens::ScaleTo(window->transform(), 2.0f, 1.0f).SetEase(Ease::Linear).SetUpdate(true).OnComplete(
-        [&] { ++completed; });
+    Tween ui = Tweens::ScaleTo(window->transform(), 2.0f, 1.0f)
+                   .SetEase(Ease::Linear)
+                   .SetUpdate(true)
+                   .OnComplete([&] { ++completed; });
     Tween game = Tweens::ScaleTo(unit->transform(), 2.0f, 1.0f).SetEase(Ease::Linear);
     Time::SetTimeScale(0.0f);
 
@@ -107,7 +109,8 @@ TEST_F(Tweening, ShouldChainStepsFromWhereThePreviousOneEnded)
     GameObject* go = GameObject::Create("Icon");
     auto* rt = go->AddComponent<RectTransform>();
     Sequence s = Tweens::NewSequence();
-    s.Append(Tweens::ScaleTo(rt, 2.0f, 0.5f)).Append(Tweens::ScaleTo(rt, Vec3(1.0f, 0.5f, 0.0f), 0.5f))
+    s.Append(Tweens::ScaleTo(rt, 2.0f, 0.5f))
+        .Append(Tweens::ScaleTo(rt, Vec3(1.0f, 0.5f, 0.0f), 0.5f))
         .Append(Tweens::AnchorPosTo(rt, Vec2(100, 50), 0.5f));
     Run(2, 0.3); // the second frame crosses the first step's end: the second step starts from 2
     const float e = EvaluateEase(Ease::OutQuad, 0.1f / 0.5f); // the library's default ease
@@ -161,7 +164,8 @@ TEST_F(Tweening, ShouldRestartASequenceMidWayBackToItsStart)
     GameObject* go = GameObject::Create("Panel");
     go->transform()->SetLocalScale(Vec3(0.5f));
     Sequence s = Tweens::NewSequence();
-    s.Append(Tweens::ScaleTo(go->transform(), 1.0f, 0.5f)).Append(Tweens::ScaleTo(go->transform(), 2.0f, 0.5f));
+    s.Append(Tweens::ScaleTo(go->transform(), 1.0f, 0.5f))
+        .Append(Tweens::ScaleTo(go->transform(), 2.0f, 0.5f));
     Run(7);
     EXPECT_GT(go->transform()->localScale().x, 1.0f);
     s.Restart();
@@ -177,8 +181,8 @@ TEST_F(Tweening, ShouldWaitOutTheDelayAndLoop)
                   .SetDelay(0.3f)
                   .SetLoops(3, LoopType::Yoyo)
                   .OnComplete([&] { ++completed; });
-    const std::pair<int, float> timeline[] = {{3, 0.0f}, {5, 0.4f}, {8, 1.0f - 0.0f}, {10, 0.6f}, {13, 0.0f},
-                                              {15, 0.4f}, {18, 1.0f}};
+    const std::pair<int, float> timeline[] = {{3, 0.0f},  {5, 0.4f},  {8, 1.0f - 0.0f}, {10, 0.6f},
+                                              {13, 0.0f}, {15, 0.4f}, {18, 1.0f}};
     int done = 0;
     for (auto [frame, value] : timeline)
     {
@@ -195,7 +199,9 @@ TEST_F(Tweening, ShouldEndTweensWhoseTargetIsDestroyed)
     GameObject* go = GameObject::Create("Flyer");
     auto* image = go->AddComponent<Image>();
     int completed = 0, killed = 0;
-    Tween t = Tweens::ColorTo(image, Color(1, 0, 0, 0), 1.0f).OnComplete([&] { ++completed; }).OnKill([&] { ++killed; });
+    Tween t = Tweens::ColorTo(image, Color(1, 0, 0, 0), 1.0f)
+                  .OnComplete([&] { ++completed; })
+                  .OnKill([&] { ++killed; });
     Run(3);
     EXPECT_LT(image->color().a, 1.0f);
     Object::Destroy(go);
@@ -238,7 +244,8 @@ TEST_F(Tweening, ShouldEaseFromZeroToOne)
     Run(5);
     EXPECT_NEAR(v, 0.75f, 1e-4f);
     float w = 0.0f;
-    Tweens::To([&] { return w; }, [&](float x) { w = x; }, 1.0f, 1.0f).SetEase(AnimationCurve::Linear(0, 0, 1, 1));
+    Tweens::To([&] { return w; }, [&](float x) { w = x; }, 1.0f, 1.0f)
+        .SetEase(AnimationCurve::Linear(0, 0, 1, 1));
     Run(5);
     EXPECT_NEAR(w, 0.5f, 1e-4f) << "a curve as the ease";
 }

@@ -2,10 +2,10 @@
 // tints and group alpha multiplied in, clipped by masks; and the shapes of image fills.
 #include "UiFixture.h"
 
-#include "engine/ui/CanvasGroup.h"
-#include "engine/ui/CanvasSystem.h"
 #include "engine/core/Assets.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/CanvasSystem.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/Text.h"
 
@@ -170,11 +170,11 @@ struct FillCase
 TEST_F(CanvasDraw, ShouldFillTheRightShareOfTheRectangle)
 {
     const FillCase cases[] = {
-        {FillMethod::Horizontal, 0, true, 0.3f, 0.3f},  {FillMethod::Horizontal, 1, true, 0.75f, 0.75f},
-        {FillMethod::Vertical, 0, true, 0.5f, 0.5f},    {FillMethod::Radial360, 0, true, 0.25f, 0.25f},
+        {FillMethod::Horizontal, 0, true, 0.3f, 0.3f},     {FillMethod::Horizontal, 1, true, 0.75f, 0.75f},
+        {FillMethod::Vertical, 0, true, 0.5f, 0.5f},       {FillMethod::Radial360, 0, true, 0.25f, 0.25f},
         {FillMethod::Radial360, 2, false, 0.125f, 0.125f}, {FillMethod::Radial360, 1, true, 0.625f, 0.625f},
-        {FillMethod::Radial180, 0, true, 0.5f, 0.5f},   {FillMethod::Radial90, 0, true, 0.5f, 0.5f},
-        {FillMethod::Radial90, 3, false, 1.0f, 1.0f},   {FillMethod::Radial360, 0, true, 0.0f, 0.0f},
+        {FillMethod::Radial180, 0, true, 0.5f, 0.5f},      {FillMethod::Radial90, 0, true, 0.5f, 0.5f},
+        {FillMethod::Radial90, 3, false, 1.0f, 1.0f},      {FillMethod::Radial360, 0, true, 0.0f, 0.0f},
     };
     RectTransform* rt = Panel("Bar", root(), {0, 0}, {200, 200});
     auto* image = rt->gameObject()->GetComponent<Image>();
@@ -243,7 +243,8 @@ TEST_F(CanvasDraw, ShouldLayWrappedTextInsideItsBoxAtTheCanvasScale)
     EXPECT_GE(ink.y, box.y - 1);
     EXPECT_LE(ink.y + ink.height, box.y + box.height + 1);
     EXPECT_GT(ink.height, Font::Default()->LineHeight(28)) << "two lines";
-    EXPECT_NEAR(ink.center().y, box.center().y, Font::Default()->LineHeight(28) * 0.5f) << "centred vertically";
+    EXPECT_NEAR(ink.center().y, box.center().y, Font::Default()->LineHeight(28) * 0.5f)
+        << "centred vertically";
     EXPECT_EQ(list.Batches()[0].texture, Font::Default()->Atlas(28)) << "rasterised at 56 x 0.5 px";
 
     bar->SetLocalScale(Vec3(0.37f, 0.37f, 1)); // half-way through a pop-in animation

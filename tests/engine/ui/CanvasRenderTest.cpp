@@ -91,9 +91,15 @@ TEST_F(CanvasRender, ShouldMatchTheReferenceImage)
     // A mask on the right showing only the lower half of a yellow square.
     RectTransform* view = Element("View", root(), {250, -500}, {400, 400});
     view->gameObject()->AddComponent<RectMask>();
-    Panel("Square", view, {0, -200}, {400, 400})->gameObject()->GetComponent<Image>()->SetColor({1, 0.85f, 0.2f, 1});
+    Panel("Square", view, {0, -200}, {400, 400})
+        ->gameObject()
+        ->GetComponent<Image>()
+        ->SetColor({1, 0.85f, 0.2f, 1});
     // Half-transparent white over the middle.
-    Panel("Veil", root(), {0, 150}, {800, 300})->gameObject()->GetComponent<Image>()->SetColor({1, 1, 1, 0.5f});
+    Panel("Veil", root(), {0, 150}, {800, 300})
+        ->gameObject()
+        ->GetComponent<Image>()
+        ->SetColor({1, 1, 1, 0.5f});
 
     Frame();
     const std::string shot = ::testing::TempDir() + "canvas_" + std::to_string(::getpid()) + ".png";

@@ -68,7 +68,8 @@ TEST_F(LayoutGroups, ShouldFillAGridFromItsStartCorner)
     g->cellSize = {100, 50};
     g->spacing = {10, 10};
     std::vector<RectTransform*> cells;
-    for (int i = 0; i < 5; ++i) cells.push_back(Element("Cell" + std::to_string(i), grid, {0, 0}, {1, 1}));
+    for (int i = 0; i < 5; ++i)
+        cells.push_back(Element("Cell" + std::to_string(i), grid, {0, 0}, {1, 1}));
     LayoutRebuilder::ForceRebuildLayoutImmediate(grid);
     EXPECT_EQ(g->GridSize(5), Vec2i(3, 2)) << "three 100-wide cells with 10 gaps fit in 330";
     EXPECT_EQ(FromTopLeft(grid, cells[0]), Rect(0, 0, 100, 50));
@@ -93,7 +94,8 @@ TEST_F(LayoutGroups, ShouldGrowScrollContentWithItsChildren)
     group->childForceExpandHeight = false;
     auto* fitter = content->gameObject()->AddComponent<ContentSizeFitter>();
     fitter->verticalFit = FitMode::PreferredSize;
-    for (int i = 0; i < 4; ++i) Element("Row" + std::to_string(i), content, {0, 0}, {400, 100});
+    for (int i = 0; i < 4; ++i)
+        Element("Row" + std::to_string(i), content, {0, 0}, {400, 100});
     Frame(); // layout runs by itself once a frame
     EXPECT_FLOAT_EQ(content->rect().height, 4 * 100 + 3 * 10);
     Object::DestroyImmediate(content->GetChild(0)->gameObject());

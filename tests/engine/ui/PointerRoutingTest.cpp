@@ -46,7 +46,10 @@ public:
     void OnPointerClick(PointerEventData&) override { g_events.push_back(name() + ".click"); }
 };
 // Destroys its own object at once when pressed or released (a window closing itself).
-class SelfDestroyer : public Behaviour, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler
+class SelfDestroyer : public Behaviour,
+                      public IPointerDownHandler,
+                      public IPointerUpHandler,
+                      public IPointerClickHandler
 {
 public:
     bool onDown = true;
@@ -235,7 +238,8 @@ TEST_F(PointerRouting, ShouldKeepGlidingAfterAFlickOnUnscaledTime)
     scroll->SetContent(content);
     Time::SetTimeScale(0.0f); // the game is paused; menus still scroll
     Frame({Down(centre)});
-    for (int i = 1; i <= 5; ++i) Frame({Move(centre + Vec2(0, 30.0f * i))});
+    for (int i = 1; i <= 5; ++i)
+        Frame({Move(centre + Vec2(0, 30.0f * i))});
     Frame({Up(centre + Vec2(0, 150))});
     const float released = content->anchoredPosition().y;
     EXPECT_GT(scroll->velocity().y, 0.0f);
@@ -267,7 +271,8 @@ TEST_F(PointerRouting, ShouldClipHitsToRectMasksAndSkipNonBlockingGroups)
     auto* group = overlay->gameObject()->AddComponent<CanvasGroup>();
     group->SetBlocksRaycasts(false);
     Tap(centre + Vec2(0, -600));
-    EXPECT_EQ(g_events, (std::vector<std::string>{"Under.click"})) << "a group that doesn't block lets hits through";
+    EXPECT_EQ(g_events, (std::vector<std::string>{"Under.click"}))
+        << "a group that doesn't block lets hits through";
     EXPECT_FALSE(EventSystem::Get()->RaycastTop(centre + Vec2(0, -600)) == overlay->gameObject());
 }
 
@@ -288,8 +293,8 @@ TEST_F(PointerRouting, ShouldTrackEachFingerOnItsOwn)
     Frame({Down(l, 1), Down(r, 2)});
     Frame({Up(r, 2)});
     Frame({Up(l, 1)});
-    EXPECT_EQ(g_events, (std::vector<std::string>{"Left.down", "Right.down", "Right.up", "Right.click", "Left.up",
-                                                  "Left.click"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"Left.down", "Right.down", "Right.up", "Right.click",
+                                                  "Left.up", "Left.click"}));
 }
 
 TEST_F(PointerRouting, ShouldToggleOnClickAndRestoreWithoutNotifying)
@@ -323,7 +328,10 @@ TEST_F(PointerRouting, ShouldClickAButtonMadeFromATemplate)
         {"children",
          {{{"name", "Label"},
            {"components",
-            {{{"type", "RectTransform"}, {"m_anchorMin", {0, 0}}, {"m_anchorMax", {1, 1}}, {"m_sizeDelta", {0, 0}}},
+            {{{"type", "RectTransform"},
+              {"m_anchorMin", {0, 0}},
+              {"m_anchorMax", {1, 1}},
+              {"m_sizeDelta", {0, 0}}},
              {{"type", "Text"}, {"m_text", "Play"}, {"m_alignment", "MiddleCenter"}}}}}}}};
     auto t = Template::FromJson(j, "inline:PlayButton");
     GameObject* go = Instantiate(*t, root());
@@ -333,7 +341,7 @@ TEST_F(PointerRouting, ShouldClickAButtonMadeFromATemplate)
     EXPECT_EQ(button->targetGraphic(), go->GetComponent<Image>()) << "the image on the same object is tinted";
     int clicks = 0;
     button->onClick.AddListener([&] { ++clicks; });
-    Frame(); // objects made now start next frame
+    Frame();                     // objects made now start next frame
     Tap(centre + Vec2(0, -400)); // on the label, which bubbles to the button
     EXPECT_EQ(clicks, 1);
 }

@@ -40,7 +40,13 @@ TEST_F(RectTransformLayout, ShouldPlaceRectanglesByAnchorsPivotAndSize)
         {"top-right corner", {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {100, 50}, {970, 1850, 100, 50}},
         {"stretched with margins", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}, {20, 20, 1040, 1880}},
         {"top bar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 200}, {0, 1720, 1080, 200}},
-        {"pivot top-left at the centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 1}, {0, 0}, {100, 50}, {540, 910, 100, 50}},
+        {"pivot top-left at the centre",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 1},
+         {0, 0},
+         {100, 50},
+         {540, 910, 100, 50}},
         {"bottom stretch offset up", {0, 0}, {1, 0}, {0.5f, 0}, {0, 30}, {-100, 80}, {50, 30, 980, 80}},
     };
     for (const PlacementCase& c : cases)
@@ -98,8 +104,8 @@ TEST_F(RectTransformLayout, ShouldScaleTheCanvasToTheReferenceResolutionWithLoga
         {{1080, 1920}, 1.0f},
         {{540, 960}, 0.5f},
         {{1440, 2560}, 4.0f / 3.0f},
-        {{1080, 2400}, std::sqrt(1.25f)},          // taller phone: half-way in log space
-        {{1920, 1080}, 1.0f},                      // 16/9 wider and 9/16 shorter cancel out
+        {{1080, 2400}, std::sqrt(1.25f)},           // taller phone: half-way in log space
+        {{1920, 1080}, 1.0f},                       // 16/9 wider and 9/16 shorter cancel out
         {{720, 1920}, std::sqrt(720.0f / 1080.0f)}, // narrower only
     };
     for (const ScaleCase& c : cases)
@@ -134,8 +140,8 @@ TEST_F(RectTransformLayout, ShouldFitAnElementToTheSafeArea)
         Rect safe;
     };
     const SafeCase cases[] = {
-        {{1080, 1920}, {0, 90, 1080, 1760}},  // notch on top, home bar below
-        {{540, 960}, {20, 0, 500, 900}},      // rounded corners on the sides
+        {{1080, 1920}, {0, 90, 1080, 1760}}, // notch on top, home bar below
+        {{540, 960}, {20, 0, 500, 900}},     // rounded corners on the sides
     };
     for (const SafeCase& c : cases)
     {
@@ -157,7 +163,8 @@ TEST_F(RectTransformLayout, ShouldFitAnElementToTheSafeArea)
         bar->SetPivot({0.5f, 1});
         bar->SetSizeDelta({0, 100});
         const float s = canvas->scaleFactor();
-        ExpectRect(bar->ScreenRect(), c.safe.x, c.safe.y + c.safe.height - 100 * s, c.safe.width, 100 * s, "top bar");
+        ExpectRect(bar->ScreenRect(), c.safe.x, c.safe.y + c.safe.height - 100 * s, c.safe.width, 100 * s,
+                   "top bar");
         Object::DestroyImmediate(go);
     }
     SafeArea::Clear();
@@ -205,7 +212,8 @@ TEST_F(RectTransformLayout, ShouldPlaceAnElementOverAWorldPoint)
     EXPECT_NEAR(ap.y, 0.0f, 1e-3f);
     ASSERT_TRUE(CanvasUtility::WorldToAnchoredPosition(cam, Vec3(1, 0, 10), marker, ap));
     EXPECT_GT(ap.x, 0.0f) << "right of the view centre";
-    EXPECT_FALSE(CanvasUtility::WorldToAnchoredPosition(cam, Vec3(0, 0, -10), marker, ap)) << "behind the camera";
+    EXPECT_FALSE(CanvasUtility::WorldToAnchoredPosition(cam, Vec3(0, 0, -10), marker, ap))
+        << "behind the camera";
 }
 
 TEST_F(RectTransformLayout, ShouldPlaceAnElementOnAScreenPointUnderScaledParents)
@@ -237,7 +245,8 @@ TEST_F(RectTransformLayout, ShouldKeepWorldOrAnchoredPlacementWhenReparented)
 
     child->SetParent(a, false);
     EXPECT_EQ(child->anchoredPosition(), Vec2(10 - 400, 20)) << "anchored placement kept";
-    ExpectRect(child->ScreenRect(), 540 - 200 + 10 - 400 - 25, 960 + 20 - 25, 50, 50, "placed in the new parent");
+    ExpectRect(child->ScreenRect(), 540 - 200 + 10 - 400 - 25, 960 + 20 - 25, 50, 50,
+               "placed in the new parent");
 }
 
 TEST_F(RectTransformLayout, ShouldHitTestTurnedAndFlattenedElements)
@@ -258,19 +267,25 @@ TEST_F(RectTransformLayout, ShouldHitTestTurnedAndFlattenedElements)
 
 TEST_F(RectTransformLayout, ShouldReadPlacementFromATemplate)
 {
-    const nlohmann::json j = {
-        {"name", "Hud"},
-        {"components", {{{"type", "RectTransform"}, {"m_anchorMin", {0, 0}}, {"m_anchorMax", {1, 1}}, {"m_sizeDelta", {0, 0}}}}},
-        {"children",
-         {{{"name", "Label"},
-           {"components",
-            {{{"type", "RectTransform"},
-              {"m_anchorMin", {0, 1}},
-              {"m_anchorMax", {0, 1}},
-              {"m_pivot", {0, 1}},
-              {"m_anchoredPosition", {30, -40}},
-              {"m_sizeDelta", {300, 60}}},
-             {{"type", "Text"}, {"m_text", "Level 3"}, {"m_fontSize", 48}, {"m_alignment", "MiddleLeft"}}}}}}}};
+    const nlohmann::json j = {{"name", "Hud"},
+                              {"components",
+                               {{{"type", "RectTransform"},
+                                 {"m_anchorMin", {0, 0}},
+                                 {"m_anchorMax", {1, 1}},
+                                 {"m_sizeDelta", {0, 0}}}}},
+                              {"children",
+                               {{{"name", "Label"},
+                                 {"components",
+                                  {{{"type", "RectTransform"},
+                                    {"m_anchorMin", {0, 1}},
+                                    {"m_anchorMax", {0, 1}},
+                                    {"m_pivot", {0, 1}},
+                                    {"m_anchoredPosition", {30, -40}},
+                                    {"m_sizeDelta", {300, 60}}},
+                                   {{"type", "Text"},
+                                    {"m_text", "Level 3"},
+                                    {"m_fontSize", 48},
+                                    {"m_alignment", "MiddleLeft"}}}}}}}};
     auto t = Template::FromJson(j, "inline:Hud");
     GameObject* hud = Instantiate(*t, root());
     ASSERT_NE(hud, nullptr);
@@ -286,12 +301,19 @@ TEST_F(RectTransformLayout, ShouldTakeAnchoredPositionZeroWhenATemplateLeavesItO
     const nlohmann::json j = {
         {"name", "Bar"},
         {"components",
-         {{{"type", "RectTransform"}, {"m_anchorMin", {0.5, 1}}, {"m_anchorMax", {0.5, 1}}, {"m_pivot", {0.5, 1}},
-           {"m_anchoredPosition", {0, -60}}, {"m_sizeDelta", {900, 200}}}}},
+         {{{"type", "RectTransform"},
+           {"m_anchorMin", {0.5, 1}},
+           {"m_anchorMax", {0.5, 1}},
+           {"m_pivot", {0.5, 1}},
+           {"m_anchoredPosition", {0, -60}},
+           {"m_sizeDelta", {900, 200}}}}},
         {"children",
          {{{"name", "Label"},
            {"components",
-            {{{"type", "RectTransform"}, {"m_anchorMin", {0, 0}}, {"m_anchorMax", {1, 1}}, {"m_sizeDelta", {-40, 0}}}}}},
+            {{{"type", "RectTransform"},
+              {"m_anchorMin", {0, 0}},
+              {"m_anchorMax", {1, 1}},
+              {"m_sizeDelta", {-40, 0}}}}}},
           {{"name", "Dot"}, {"components", {{{"type", "RectTransform"}, {"m_sizeDelta", {10, 10}}}}}}}}};
     auto t = Template::FromJson(j, "inline:Bar");
     GameObject* bar = Instantiate(*t, root());

@@ -26,7 +26,8 @@ protected:
     void Drag(Vec2 from, Vec2 to, int steps)
     {
         Frame({Down(from)});
-        for (int i = 1; i <= steps; ++i) Frame({Move(from + (to - from) * (float(i) / float(steps)))});
+        for (int i = 1; i <= steps; ++i)
+            Frame({Move(from + (to - from) * (float(i) / float(steps)))});
         Frame({Up(to)});
     }
     RectTransform* content = nullptr;
@@ -44,7 +45,8 @@ TEST_F(ScrollEdges, ShouldResistPastTheEdgeAndSpringBack)
     Frame({Up(centre + Vec2(0, -300))});
     EXPECT_FALSE(scroll->IsDragging());
     Time::SetTimeScale(0.0f); // the spring runs on unscaled time
-    for (int i = 0; i < 120; ++i) Frame();
+    for (int i = 0; i < 120; ++i)
+        Frame();
     EXPECT_NEAR(content->anchoredPosition().y, 0.0f, 1.0f) << "back at the top edge";
     Time::SetTimeScale(1.0f);
 }
@@ -55,7 +57,8 @@ TEST_F(ScrollEdges, ShouldNeverLeaveTheEdgesWhenClamped)
     Drag(centre, centre + Vec2(0, -300), 5);
     EXPECT_EQ(content->anchoredPosition().y, 0.0f);
     Drag(centre, centre + Vec2(0, 3000), 10); // far past the bottom
-    for (int i = 0; i < 30; ++i) Frame();
+    for (int i = 0; i < 30; ++i)
+        Frame();
     EXPECT_NEAR(content->anchoredPosition().y, 2000.0f - 800.0f, 1e-3f);
 }
 
@@ -63,7 +66,8 @@ TEST_F(ScrollEdges, ShouldKeepShortContentAtItsPlace)
 {
     ScrollRect* scroll = MakeList(300, ScrollMovementType::Clamped);
     Drag(centre, centre + Vec2(0, 200), 4);
-    for (int i = 0; i < 10; ++i) Frame();
+    for (int i = 0; i < 10; ++i)
+        Frame();
     EXPECT_EQ(content->anchoredPosition().y, 0.0f);
     scroll->SetVerticalNormalizedPosition(0.0f); // nothing to scroll to
     EXPECT_EQ(content->anchoredPosition().y, 0.0f);

@@ -1,8 +1,8 @@
 // JSON sprite assets: each shape rasterises where it should be opaque and clear, the shipped
 // sprites load, and broken files are refused with the file and the field named.
+#include "engine/ui/Sprite.h"
 #include "engine/core/Assets.h"
 #include "engine/render/Texture.h"
-#include "engine/ui/Sprite.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,10 @@ int AlphaAt(const Sprite& s, float fx, float fy)
     return t->Pixels()[(static_cast<size_t>(y) * t->Width() + x) * 4 + 3];
 }
 
-std::shared_ptr<Sprite> Make(const json& j, std::string& error) { return Sprite::FromJson(j, "sprites/Test.json", error); }
+std::shared_ptr<Sprite> Make(const json& j, std::string& error)
+{
+    return Sprite::FromJson(j, "sprites/Test.json", error);
+}
 } // namespace
 
 TEST(SpriteAssets, ShouldRasteriseEachShapeWhereItBelongs)
@@ -39,14 +42,20 @@ TEST(SpriteAssets, ShouldRasteriseEachShapeWhereItBelongs)
         std::vector<Probe> probes;
     };
     const Case cases[] = {
-        {"rounded rect", {{"shape", "RoundedRect"}, {"size", {64, 32}}, {"radius", 12}},
+        {"rounded rect",
+         {{"shape", "RoundedRect"}, {"size", {64, 32}}, {"radius", 12}},
          {{0.5f, 0.5f, true}, {0.01f, 0.01f, false}, {0.5f, 0.02f, true}}},
-        {"circle", {{"shape", "Circle"}, {"size", {64, 64}}}, {{0.5f, 0.5f, true}, {0.05f, 0.05f, false}, {0.5f, 0.03f, true}}},
-        {"ring", {{"shape", "Ring"}, {"size", {64, 64}}, {"thickness", 8}},
+        {"circle",
+         {{"shape", "Circle"}, {"size", {64, 64}}},
+         {{0.5f, 0.5f, true}, {0.05f, 0.05f, false}, {0.5f, 0.03f, true}}},
+        {"ring",
+         {{"shape", "Ring"}, {"size", {64, 64}}, {"thickness", 8}},
          {{0.5f, 0.5f, false}, {0.5f, 0.06f, true}, {0.02f, 0.02f, false}}},
-        {"arrow up", {{"shape", "Arrow"}, {"size", {64, 64}}, {"direction", "Up"}},
+        {"arrow up",
+         {{"shape", "Arrow"}, {"size", {64, 64}}, {"direction", "Up"}},
          {{0.5f, 0.9f, true}, {0.5f, 0.1f, true}, {0.1f, 0.9f, false}, {0.15f, 0.2f, false}}},
-        {"star", {{"shape", "Star"}, {"size", {64, 64}}, {"points", 5}},
+        {"star",
+         {{"shape", "Star"}, {"size", {64, 64}}, {"points", 5}},
          {{0.5f, 0.5f, true}, {0.5f, 0.95f, true}, {0.5f, 0.05f, false}}},
     };
     for (const Case& c : cases)
@@ -69,7 +78,9 @@ TEST(SpriteAssets, ShouldRasteriseEachShapeWhereItBelongs)
 TEST(SpriteAssets, ShouldPaintAnOutlineAroundTheFill)
 {
     std::string error;
-    auto s = Make({{"shape", "Circle"}, {"size", {64, 64}}, {"color", {1, 1, 1, 1}},
+    auto s = Make({{"shape", "Circle"},
+                   {"size", {64, 64}},
+                   {"color", {1, 1, 1, 1}},
                    {"outline", {{"width", 6}, {"color", {1, 0, 0, 1}}}}},
                   error);
     ASSERT_NE(s, nullptr) << error;
@@ -149,7 +160,8 @@ TEST(SpriteAssets, ShouldLoadEveryShippedSprite)
     ASSERT_NE(check, nullptr) << error;
     int opaque = 0;
     const Texture* t = check->texture();
-    for (int i = 0; i < t->Width() * t->Height(); ++i) opaque += t->Pixels()[i * 4 + 3] > 200;
+    for (int i = 0; i < t->Width() * t->Height(); ++i)
+        opaque += t->Pixels()[i * 4 + 3] > 200;
     EXPECT_GT(opaque, t->Width() * t->Height() / 50) << "the check mark is drawn";
     EXPECT_LT(opaque, t->Width() * t->Height() / 2) << "and only the check mark";
     Assets::SetRoot(saved);

@@ -5,9 +5,9 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Application.h"
 #include "engine/core/Assets.h"
-#include "engine/core/Template.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "helpers/events/EventManager.h"
@@ -20,13 +20,15 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Game::AudioManager;
 using Helpers::SoundData;
 using Helpers::SoundTable;
 
-struct SwitchSettings final : Helpers::ISettings {
+struct SwitchSettings final : Helpers::ISettings
+{
     bool sfx = true;
     bool music = true;
     bool IsSfxOn() override { return sfx; }
@@ -36,10 +38,12 @@ struct SwitchSettings final : Helpers::ISettings {
 
 std::shared_ptr<Engine::AudioClip> Clip(const std::string& name, double seconds)
 {
-    return Engine::AudioClip::FromPcm(name, 8000, 1, std::vector<int16_t>(static_cast<std::size_t>(8000 * seconds), 500));
+    return Engine::AudioClip::FromPcm(name, 8000, 1,
+                                      std::vector<int16_t>(static_cast<std::size_t>(8000 * seconds), 500));
 }
 
-class GameAudioManagerTest : public ::testing::Test {
+class GameAudioManagerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -49,8 +53,10 @@ protected:
         Helpers::EventManager::Bus().Reset();
         world = std::make_unique<Engine::World>();
         auto table = std::make_shared<SoundTable>();
-        table->m_dataArray.push_back(SoundData{"player_level_up", Engine::AssetRef<Engine::AudioClip>(Clip("level_up", 0.3)), 1.0f});
-        table->m_dataArray.push_back(SoundData{"music_main", Engine::AssetRef<Engine::AudioClip>(Clip("music", 8.0)), 0.6f});
+        table->m_dataArray.push_back(
+            SoundData{"player_level_up", Engine::AssetRef<Engine::AudioClip>(Clip("level_up", 0.3)), 1.0f});
+        table->m_dataArray.push_back(
+            SoundData{"music_main", Engine::AssetRef<Engine::AudioClip>(Clip("music", 8.0)), 0.6f});
         Engine::GameObject* go = Engine::GameObject::Create("AudioManager");
         go->SetActive(false);
         manager = go->AddComponent<AudioManager>();
@@ -67,7 +73,8 @@ protected:
     }
     void Step(int frames = 1)
     {
-        for (int i = 0; i < frames; ++i) {
+        for (int i = 0; i < frames; ++i)
+        {
             realtime += FRAME;
             world->Step(FRAME, realtime);
         }
@@ -161,8 +168,10 @@ TEST_F(GameAudioManagerTest, ShouldPlayTheShippedSoundsWhenMadeFromATemplate)
     auto* audio = go->GetComponent<AudioManager>();
     ASSERT_EQ(AudioManager::Instance(), audio);
     audio->UseSettings(&settings);
-    EXPECT_EQ(audio->MusicSource(), go->GetComponent<Engine::AudioSource>()) << "the source on its own object";
-    for (const char* id : {"button_click", "cut_wood", "skin_unlock", "open_messagebox_error"}) {
+    EXPECT_EQ(audio->MusicSource(), go->GetComponent<Engine::AudioSource>())
+        << "the source on its own object";
+    for (const char* id : {"button_click", "cut_wood", "skin_unlock", "open_messagebox_error"})
+    {
         ASSERT_NE(audio->GetSoundData(id), nullptr) << id;
         audio->PlaySound(id);
     }

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Game::CharacterType;
 using Game::Functions;
@@ -22,19 +23,23 @@ using Game::StatType;
 
 TEST(FunctionsTagTest, ShouldMapEveryTypeToItsTagAndBack)
 {
-    struct Row {
+    struct Row
+    {
         CharacterType type;
         const char* tag;
     };
     const Row rows[] = {
-        {CharacterType::Player, "Player"}, {CharacterType::Minion, "Minion"}, {CharacterType::EnemyUnit, "Enemy"},
-        {CharacterType::Pet, "Pet"},       {CharacterType::PlayerUnit, "PlayerUnit"},
+        {CharacterType::Player, "Player"},         {CharacterType::Minion, "Minion"},
+        {CharacterType::EnemyUnit, "Enemy"},       {CharacterType::Pet, "Pet"},
+        {CharacterType::PlayerUnit, "PlayerUnit"},
     };
-    for (const Row& r : rows) {
+    for (const Row& r : rows)
+    {
         EXPECT_EQ(Functions::GetTagByCharacterType(r.type), r.tag);
         EXPECT_EQ(Functions::GetCharacterTypeByTag(r.tag), r.type) << r.tag;
     }
-    for (const char* other : {"EnemyUnit", "enemy", "Untagged", "", "Loot"}) {
+    for (const char* other : {"EnemyUnit", "enemy", "Untagged", "", "Loot"})
+    {
         EXPECT_EQ(Functions::GetCharacterTypeByTag(other), CharacterType::None) << other;
     }
     EXPECT_EQ(Functions::GetTagByCharacterType(CharacterType::None), "");
@@ -44,20 +49,24 @@ TEST(FunctionsTagTest, ShouldMapEveryTypeToItsTagAndBack)
 TEST(FunctionsHostilityTest, ShouldFollowTheHostilityTableForEveryTypeAndTag)
 {
     const char* tags[] = {"Player", "Minion", "Enemy", "Pet", "PlayerUnit", "Untagged"};
-    struct Row {
+    struct Row
+    {
         CharacterType you;
         bool hostile[6]; // to the tags above, in order
     };
     const Row table[] = {
         {CharacterType::Player, {false, false, true, false, false, false}},
         {CharacterType::Minion, {false, false, true, false, false, false}},
-        {CharacterType::EnemyUnit, {true, false, false, false, true, false}}, // minions and pets are not targets
+        {CharacterType::EnemyUnit,
+         {true, false, false, false, true, false}}, // minions and pets are not targets
         {CharacterType::Pet, {false, false, false, false, false, false}},
         {CharacterType::PlayerUnit, {false, false, true, false, false, false}},
         {CharacterType::None, {false, false, false, false, false, false}},
     };
-    for (const Row& row : table) {
-        for (int t = 0; t < 6; ++t) {
+    for (const Row& row : table)
+    {
+        for (int t = 0; t < 6; ++t)
+        {
             EXPECT_EQ(Functions::IsTagHostile(row.you, tags[t]), row.hostile[t])
                 << Engine::EnumName(row.you) << " vs " << tags[t];
         }
@@ -71,12 +80,14 @@ TEST(FunctionsHostilityTest, ShouldListTheHostileTypesOfEachSide)
     EXPECT_EQ(Functions::GetHostileTypes(CharacterType::PlayerUnit), V{CharacterType::EnemyUnit});
     EXPECT_EQ(Functions::GetHostileTypes(CharacterType::EnemyUnit),
               (V{CharacterType::PlayerUnit, CharacterType::Player}));
-    for (CharacterType t : {CharacterType::Minion, CharacterType::Pet, CharacterType::None}) {
+    for (CharacterType t : {CharacterType::Minion, CharacterType::Pet, CharacterType::None})
+    {
         EXPECT_TRUE(Functions::GetHostileTypes(t).empty()) << Engine::EnumName(t);
     }
 }
 
-class FunctionsRangeTest : public ::testing::Test {
+class FunctionsRangeTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -100,7 +111,8 @@ protected:
     static std::string Names(const std::vector<Game::UnitHit>& hits)
     {
         std::string out;
-        for (const Game::UnitHit& h : hits) {
+        for (const Game::UnitHit& h : hits)
+        {
             out += (out.empty() ? "" : ",") + h.unit->gameObject()->name();
         }
         return out;
@@ -135,12 +147,14 @@ TEST_F(FunctionsRangeTest, ShouldFindNothingAndSayWhyWithoutACurrentLevel)
     Game::IUnitRegistry::SetCurrent(nullptr);
     const CharacterType wanted[] = {CharacterType::EnemyUnit};
     EXPECT_TRUE(Functions::FindUnitsInRange(wanted, {0, 0, 0}, 5.0f).empty());
-    EXPECT_TRUE(Engine::Log::Contains("FindUnitsInRange: there is no current level", Engine::LogLevel::Error));
+    EXPECT_TRUE(
+        Engine::Log::Contains("FindUnitsInRange: there is no current level", Engine::LogLevel::Error));
 }
 
 TEST(FunctionsFormatStatTest, ShouldShowEachStatAsAWholeNumberBonus)
 {
-    struct Case {
+    struct Case
+    {
         StatType type;
         float value;
         const char* expected;
@@ -158,8 +172,10 @@ TEST(FunctionsFormatStatTest, ShouldShowEachStatAsAWholeNumberBonus)
         {StatType::None, 5.0f, ""},
         {StatType::Count, 5.0f, ""},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Functions::FormatStat(c.type, c.value), c.expected) << Engine::EnumName(c.type) << " " << c.value;
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Functions::FormatStat(c.type, c.value), c.expected)
+            << Engine::EnumName(c.type) << " " << c.value;
     }
 }
 
@@ -174,7 +190,8 @@ TEST(FunctionsRandomForceTest, ShouldThrowUpOrLevelNeverDownAndScaled)
     EXPECT_NEAR(tiny.x, 0.003f, 1e-6f) << "a vector this short is not normalised";
 
     Engine::Random::InitState(7);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 200; ++i)
+    {
         const Engine::Vec3 f = Functions::GetRandomForce(5.0f, {1, 0, 0}, 0.5f);
         EXPECT_GE(f.y, 0.0f);
         EXPECT_LE(glm::length(f), 5.0f + 1e-4f);

@@ -16,17 +16,20 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Game::GameManagerData;
 using Game::StatType;
 
-class GameManagerDataTest : public ::testing::Test {
+class GameManagerDataTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         savedRoot = Engine::Assets::Root();
-        if (!std::getenv("TOLLBROOK_ASSETS_DIR")) {
+        if (!std::getenv("TOLLBROOK_ASSETS_DIR"))
+        {
             Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
         }
         Engine::Log::ClearCapture();
@@ -35,7 +38,8 @@ protected:
     {
         Engine::Assets::SetRoot(savedRoot);
         Engine::Assets::ClearCache();
-        if (!scratch.empty()) {
+        if (!scratch.empty())
+        {
             std::filesystem::remove_all(scratch);
         }
     }
@@ -94,7 +98,8 @@ TEST_F(GameManagerDataTest, ShouldRefuseADamagedConfigurationNamingWhatIsWrong)
         {R"({"m_damageTextTemplate": "templates/NoSuchText.json"})", "m_damageTextTemplate"},
         {R"({"m_lootIconsByType": ["sprites/NoSuchIcon.json"]})", "m_lootIconsByType"},
     };
-    for (const auto& [text, mention] : cases) {
+    for (const auto& [text, mention] : cases)
+    {
         std::string error;
         EXPECT_EQ(LoadText(text, error), nullptr) << text;
         EXPECT_NE(error.find(mention), std::string::npos) << text << " -> " << error;
@@ -105,17 +110,21 @@ TEST_F(GameManagerDataTest, ShouldAnswerStatReadersOnlyInsideTheTable)
 {
     GameManagerData data;
     data.m_playerStatsByLevel = {{5.0f, 1, 100, 10, 20}, {5.5f, 2, 120, 12, 25}};
-    struct StatCase {
+    struct StatCase
+    {
         StatType type;
         int level;
         std::optional<float> expected;
     };
     const std::vector<StatCase> cases = {
-        {StatType::MovementSpeed, 0, 5.0f},  {StatType::LootValue, 1, 2.0f},  {StatType::MaxHealth, 1, 120.0f},
-        {StatType::Strength, 0, 10.0f},      {StatType::LootCapacity, 1, 25.0f}, {StatType::MaxHealth, 2, std::nullopt},
-        {StatType::MaxHealth, -1, std::nullopt}, {StatType::None, 0, std::nullopt}, {StatType::Count, 0, std::nullopt},
+        {StatType::MovementSpeed, 0, 5.0f},      {StatType::LootValue, 1, 2.0f},
+        {StatType::MaxHealth, 1, 120.0f},        {StatType::Strength, 0, 10.0f},
+        {StatType::LootCapacity, 1, 25.0f},      {StatType::MaxHealth, 2, std::nullopt},
+        {StatType::MaxHealth, -1, std::nullopt}, {StatType::None, 0, std::nullopt},
+        {StatType::Count, 0, std::nullopt},
     };
-    for (const StatCase& c : cases) {
+    for (const StatCase& c : cases)
+    {
         EXPECT_EQ(data.GetStatValue(c.type, c.level), c.expected)
             << static_cast<int>(c.type) << " at level " << c.level;
     }
@@ -147,7 +156,8 @@ TEST_F(GameManagerDataTest, ShouldFindPetsAndFarmToolsOrLogTheMissingToolType)
     EXPECT_EQ(data.GetFarmToolByType(Game::FarmToolType::WaterCan), nullptr);
     EXPECT_TRUE(Engine::Log::Contains("failed to get farm tool by type: WaterCan", Engine::LogLevel::Error));
     EXPECT_EQ(data.GetFarmParamByToolType(Game::FarmToolType::SeedRV), nullptr);
-    EXPECT_TRUE(Engine::Log::Contains("failed to get farm param for tool type: SeedRV", Engine::LogLevel::Error));
+    EXPECT_TRUE(
+        Engine::Log::Contains("failed to get farm param for tool type: SeedRV", Engine::LogLevel::Error));
 }
 
 } // namespace

@@ -31,18 +31,21 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Game::GameManager;
 using Game::GameManagerState;
 
 constexpr const char* TEST_SDK_KEY = "spine-test-key-3141";
 
-class GameManagerTest : public ::testing::Test {
+class GameManagerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
-        if (!std::getenv("TOLLBROOK_ASSETS_DIR")) {
+        if (!std::getenv("TOLLBROOK_ASSETS_DIR"))
+        {
             Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
         }
         Engine::Time::Reset();
@@ -65,7 +68,8 @@ protected:
         GameManager::OnSwitchLevelStart.Clear();
         GameManager::OnSwitchLevelEnd.Clear();
         world.reset();
-        while (Helpers::TimeScaleManager::PauseRequestCount() > 0) {
+        while (Helpers::TimeScaleManager::PauseRequestCount() > 0)
+        {
             Helpers::TimeScaleManager::Unpause();
         }
         Sdk::AdMediationSdk::Reset();
@@ -90,24 +94,26 @@ protected:
 
     void Step(int frames = 1)
     {
-        for (int i = 0; i < frames; ++i) {
+        for (int i = 0; i < frames; ++i)
+        {
             realtime += FRAME;
             world->Step(FRAME, realtime);
         }
     }
 
     // Steps until the predicate holds; false after `maxFrames`.
-    template <class Pred>
-    bool StepUntil(Pred pred, int maxFrames = 1000)
+    template <class Pred> bool StepUntil(Pred pred, int maxFrames = 1000)
     {
-        for (int i = 0; i < maxFrames && !pred(); ++i) {
+        for (int i = 0; i < maxFrames && !pred(); ++i)
+        {
             Step();
         }
         return pred();
     }
 
     // The shown damage numbers: (value, position) of every active pooled text.
-    struct ShownNumber {
+    struct ShownNumber
+    {
         int value;
         Engine::Vec3 position;
     };
@@ -115,11 +121,14 @@ protected:
     {
         std::vector<ShownNumber> out;
         Engine::GameObject* pool = world->Find("PoolTextDamage");
-        if (!pool) {
+        if (!pool)
+        {
             return out;
         }
-        for (Engine::Transform* child : pool->transform()->Children()) {
-            if (child->gameObject()->activeSelf()) {
+        for (Engine::Transform* child : pool->transform()->Children())
+        {
+            if (child->gameObject()->activeSelf())
+            {
                 auto* text = child->gameObject()->GetComponent<Game::StandIns::FloatingText>();
                 out.push_back({text ? text->value : -1, child->position()});
             }
@@ -184,7 +193,8 @@ TEST_F(GameManagerTest, ShouldSwitchTheStartupCameraOffOnTheEleventhFrameInInit)
     Engine::GameObject* camera = world->Find("StartupCamera");
     ASSERT_NE(camera, nullptr);
     Engine::Ref<Engine::GameObject> cameraRef(camera);
-    while (GameManager::Instance()->FrameCountAfterInit() < 10) {
+    while (GameManager::Instance()->FrameCountAfterInit() < 10)
+    {
         EXPECT_TRUE(camera->activeSelf()) << "frame " << GameManager::Instance()->FrameCountAfterInit();
         Step();
     }
@@ -200,10 +210,9 @@ TEST_F(GameManagerTest, ShouldDestroyASecondGameManagerAndKeepTheFirst)
     GameManager* first = Boot(Sdk::AdSdkInitMode::Instant);
     ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
 
-    auto copy = Engine::Template::FromJson(
-        nlohmann::json::parse(R"({"name": "GameManager 2", "components": [
+    auto copy = Engine::Template::FromJson(nlohmann::json::parse(R"({"name": "GameManager 2", "components": [
             {"type": "SceneTemplateManagerStandIn"}, {"type": "GameManager"}]})"),
-        "second game manager");
+                                           "second game manager");
     Engine::GameObject* second = Engine::Instantiate(*copy);
     ASSERT_NE(second, nullptr);
     Engine::Ref<Engine::GameObject> secondRef(second);
@@ -216,21 +225,26 @@ TEST_F(GameManagerTest, ShouldDestroyASecondGameManagerAndKeepTheFirst)
         << "the second one never subscribed";
 }
 
-class GameManagerSwitchTest : public GameManagerTest {
+class GameManagerSwitchTest : public GameManagerTest
+{
 protected:
     void SetUp() override
     {
         GameManagerTest::SetUp();
         gm = Boot(Sdk::AdSdkInitMode::Instant);
         ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
-        GameManager::OnSwitchLevelStart.Add([this](int level) {
-            started.push_back(level);
-            startedAt = realtime;
-        });
-        GameManager::OnSwitchLevelEnd.Add([this](int level) {
-            ended.push_back(level);
-            endedAt = realtime;
-        });
+        GameManager::OnSwitchLevelStart.Add(
+            [this](int level)
+            {
+                started.push_back(level);
+                startedAt = realtime;
+            });
+        GameManager::OnSwitchLevelEnd.Add(
+            [this](int level)
+            {
+                ended.push_back(level);
+                endedAt = realtime;
+            });
     }
     void UseTimes(float minLoadingTime)
     {
@@ -274,7 +288,8 @@ TEST_F(GameManagerSwitchTest, ShouldEndRightAfterTheLoadWhenTheFadeIsLongerThanT
 TEST_F(GameManagerSwitchTest, ShouldIgnoreARequestDuringASwitchOrOutsideTheLevelRange)
 {
     const int levelCount = GameManager::GetSceneTemplateManager()->SceneCount();
-    for (int bad : {-1, levelCount, levelCount + 5}) {
+    for (int bad : {-1, levelCount, levelCount + 5})
+    {
         gm->SwitchLevel(bad, "", false);
         EXPECT_FALSE(gm->IsSwitchingLevel()) << bad;
     }
@@ -384,7 +399,8 @@ TEST_F(GameManagerTest, ShouldStartWithoutAdsWhenTheKeyIsMissingAndNeverPrintAKe
 TEST_F(GameManagerTest, ShouldStartWithoutAdsWhenTheSdkFailsToInitialise)
 {
     std::vector<Sdk::ConsentDialogState> consent;
-    struct Listener final : Helpers::IEventListener {
+    struct Listener final : Helpers::IEventListener
+    {
         explicit Listener(std::vector<Sdk::ConsentDialogState>& out) : out(out) {}
         void OnEvent(const Helpers::BaseEvent& e) override
         {
@@ -430,11 +446,13 @@ TEST_F(GameManagerTest, ShouldKeepTheSavedGraphicsQualityAndClampOneThisBuildLac
 {
     const int levels = Engine::QualitySettings::LevelCount();
     ASSERT_GE(levels, 2);
-    struct QualityCase {
+    struct QualityCase
+    {
         int saved;
         int applied;
     };
-    for (const QualityCase& c : {QualityCase{0, 0}, QualityCase{1, 1}, QualityCase{levels + 4, levels - 1}}) {
+    for (const QualityCase& c : {QualityCase{0, 0}, QualityCase{1, 1}, QualityCase{levels + 4, levels - 1}})
+    {
         TearDown();
         SetUp();
         Game::SaveData save;
@@ -450,10 +468,12 @@ TEST_F(GameManagerTest, ShouldKeepTheSavedGraphicsQualityAndClampOneThisBuildLac
 
 TEST_F(GameManagerTest, ShouldAcceptOnlyKnownAdModesForARun)
 {
-    for (const char* mode : {"instant", "never", "fail", "delayed"}) {
+    for (const char* mode : {"instant", "never", "fail", "delayed"})
+    {
         EXPECT_TRUE(GameManager::SetAdSdkInitModeForRun(mode)) << mode;
     }
-    for (const char* mode : {"", "Instant", "sometimes"}) {
+    for (const char* mode : {"", "Instant", "sometimes"})
+    {
         EXPECT_FALSE(GameManager::SetAdSdkInitModeForRun(mode)) << mode;
     }
 }

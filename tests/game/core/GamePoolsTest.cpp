@@ -1,8 +1,8 @@
 // The game's pools on the real main scene: every pool is made in the init routine, loot comes
 // from the pool of its type with the template's pose, and a level switch takes back every
 // lent object while the handles kept elsewhere still test valid.
-#include "game/core/GameManager.h"
 #include "game/core/AudioManager.h"
+#include "game/core/GameManager.h"
 
 #include "engine/core/Application.h"
 #include "engine/core/Assets.h"
@@ -25,16 +25,19 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Game::GameManager;
 using Game::LootType;
 
-class GamePoolsTest : public ::testing::Test {
+class GamePoolsTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
-        if (!std::getenv("TOLLBROOK_ASSETS_DIR")) {
+        if (!std::getenv("TOLLBROOK_ASSETS_DIR"))
+        {
             Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
         }
         Engine::Time::Reset();
@@ -61,7 +64,8 @@ protected:
     void TearDown() override
     {
         world.reset();
-        while (Helpers::TimeScaleManager::PauseRequestCount() > 0) {
+        while (Helpers::TimeScaleManager::PauseRequestCount() > 0)
+        {
             Helpers::TimeScaleManager::Unpause();
         }
         Sdk::AdMediationSdk::Reset();
@@ -74,10 +78,10 @@ protected:
         realtime += 1.0 / 60.0;
         world->Step(1.0 / 60.0, realtime);
     }
-    template <class Pred>
-    bool StepUntil(Pred pred, int maxFrames = 1000)
+    template <class Pred> bool StepUntil(Pred pred, int maxFrames = 1000)
     {
-        for (int i = 0; i < maxFrames && !pred(); ++i) {
+        for (int i = 0; i < maxFrames && !pred(); ++i)
+        {
             Step();
         }
         return pred();
@@ -95,13 +99,16 @@ protected:
 
 TEST_F(GamePoolsTest, ShouldMakeEveryPoolInTheInitRoutineAndNotBefore)
 {
-    const char* names[] = {"PoolWood", "PoolStone", "PoolGold", "PoolGoldBar", "PoolTextLootCollected", "PoolTextDamage"};
-    for (const char* name : names) {
+    const char* names[] = {"PoolWood",      "PoolStone", "PoolGold", "PoolGoldBar", "PoolTextLootCollected",
+                           "PoolTextDamage"};
+    for (const char* name : names)
+    {
         ASSERT_NE(Pool(name), nullptr) << name;
         EXPECT_FALSE(Pool(name)->Initialized()) << name << " waits for the init routine";
     }
     ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
-    for (const char* name : names) {
+    for (const char* name : names)
+    {
         Helpers::ObjectPool* pool = Pool(name);
         EXPECT_TRUE(pool->Initialized()) << name;
         EXPECT_EQ(pool->gameObject()->transform()->childCount(), pool->Capacity()) << name;
@@ -131,7 +138,8 @@ TEST_F(GamePoolsTest, ShouldLendLootFromThePoolOfItsTypeAndTakeItAllBackAtALevel
 
     EXPECT_EQ(Pool("PoolWood")->InUseCount(), 0);
     EXPECT_EQ(Pool("PoolGoldBar")->InUseCount(), 0);
-    for (const Game::ObjectHandle& h : kept) {
+    for (const Game::ObjectHandle& h : kept)
+    {
         EXPECT_TRUE(h.IsValid()) << "pooled objects outlive the level";
         EXPECT_FALSE(h.obj->activeSelf());
     }

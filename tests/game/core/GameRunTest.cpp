@@ -22,9 +22,11 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
-struct RunCase {
+struct RunCase
+{
     const char* label;
     const char* ads;                // --ads, or null
     std::optional<std::string> key; // TOLLBROOK_AD_SDK_KEY, when set
@@ -32,11 +34,13 @@ struct RunCase {
     int level;
 };
 
-class GameRunTest : public ::testing::TestWithParam<RunCase> {
+class GameRunTest : public ::testing::TestWithParam<RunCase>
+{
 protected:
     void SetUp() override
     {
-        if (!std::getenv("TOLLBROOK_ASSETS_DIR")) {
+        if (!std::getenv("TOLLBROOK_ASSETS_DIR"))
+        {
             Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
         }
         dataDir = std::filesystem::temp_directory_path() / ("tollbrook-run-" + std::to_string(::getpid()));
@@ -64,10 +68,12 @@ protected:
 TEST_P(GameRunTest, ShouldReportTheGameManagerStateAndLevelInTheSummary)
 {
     const RunCase& c = GetParam();
-    if (c.ads) {
+    if (c.ads)
+    {
         Engine::LaunchOptions::Set("ads", c.ads);
     }
-    if (c.key) {
+    if (c.key)
+    {
         ::setenv(Sdk::AdSdkSettings::KEY_ENVIRONMENT_VARIABLE, c.key->c_str(), 1);
     }
     Engine::RunOptions options;
@@ -79,8 +85,10 @@ TEST_P(GameRunTest, ShouldReportTheGameManagerStateAndLevelInTheSummary)
 
     std::istringstream lines(out);
     std::string line, last;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.front() == '{') {
+    while (std::getline(lines, line))
+    {
+        if (!line.empty() && line.front() == '{')
+        {
             last = line;
         }
     }
@@ -89,7 +97,8 @@ TEST_P(GameRunTest, ShouldReportTheGameManagerStateAndLevelInTheSummary)
     EXPECT_EQ(summary.value("state", ""), c.state) << c.label;
     EXPECT_EQ(summary.value("level", -99), c.level) << c.label;
 
-    if (c.key && c.key->empty()) {
+    if (c.key && c.key->empty())
+    {
         EXPECT_TRUE(Engine::Log::Contains("key is not set", Engine::LogLevel::Error));
         EXPECT_TRUE(Engine::Log::Contains(Sdk::AdSdkSettings::KEY_ENVIRONMENT_VARIABLE));
     }
@@ -102,21 +111,24 @@ TEST_P(GameRunTest, ShouldReportTheGameManagerStateAndLevelInTheSummary)
     EXPECT_FALSE(Engine::Log::Contains(shippedKey)) << c.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headless, GameRunTest,
-    ::testing::Values(RunCase{"instant", "instant", std::nullopt, "Init", 0},
-                      RunCase{"never", "never", std::nullopt, "NotInit", -1},
-                      RunCase{"fail", "fail", std::nullopt, "Init", 0},
-                      RunCase{"the settings' own delay", nullptr, std::nullopt, "Init", 0},
-                      RunCase{"no key", nullptr, std::string(), "Init", 0}),
-    [](const ::testing::TestParamInfo<RunCase>& info) {
-        std::string name = info.param.label;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Headless, GameRunTest,
+                         ::testing::Values(RunCase{"instant", "instant", std::nullopt, "Init", 0},
+                                           RunCase{"never", "never", std::nullopt, "NotInit", -1},
+                                           RunCase{"fail", "fail", std::nullopt, "Init", 0},
+                                           RunCase{"the settings' own delay", nullptr, std::nullopt, "Init",
+                                                   0},
+                                           RunCase{"no key", nullptr, std::string(), "Init", 0}),
+                         [](const ::testing::TestParamInfo<RunCase>& info)
+                         {
+                             std::string name = info.param.label;
+                             for (char& ch : name)
+                             {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                 {
+                                     ch = '_';
+                                 }
+                             }
+                             return name;
+                         });
 
 } // namespace

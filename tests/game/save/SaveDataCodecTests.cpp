@@ -23,34 +23,33 @@ using namespace Helpers::Nrbf;
 
 namespace
 {
-    SaveData DecodeFixture(const std::string& name, SaveCodec::DecodeNotes* notes = nullptr)
-    {
-        const std::vector<uint8_t> bytes = SaveTest::Fixture(name);
-        SaveData d;
-        std::string error;
-        EXPECT_TRUE(SaveCodec::Decode(bytes, d, error, notes)) << name << ": " << error;
-        return d;
-    }
-
-    // Index of the first object of `kind` whose class (or text) is `name`.
-    uint32_t FindObject(const Graph& g, const std::function<bool(const Object&)>& match)
-    {
-        for (uint32_t k = 0; k < g.objects.size(); ++k)
-        {
-            if (match(g.objects[k]))
-                return k;
-        }
-        ADD_FAILURE() << "no such object";
-        return 0;
-    }
-
-    uint32_t MemberIndex(const Graph& g, uint32_t object, std::string_view member)
-    {
-        const Value* v = g.FindMember(g.At(object), member);
-        EXPECT_NE(v, nullptr) << member;
-        return static_cast<uint32_t>(v - g.values.data());
-    }
+SaveData DecodeFixture(const std::string& name, SaveCodec::DecodeNotes* notes = nullptr)
+{
+    const std::vector<uint8_t> bytes = SaveTest::Fixture(name);
+    SaveData d;
+    std::string error;
+    EXPECT_TRUE(SaveCodec::Decode(bytes, d, error, notes)) << name << ": " << error;
+    return d;
 }
+
+// Index of the first object of `kind` whose class (or text) is `name`.
+uint32_t FindObject(const Graph& g, const std::function<bool(const Object&)>& match)
+{
+    for (uint32_t k = 0; k < g.objects.size(); ++k)
+    {
+        if (match(g.objects[k])) return k;
+    }
+    ADD_FAILURE() << "no such object";
+    return 0;
+}
+
+uint32_t MemberIndex(const Graph& g, uint32_t object, std::string_view member)
+{
+    const Value* v = g.FindMember(g.At(object), member);
+    EXPECT_NE(v, nullptr) << member;
+    return static_cast<uint32_t>(v - g.values.data());
+}
+} // namespace
 
 TEST(SaveDataCodec, ShouldWriteTheSameBytesAsThePlatformSerializer)
 {
@@ -75,7 +74,8 @@ TEST(SaveDataCodec, ShouldKeepEveryFieldThroughWriteAndRead)
     full.m_constructions.push_back(ConstructionSaveData{"", SaveList<int32_t>::Empty(), -1});
     full.m_constructions.push_back(ConstructionSaveData{"null-progress", {}, 2});
     full.m_skinPopupsSeen.push_back(std::string(300, 'z'));
-    full.m_pets.push_back(PetSaveData{"odd", static_cast<PetSaveState>(9)}); // kept as stored; the load checks it
+    full.m_pets.push_back(
+        PetSaveData{"odd", static_cast<PetSaveState>(9)}); // kept as stored; the load checks it
     full.m_unlockSkinIndices = SaveList<int32_t>::Empty();
 
     std::vector<uint8_t> bytes;
@@ -178,56 +178,87 @@ TEST(SaveDataCodec, ShouldRejectGraphsThatAreNoSaveRecord)
         std::function<void(Graph&)> damage;
         const char* reason;
     };
-    auto findClass = [](const Graph& g, std::string_view prefix) {
-        return FindObject(g, [&](const Object& o) { return o.kind == ObjectKind::Class && g.ClassOf(o).name.substr(0, prefix.size()) == prefix; });
+    auto findClass = [](const Graph& g, std::string_view prefix)
+    {
+        return FindObject(
+            g, [&](const Object& o)
+            { return o.kind == ObjectKind::Class && g.ClassOf(o).name.substr(0, prefix.size()) == prefix; });
     };
     const std::vector<Case> cases = {
-        {"the root is a string", [](Graph& g) { g.root = FindObject(g, [](const Object& o) { return o.kind == ObjectKind::String; }); }, "expected class"},
+        {"the root is a string",
+         [](Graph& g)
+         { g.root = FindObject(g, [](const Object& o) { return o.kind == ObjectKind::String; }); },
+         "expected class"},
         {"settings refer to a string",
-         [&](Graph& g) {
-             g.values[MemberIndex(g, g.root, "m_settings")].index = FindObject(g, [](const Object& o) { return o.kind == ObjectKind::String; });
+         [&](Graph& g)
+         {
+             g.values[MemberIndex(g, g.root, "m_settings")].index =
+                 FindObject(g, [](const Object& o) { return o.kind == ObjectKind::String; });
          },
          "expected class 'Assets.Scripts.Game.Settings'"},
         {"a list of int refers to a list of records",
-         [&](Graph& g) { g.values[MemberIndex(g, g.root, "m_lootTypeCounts")] = g.values[MemberIndex(g, g.root, "m_constructions")]; },
+         [&](Graph& g)
+         {
+             g.values[MemberIndex(g, g.root, "m_lootTypeCounts")] =
+                 g.values[MemberIndex(g, g.root, "m_constructions")];
+         },
          "expected a list of System.Int32"},
         {"a list's items are the list itself (a cycle)",
-         [&](Graph& g) {
+         [&](Graph& g)
+         {
              const uint32_t list = g.values[MemberIndex(g, g.root, "m_lootTypeStack")].index;
              g.values[MemberIndex(g, list, "_items")].index = list;
          },
          "as its items"},
         {"a record list's items hold the root (a cycle)",
-         [&](Graph& g) {
+         [&](Graph& g)
+         {
              const uint32_t list = g.values[MemberIndex(g, g.root, "m_buildings")].index;
              const uint32_t items = g.values[MemberIndex(g, list, "_items")].index;
              g.values[g.At(items).firstValue].index = g.root;
          },
          "an entry of 'm_buildings'"},
         {"a record list's items are ints",
-         [&](Graph& g) {
+         [&](Graph& g)
+         {
              const uint32_t pets = g.values[MemberIndex(g, g.root, "m_pets")].index;
-             const uint32_t ints = g.values[MemberIndex(g, g.values[MemberIndex(g, g.root, "m_statLevels")].index, "_items")].index;
+             const uint32_t ints =
+                 g.values[MemberIndex(g, g.values[MemberIndex(g, g.root, "m_statLevels")].index, "_items")]
+                     .index;
              g.values[MemberIndex(g, pets, "_items")].index = ints;
          },
          "as its items"},
         {"size beyond the items",
-         [&](Graph& g) { g.values[MemberIndex(g, g.values[MemberIndex(g, g.root, "m_equippedSkins")].index, "_size")].i = 3; },
+         [&](Graph& g) {
+             g.values[MemberIndex(g, g.values[MemberIndex(g, g.root, "m_equippedSkins")].index, "_size")].i =
+                 3;
+         },
          "has size 3 but room for 2"},
         {"negative size",
-         [&](Graph& g) { g.values[MemberIndex(g, g.values[MemberIndex(g, g.root, "m_equippedSkins")].index, "_size")].i = -1; },
+         [&](Graph& g) {
+             g.values[MemberIndex(g, g.values[MemberIndex(g, g.root, "m_equippedSkins")].index, "_size")].i =
+                 -1;
+         },
          "has size -1"},
         {"an id refers to a list",
-         [&](Graph& g) {
+         [&](Graph& g)
+         {
              const uint32_t site = findClass(g, "Assets.Scripts.Game.ConstructionSaveData");
              g.values[MemberIndex(g, site, "id")] = g.values[MemberIndex(g, site, "progressCounts")];
          },
          "expected a string"},
-        {"an int member holds a Single", [&](Graph& g) { g.values[MemberIndex(g, g.root, "m_levelIndex")] = Value::Float(1.0f); }, "not an integer"},
-        {"an int member holds an Int64 beyond 32 bits", [&](Graph& g) { g.values[MemberIndex(g, g.root, "m_playerLevel")] = Value::Int64(1LL << 40); }, "does not fit"},
-        {"a flag holds an Int32", [&](Graph& g) { g.values[MemberIndex(g, g.root, "m_hasSeenReviewPrompt")] = Value::Int32(1); }, "not a Boolean"},
+        {"an int member holds a Single",
+         [&](Graph& g) { g.values[MemberIndex(g, g.root, "m_levelIndex")] = Value::Float(1.0f); },
+         "not an integer"},
+        {"an int member holds an Int64 beyond 32 bits",
+         [&](Graph& g) { g.values[MemberIndex(g, g.root, "m_playerLevel")] = Value::Int64(1LL << 40); },
+         "does not fit"},
+        {"a flag holds an Int32",
+         [&](Graph& g) { g.values[MemberIndex(g, g.root, "m_hasSeenReviewPrompt")] = Value::Int32(1); },
+         "not a Boolean"},
         {"a pet state of another enum",
-         [&](Graph& g) {
+         [&](Graph& g)
+         {
              const uint32_t pet = findClass(g, "Assets.Scripts.Game.PetSaveData");
              g.values[MemberIndex(g, pet, "state")] = g.values[MemberIndex(g, g.root, "m_settings")];
          },
@@ -261,7 +292,8 @@ TEST(SaveDataCodec, ShouldNotMultiplyASharedListWithoutBound)
     const uint32_t counts = g.values[MemberIndex(g, site, "progressCounts")].index;
     const uint32_t countItems = g.values[MemberIndex(g, counts, "_items")].index;
     constexpr uint32_t N = 60000;
-    auto grow = [&](uint32_t array, Value fill) {
+    auto grow = [&](uint32_t array, Value fill)
+    {
         Object& a = g.objects[array];
         a.firstValue = static_cast<uint32_t>(g.values.size());
         a.valueCount = N;
@@ -284,12 +316,14 @@ TEST(SaveDataCodec, ShouldBeReadByThePlatformSerializerToTheSameValues)
 {
     if (std::system("command -v mono >/dev/null 2>&1 && command -v mcs >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "Mono is not installed";
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tollbrook-savegen-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tollbrook-savegen-" + std::to_string(::getpid()));
     const std::string source = std::string(TOLLBROOK_SOURCE_DIR) + "/tools/savegen/build.sh";
     ASSERT_EQ(std::system(("bash '" + source + "' '" + dir.string() + "' >/dev/null").c_str()), 0);
 
     SaveData grown = SaveTest::ExactRecord();
-    grown.m_constructions.push_back(ConstructionSaveData{"bridge-01", SaveList<int32_t>::Empty(), 3}); // a repeated id
+    grown.m_constructions.push_back(
+        ConstructionSaveData{"bridge-01", SaveList<int32_t>::Empty(), 3}); // a repeated id
     grown.m_lootTypeStack = SaveList<int32_t>::Empty();
     grown.m_lootTypesVisible = SaveList<int32_t>::Empty(); // shares the empty array with the stack
     grown.m_pets.SetNull();
@@ -298,9 +332,13 @@ TEST(SaveDataCodec, ShouldBeReadByThePlatformSerializerToTheSameValues)
         std::vector<uint8_t> bytes;
         SaveCodec::Encode(record, bytes);
         const std::string file = (dir / "ours.dat").string();
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         const std::string json = (dir / "ours.json").string();
-        ASSERT_EQ(std::system(("mono '" + (dir / "SaveGen.exe").string() + "' dump '" + file + "' > '" + json + "'").c_str()), 0);
+        ASSERT_EQ(
+            std::system(("mono '" + (dir / "SaveGen.exe").string() + "' dump '" + file + "' > '" + json + "'")
+                            .c_str()),
+            0);
         std::ifstream in(json);
         const nlohmann::ordered_json theirs = nlohmann::ordered_json::parse(in);
         EXPECT_EQ(theirs, SaveJson::ToJson(record));
@@ -322,8 +360,7 @@ TEST(SaveDataCodec, ShouldMatchClassesByNameWhateverTheLibraryAndListNameForm)
     for (ClassInfo& c : g.classes)
     {
         const std::string_view element = ListElementTypeName(c.name);
-        if (element.empty())
-            continue;
+        if (element.empty()) continue;
         shortNames.push_back("System.Collections.Generic.List`1[" + std::string(element) + "]");
         c.name = shortNames.back();
     }

@@ -29,138 +29,147 @@ namespace fs = std::filesystem;
 
 namespace
 {
-    constexpr int64_t NOW = 638700000000000000LL; // 2025-01-..., [ticks]
+constexpr int64_t NOW = 638700000000000000LL; // 2025-01-..., [ticks]
 
-    struct FakeSkins : ISaveSkinTable
+struct FakeSkins : ISaveSkinTable
+{
+    struct Skin
     {
-        struct Skin
-        {
-            std::string name;
-            int category;
-        };
-        std::vector<Skin> skins = {{"Knight", 0}, {"Axe", 1}, {"Royal", 0}, {"Sword", 1}, {"Pirate", 0}};
-        int SkinCount() const override { return static_cast<int>(skins.size()); }
-        int CategoryOf(int i) const override { return skins[i].category; }
-        const std::string& NameOf(int i) const override { return skins[i].name; }
+        std::string name;
+        int category;
     };
+    std::vector<Skin> skins = {{"Knight", 0}, {"Axe", 1}, {"Royal", 0}, {"Sword", 1}, {"Pirate", 0}};
+    int SkinCount() const override { return static_cast<int>(skins.size()); }
+    int CategoryOf(int i) const override { return skins[i].category; }
+    const std::string& NameOf(int i) const override { return skins[i].name; }
+};
 
-    struct FakeHolder : ISavePlayerLootHolder
+struct FakeHolder : ISavePlayerLootHolder
+{
+    int counts[4] = {1, 2, 3, 4};
+    std::vector<int32_t> stack = {3, 0, 0};
+    std::vector<std::pair<int, int>> added, removed;
+    int GetLootCount(int t) const override { return counts[t]; }
+    void GetStackLootTypes(std::vector<int32_t>& out) const override
     {
-        int counts[4] = {1, 2, 3, 4};
-        std::vector<int32_t> stack = {3, 0, 0};
-        std::vector<std::pair<int, int>> added, removed;
-        int GetLootCount(int t) const override { return counts[t]; }
-        void GetStackLootTypes(std::vector<int32_t>& out) const override { out.insert(out.end(), stack.begin(), stack.end()); }
-        void AddLoot(int t, int n) override { added.emplace_back(t, n); }
-        void RemoveLoot(int t, int n) override { removed.emplace_back(t, n); }
-    };
+        out.insert(out.end(), stack.begin(), stack.end());
+    }
+    void AddLoot(int t, int n) override { added.emplace_back(t, n); }
+    void RemoveLoot(int t, int n) override { removed.emplace_back(t, n); }
+};
 
-    struct FakeHost : ISaveDataHost
+struct FakeHost : ISaveDataHost
+{
+    bool initialized = false;
+    bool holderStarted = false;
+    FakeHolder holder;
+    Engine::GameObject* level = nullptr;
+    int statRows = 4;
+    int levelCount = 3;
+    std::vector<int> neededExp = {100, 0};
+    std::string royal = "Royal";
+    std::vector<std::pair<int, std::string>> unlocked;
+
+    bool IsGameInitialized() const override { return initialized; }
+    ISavePlayerLootHolder* PlayerLootHolder() override { return holderStarted ? &holder : nullptr; }
+    Engine::GameObject* CurrentLevelObject() override { return level; }
+    int StatTableLength() const override { return statRows; }
+    int PlayerLevelCount() const override { return levelCount; }
+    int NeededExpForLevel(int l) const override
     {
-        bool initialized = false;
-        bool holderStarted = false;
-        FakeHolder holder;
-        Engine::GameObject* level = nullptr;
-        int statRows = 4;
-        int levelCount = 3;
-        std::vector<int> neededExp = {100, 0};
-        std::string royal = "Royal";
-        std::vector<std::pair<int, std::string>> unlocked;
-
-        bool IsGameInitialized() const override { return initialized; }
-        ISavePlayerLootHolder* PlayerLootHolder() override { return holderStarted ? &holder : nullptr; }
-        Engine::GameObject* CurrentLevelObject() override { return level; }
-        int StatTableLength() const override { return statRows; }
-        int PlayerLevelCount() const override { return levelCount; }
-        int NeededExpForLevel(int l) const override { return l < static_cast<int>(neededExp.size()) ? neededExp[l] : 0; }
-        const std::string& RoyalSkinName() const override { return royal; }
-        void UnlockAndEquipSkin(int skin, const std::string& source) override { unlocked.emplace_back(skin, source); }
-    };
-
-    struct FakeSite : Engine::Component, ISavedConstruction
+        return l < static_cast<int>(neededExp.size()) ? neededExp[l] : 0;
+    }
+    const std::string& RoyalSkinName() const override { return royal; }
+    void UnlockAndEquipSkin(int skin, const std::string& source) override
     {
-        bool save = true;
-        std::vector<int32_t> counts;
-        int32_t level = 0;
-        bool ShouldSaveState() const override { return save; }
-        void GetProgressCounts(std::vector<int32_t>& out) const override { out = counts; }
-        int32_t GetSavedUpgradeLevel() const override { return level; }
-    };
-    struct FakeMiner : Engine::Component, ISavedLootMiner
-    {
-        int32_t index = 0, farm = 0;
-        int32_t GetCurrentLevelIndex() const override { return index; }
-        int32_t GetFarmCount() const override { return farm; }
-    };
-    struct FakeBuilding : Engine::Component, ISavedBuilding
-    {
-        int32_t level = 0;
-        int32_t GetSavedUpgradeLevel() const override { return level; }
-    };
+        unlocked.emplace_back(skin, source);
+    }
+};
 
-    class SaveDataManagerTest : public ::testing::Test
+struct FakeSite : Engine::Component, ISavedConstruction
+{
+    bool save = true;
+    std::vector<int32_t> counts;
+    int32_t level = 0;
+    bool ShouldSaveState() const override { return save; }
+    void GetProgressCounts(std::vector<int32_t>& out) const override { out = counts; }
+    int32_t GetSavedUpgradeLevel() const override { return level; }
+};
+struct FakeMiner : Engine::Component, ISavedLootMiner
+{
+    int32_t index = 0, farm = 0;
+    int32_t GetCurrentLevelIndex() const override { return index; }
+    int32_t GetFarmCount() const override { return farm; }
+};
+struct FakeBuilding : Engine::Component, ISavedBuilding
+{
+    int32_t level = 0;
+    int32_t GetSavedUpgradeLevel() const override { return level; }
+};
+
+class SaveDataManagerTest : public ::testing::Test
+{
+protected:
+    fs::path dir;
+    FakeHost host;
+    FakeSkins skins;
+    SaveDataManager manager;
+
+    void SetUp() override
     {
-    protected:
-        fs::path dir;
-        FakeHost host;
-        FakeSkins skins;
-        SaveDataManager manager;
+        dir = fs::temp_directory_path() / ("tollbrook-save-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Engine::Time::SetUtcStartTicks(NOW);
+        Engine::Log::ClearCapture();
+        SaveDataManager::ResetRoyalSkinIndex();
+        manager.SetHost(&host);
+        manager.SetSkinTable(&skins);
+        manager.Create(dir.string());
+    }
+    void TearDown() override { fs::remove_all(dir); }
 
-        void SetUp() override
+    void Put(const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(manager.FilePath(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::vector<uint8_t> FileBytes(const fs::path& p) const
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    bool Load()
+    {
+        bool isNew = false;
+        manager.Load(isNew);
+        return isNew;
+    }
+    std::vector<fs::path> DamagedFiles() const
+    {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(dir))
         {
-            dir = fs::temp_directory_path() / ("tollbrook-save-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-            fs::remove_all(dir);
-            fs::create_directories(dir);
-            Engine::Time::SetUtcStartTicks(NOW);
-            Engine::Log::ClearCapture();
-            SaveDataManager::ResetRoyalSkinIndex();
-            manager.SetHost(&host);
-            manager.SetSkinTable(&skins);
-            manager.Create(dir.string());
+            if (e.path().filename().string().find("Tollbrook.dat.damaged-") == 0) out.push_back(e.path());
         }
-        void TearDown() override { fs::remove_all(dir); }
-
-        void Put(const std::vector<uint8_t>& bytes)
-        {
-            std::ofstream(manager.FilePath(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        }
-        std::vector<uint8_t> FileBytes(const fs::path& p) const
-        {
-            std::ifstream in(p, std::ios::binary);
-            return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-        }
-        bool Load()
-        {
-            bool isNew = false;
-            manager.Load(isNew);
-            return isNew;
-        }
-        std::vector<fs::path> DamagedFiles() const
-        {
-            std::vector<fs::path> out;
-            for (const auto& e : fs::directory_iterator(dir))
-            {
-                if (e.path().filename().string().find("Tollbrook.dat.damaged-") == 0)
-                    out.push_back(e.path());
-            }
-            return out;
-        }
-        SaveData ReadBack() const
-        {
-            std::vector<uint8_t> bytes = FileBytes(manager.FilePath());
-            SaveData d;
-            std::string error;
-            EXPECT_TRUE(SaveCodec::Decode(bytes, d, error)) << error;
-            return d;
-        }
-        void OpenSaveGate()
-        {
-            host.initialized = true;
-            host.holderStarted = true;
-        }
-    };
-}
+        return out;
+    }
+    SaveData ReadBack() const
+    {
+        std::vector<uint8_t> bytes = FileBytes(manager.FilePath());
+        SaveData d;
+        std::string error;
+        EXPECT_TRUE(SaveCodec::Decode(bytes, d, error)) << error;
+        return d;
+    }
+    void OpenSaveGate()
+    {
+        host.initialized = true;
+        host.holderStarted = true;
+    }
+};
+} // namespace
 
 TEST_F(SaveDataManagerTest, ShouldStartANewInstallWithTheDefaults)
 {
@@ -192,7 +201,8 @@ TEST_F(SaveDataManagerTest, ShouldGiveNoSkinToACategoryWithoutSkins)
     EXPECT_TRUE(Load());
     EXPECT_EQ(manager.Data().m_equippedSkins, (std::vector<int32_t>{0, -1}));
     EXPECT_EQ(manager.Data().m_unlockSkinIndices, (std::vector<int32_t>{0, -1}));
-    EXPECT_FALSE(Engine::Log::Contains("Save data:", Engine::LogLevel::Warning)) << "-1 means none, no warning";
+    EXPECT_FALSE(Engine::Log::Contains("Save data:", Engine::LogLevel::Warning))
+        << "-1 means none, no warning";
     EXPECT_EQ(manager.GetEquippedSkin(1), -1);
 }
 
@@ -239,8 +249,10 @@ TEST_F(SaveDataManagerTest, ShouldLoadAFileWithMembersItLacksAndDropThemAtTheNex
 TEST_F(SaveDataManagerTest, ShouldMoveDamagedFilesAsideAndStartNew)
 {
     const std::vector<uint8_t> good = SaveTest::Fixture("exact.dat");
-    auto truncated = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)); };
-    auto withGraph = [&](auto&& damage) {
+    auto truncated = [&](size_t n)
+    { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)); };
+    auto withGraph = [&](auto&& damage)
+    {
         Helpers::Nrbf::Graph g;
         std::string error;
         EXPECT_TRUE(Helpers::Nrbf::Read(good, g, error));
@@ -249,9 +261,8 @@ TEST_F(SaveDataManagerTest, ShouldMoveDamagedFilesAsideAndStartNew)
         Helpers::Nrbf::Write(g, out);
         return out;
     };
-    auto member = [](Helpers::Nrbf::Graph& g, uint32_t object, const char* name) -> Helpers::Nrbf::Value& {
-        return g.values[static_cast<size_t>(g.FindMember(g.At(object), name) - g.values.data())];
-    };
+    auto member = [](Helpers::Nrbf::Graph& g, uint32_t object, const char* name) -> Helpers::Nrbf::Value&
+    { return g.values[static_cast<size_t>(g.FindMember(g.At(object), name) - g.values.data())]; };
     std::vector<uint8_t> wrongHeader = good;
     wrongHeader[0] = 7;
     std::vector<uint8_t> lengthPastEnd = good;
@@ -268,12 +279,18 @@ TEST_F(SaveDataManagerTest, ShouldMoveDamagedFilesAsideAndStartNew)
         {"wrong header", wrongHeader},
         {"a length past the end", lengthPastEnd},
         {"text, not a save", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}},
-        {"settings refer to a list", withGraph([&](Helpers::Nrbf::Graph& g) { member(g, g.root, "m_settings") = member(g, g.root, "m_lootTypeCounts"); })},
-        {"a list whose items are the list itself", withGraph([&](Helpers::Nrbf::Graph& g) {
-             const uint32_t list = member(g, g.root, "m_lootTypeStack").index;
-             member(g, list, "_items").index = list;
-         })},
-        {"the root is a list", withGraph([&](Helpers::Nrbf::Graph& g) { g.root = member(g, g.root, "m_pets").index; })},
+        {"settings refer to a list",
+         withGraph([&](Helpers::Nrbf::Graph& g)
+                   { member(g, g.root, "m_settings") = member(g, g.root, "m_lootTypeCounts"); })},
+        {"a list whose items are the list itself", withGraph(
+                                                       [&](Helpers::Nrbf::Graph& g)
+                                                       {
+                                                           const uint32_t list =
+                                                               member(g, g.root, "m_lootTypeStack").index;
+                                                           member(g, list, "_items").index = list;
+                                                       })},
+        {"the root is a list",
+         withGraph([&](Helpers::Nrbf::Graph& g) { g.root = member(g, g.root, "m_pets").index; })},
     };
     int64_t ticks = NOW;
     for (const auto& [name, bytes] : cases)
@@ -308,7 +325,8 @@ TEST_F(SaveDataManagerTest, ShouldNeverOverwriteAnEarlierDamagedFile)
 TEST_F(SaveDataManagerTest, ShouldWriteNothingBeforeInitialisationOrBeforeThePlayerStarted)
 {
     Load();
-    for (const auto& [initialized, started] : {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}})
+    for (const auto& [initialized, started] :
+         {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}})
     {
         host.initialized = initialized;
         host.holderStarted = started;
@@ -326,7 +344,8 @@ TEST_F(SaveDataManagerTest, ShouldSaveTheHolderTheTimeAndTheLevelsObjects)
     Engine::World world;
     Engine::GameObject* level = Engine::GameObject::Create("Level");
     host.level = level;
-    auto add = [&](const char* name, const char* tag, const char* id, bool active) {
+    auto add = [&](const char* name, const char* tag, const char* id, bool active)
+    {
         Engine::GameObject* go = Engine::GameObject::Create(name, level->transform());
         go->SetTag(tag);
         go->AddComponent<UUID>()->SetID(id);
@@ -336,7 +355,8 @@ TEST_F(SaveDataManagerTest, ShouldSaveTheHolderTheTimeAndTheLevelsObjects)
     auto* site = add("Bridge", "Construction", "bridge-01", true)->AddComponent<FakeSite>();
     site->counts = {30, 40, 50};
     site->level = 2;
-    auto* hidden = add("Gate", "Construction", "gate-9", false)->AddComponent<FakeSite>(); // inactive ones count too
+    auto* hidden =
+        add("Gate", "Construction", "gate-9", false)->AddComponent<FakeSite>(); // inactive ones count too
     hidden->counts = {1};
     add("Unsaved", "Construction", "unsaved", true)->AddComponent<FakeSite>()->save = false;
     auto* miner = add("Mine", "LootMiner", "miner-a", true)->AddComponent<FakeMiner>();
@@ -375,9 +395,11 @@ TEST_F(SaveDataManagerTest, ShouldKeepTheOldFileWhenAWriteFails)
     Put(SaveTest::Fixture("exact.dat"));
     Load();
     OpenSaveGate();
-    fs::create_directory(Helpers::SaveFile::TemporaryPath(manager.FilePath())); // the temporary file cannot be opened
+    fs::create_directory(
+        Helpers::SaveFile::TemporaryPath(manager.FilePath())); // the temporary file cannot be opened
     manager.Save();
-    EXPECT_TRUE(Engine::Log::Contains("Failed to write save data file! exception: ", Engine::LogLevel::Error));
+    EXPECT_TRUE(
+        Engine::Log::Contains("Failed to write save data file! exception: ", Engine::LogLevel::Error));
     EXPECT_EQ(FileBytes(manager.FilePath()), SaveTest::Fixture("exact.dat"));
     EXPECT_EQ(manager.Data().m_lootTypeCounts[0], 1) << "the record in memory keeps the update";
 }
@@ -387,10 +409,10 @@ TEST_F(SaveDataManagerTest, ShouldReportTimeSinceLastSaveNeverNegativeNorFromInv
     Load();
     const int64_t second = Engine::Time::TICKS_PER_SECOND;
     const std::vector<std::pair<int64_t, double>> cases = {
-        {0, 0.0},                                        // never saved
-        {ToSaveTime(NOW - 5 * second), 5.0},             // UTC form
-        {NOW - 7 * second, 7.0},                         // no UTC flag (an unspecified-kind time)
-        {ToSaveTime(NOW + 100 * second), 0.0},           // the clock went back
+        {0, 0.0},                                         // never saved
+        {ToSaveTime(NOW - 5 * second), 5.0},              // UTC form
+        {NOW - 7 * second, 7.0},                          // no UTC flag (an unspecified-kind time)
+        {ToSaveTime(NOW + 100 * second), 0.0},            // the clock went back
         {SAVE_TIME_UTC_FLAG | SAVE_TIME_TICKS_MASK, 0.0}, // past 9999-12-31
         {-1, 0.0},
     };
@@ -408,7 +430,9 @@ TEST_F(SaveDataManagerTest, ShouldCheckValuesFromTheFileWithOneWarningEach)
     d.m_equippedSkins = {1, 99}; // 1 is a Weapon skin in the Character slot
     d.m_lootTypeStack = {0, 4, -1, 3, 1000};
     d.m_lootTypesVisible = {2, 9};
-    d.m_pets = {PetSaveData{"cat", static_cast<PetSaveState>(3)}, PetSaveData{"dog", static_cast<PetSaveState>(-1)}, PetSaveData{"owl", PetSaveState::Equipped}};
+    d.m_pets = {PetSaveData{"cat", static_cast<PetSaveState>(3)},
+                PetSaveData{"dog", static_cast<PetSaveState>(-1)},
+                PetSaveData{"owl", PetSaveState::Equipped}};
     std::vector<uint8_t> bytes;
     SaveCodec::Encode(d, bytes);
     Put(bytes);
@@ -475,7 +499,8 @@ TEST_F(SaveDataManagerTest, ShouldGiveExperiencePercentageWithoutDividingByZero)
     host.neededExp = {200, 0};
     host.levelCount = 3;
     manager.Data().m_playerExp = 50;
-    const std::vector<std::pair<int, float>> cases = {{0, 0.25f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}, {-1, 0.0f}};
+    const std::vector<std::pair<int, float>> cases = {
+        {0, 0.25f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}, {-1, 0.0f}};
     for (const auto& [level, expected] : cases)
     {
         manager.Data().m_playerLevel = level;
@@ -531,7 +556,8 @@ TEST_F(SaveDataManagerTest, ShouldKeepRecordListsAndMembershipLists)
     EXPECT_EQ(manager.Data().m_skinPopupsSeen.size(), 1u);
     manager.AddUnlockedSkinIndex(3);
     EXPECT_EQ(manager.GetUnlockSkinIndices().back(), 3);
-    EXPECT_EQ(&manager.GetUnlockSkinIndices(), static_cast<std::vector<int32_t>*>(&manager.Data().m_unlockSkinIndices));
+    EXPECT_EQ(&manager.GetUnlockSkinIndices(),
+              static_cast<std::vector<int32_t>*>(&manager.Data().m_unlockSkinIndices));
 }
 
 // A child process saves in a loop and is killed at a random moment of it, 200 times: the file on
@@ -542,7 +568,8 @@ TEST_F(SaveDataManagerTest, ShouldLeaveALoadableFileWhenKilledWhileSaving)
     OpenSaveGate();
     // A record large enough that a write takes a while.
     for (int k = 0; k < 400; ++k)
-        manager.Data().m_constructions.push_back(ConstructionSaveData{"site-" + std::to_string(k), {k, k + 1, k + 2}, k});
+        manager.Data().m_constructions.push_back(
+            ConstructionSaveData{"site-" + std::to_string(k), {k, k + 1, k + 2}, k});
     manager.Save(); // a first complete file
 
     std::mt19937 random(12345);
@@ -560,8 +587,7 @@ TEST_F(SaveDataManagerTest, ShouldLeaveALoadableFileWhenKilledWhileSaving)
                 manager.Data().m_levelIndex = round * 1000 + i;
                 manager.Save();
                 const char done = 1;
-                if (::write(pipeFds[1], &done, 1) != 1)
-                    ::_exit(0);
+                if (::write(pipeFds[1], &done, 1) != 1) ::_exit(0);
             }
         }
         ::close(pipeFds[1]);
@@ -586,7 +612,8 @@ TEST_F(SaveDataManagerTest, ShouldLeaveALoadableFileWhenKilledWhileSaving)
         const bool fromEarlier = level < round * 1000 + 1;
         // The child may finish a few more saves between the parent's last read and the kill.
         const bool fromThisRound = level >= round * 1000 + completed && level < (round + 1) * 1000;
-        EXPECT_TRUE(fromEarlier || fromThisRound || completed == 0) << "round " << round << " level " << level;
+        EXPECT_TRUE(fromEarlier || fromThisRound || completed == 0)
+            << "round " << round << " level " << level;
     }
     // No pile of orphans: at most the one temporary file.
     int files = 0;

@@ -18,45 +18,47 @@ namespace fs = std::filesystem;
 
 namespace
 {
-    class SaveToolTest : public ::testing::Test
+class SaveToolTest : public ::testing::Test
+{
+protected:
+    fs::path dir;
+    std::ostringstream out, err;
+
+    void SetUp() override
     {
-    protected:
-        fs::path dir;
-        std::ostringstream out, err;
+        dir = fs::temp_directory_path() / ("tollbrook-savetool-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
 
-        void SetUp() override
-        {
-            dir = fs::temp_directory_path() / ("tollbrook-savetool-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-            fs::remove_all(dir);
-            fs::create_directories(dir);
-        }
-        void TearDown() override { fs::remove_all(dir); }
-
-        int Run(const std::string& verb, const std::vector<std::string>& args)
-        {
-            out.str("");
-            err.str("");
-            return Game::SaveTool::Run(verb, args, dir.string(), out, err);
-        }
-        static std::vector<uint8_t> Bytes(const fs::path& p)
-        {
-            std::ifstream in(p, std::ios::binary);
-            return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-        }
-        void Put(const fs::path& p, const std::vector<uint8_t>& bytes)
-        {
-            std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        }
-    };
-}
+    int Run(const std::string& verb, const std::vector<std::string>& args)
+    {
+        out.str("");
+        err.str("");
+        return Game::SaveTool::Run(verb, args, dir.string(), out, err);
+    }
+    static std::vector<uint8_t> Bytes(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    void Put(const fs::path& p, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+};
+} // namespace
 
 TEST_F(SaveToolTest, ShouldDumpAndWriteBackTheSameBytes)
 {
     ASSERT_EQ(Run("dump", {SaveTest::FixturePath("exact.dat")}), 0) << err.str();
     const nlohmann::ordered_json dumped = nlohmann::ordered_json::parse(out.str());
     EXPECT_EQ(dumped, Game::SaveJson::ToJson(SaveTest::ExactRecord()));
-    EXPECT_EQ(dumped["m_timeLastSave"].get<int64_t>(), 0x4000000000000000LL | 638400000000000000LL) << "int64 exact";
+    EXPECT_EQ(dumped["m_timeLastSave"].get<int64_t>(), 0x4000000000000000LL | 638400000000000000LL)
+        << "int64 exact";
     EXPECT_EQ(dumped["m_buffs"][3]["value"], "NaN");
     EXPECT_EQ(dumped["m_buffs"][3]["timeLeft"], "Infinity");
     EXPECT_TRUE(dumped["m_buffs"][1].is_null());
@@ -82,7 +84,8 @@ TEST_F(SaveToolTest, ShouldUseTheSaveFileOfTheDataFolderWithoutAFile)
     Put(dir / "Tollbrook.dat", SaveTest::Fixture("old_v1.dat"));
     EXPECT_EQ(Run("check", {}), 0) << err.str();
     ASSERT_EQ(Run("dump", {}), 0);
-    EXPECT_EQ(nlohmann::json::parse(out.str())["m_statLevels"], nlohmann::json::parse("[99,-4,2]")) << "as stored, not migrated";
+    EXPECT_EQ(nlohmann::json::parse(out.str())["m_statLevels"], nlohmann::json::parse("[99,-4,2]"))
+        << "as stored, not migrated";
 
     const fs::path json = dir / "in.json";
     std::ofstream(json) << R"({"m_levelIndex": 4, "m_lootTypeCounts": [1, 2, 3, 4]})";
@@ -104,7 +107,8 @@ TEST_F(SaveToolTest, ShouldGiveTheReasonAFileDoesNotLoadAndLeaveItWhereItIs)
         EXPECT_NE(err.str().find("does not load: offset"), std::string::npos) << err.str();
         EXPECT_TRUE(out.str().empty());
         EXPECT_EQ(Bytes(file), damaged);
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "nothing moved aside";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+            << "nothing moved aside";
     }
     EXPECT_EQ(Run("check", {(dir / "missing.dat").string()}), 1);
     EXPECT_NE(err.str().find("no such file"), std::string::npos);

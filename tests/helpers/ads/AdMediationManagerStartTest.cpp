@@ -17,13 +17,15 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Helpers::AdMediationManager;
 using Helpers::AdState;
 using Sdk::ConsentDialogState;
 
-struct InitRecorder final : Helpers::IEventListener {
+struct InitRecorder final : Helpers::IEventListener
+{
     void OnEvent(const Helpers::BaseEvent& e) override
     {
         configs.push_back(Helpers::EventCast<Helpers::AdInitEvent>(e)->config);
@@ -34,7 +36,8 @@ struct InitRecorder final : Helpers::IEventListener {
     AdMediationManager* manager = nullptr;
 };
 
-class AdMediationManagerStartTest : public ::testing::Test {
+class AdMediationManagerStartTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -81,12 +84,14 @@ TEST_F(AdMediationManagerStartTest, ShouldCleanTheUnitIdsAndMakeUnitsForRewarded
 {
     Configure(ConsentDialogState::DoesNotApply);
     manager->CreateOnStart({" 6d1e 0f83\tc2a4b957 ", "3f9c2a7d41e8b065\n", "ffff"}, {false, true, true});
-    EXPECT_EQ(manager->AdUnitIds(), (std::vector<std::string>{"6d1e0f83c2a4b957", "3f9c2a7d41e8b065", "ffff"}));
+    EXPECT_EQ(manager->AdUnitIds(),
+              (std::vector<std::string>{"6d1e0f83c2a4b957", "3f9c2a7d41e8b065", "ffff"}));
     ASSERT_EQ(manager->Ads().size(), 2u);
     EXPECT_EQ(manager->Ads()[0].AdId, 1) << "the AdId is the index in the unit list";
     EXPECT_EQ(manager->Ads()[0].UnitID, "3f9c2a7d41e8b065");
     EXPECT_EQ(manager->Ads()[1].AdId, 2);
-    for (const auto& ad : manager->Ads()) {
+    for (const auto& ad : manager->Ads())
+    {
         EXPECT_EQ(ad.m_state, AdState::Initialized);
         EXPECT_EQ(ad.m_placementName, "");
     }
@@ -108,16 +113,20 @@ TEST_F(AdMediationManagerStartTest, ShouldBeInitializedAtOnceAndRaiseAdInitFromT
 
 TEST_F(AdMediationManagerStartTest, ShouldAskForConsentUnlessOnlineAndTheSdkSaysItDoesNotApply)
 {
-    struct ConsentCase {
+    struct ConsentCase
+    {
         ConsentDialogState state;
         bool online;
         bool expected;
     };
     const std::vector<ConsentCase> cases = {
-        {ConsentDialogState::DoesNotApply, true, false}, {ConsentDialogState::DoesNotApply, false, true},
-        {ConsentDialogState::Applies, true, true},       {ConsentDialogState::Unknown, true, true},
+        {ConsentDialogState::DoesNotApply, true, false},
+        {ConsentDialogState::DoesNotApply, false, true},
+        {ConsentDialogState::Applies, true, true},
+        {ConsentDialogState::Unknown, true, true},
     };
-    for (const ConsentCase& c : cases) {
+    for (const ConsentCase& c : cases)
+    {
         TearDown();
         SetUp();
         Configure(c.state);

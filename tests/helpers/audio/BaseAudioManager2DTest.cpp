@@ -20,26 +20,33 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Helpers::BaseAudioManager2D;
 using Helpers::SoundData;
 using Helpers::SoundTable;
 
 // The base's rules with a switch the test holds.
-class TestAudioManager final : public BaseAudioManager2D {
+class TestAudioManager final : public BaseAudioManager2D
+{
 public:
     bool allowed = true;
-    bool IsAllowedToPlaySounds() const override { return allowed && BaseAudioManager2D::IsAllowedToPlaySounds(); }
+    bool IsAllowedToPlaySounds() const override
+    {
+        return allowed && BaseAudioManager2D::IsAllowedToPlaySounds();
+    }
 };
 
 std::shared_ptr<Engine::AudioClip> Clip(const std::string& name, double seconds)
 {
     const int rate = 8000;
-    return Engine::AudioClip::FromPcm(name, rate, 1, std::vector<int16_t>(static_cast<std::size_t>(rate * seconds), 1000));
+    return Engine::AudioClip::FromPcm(name, rate, 1,
+                                      std::vector<int16_t>(static_cast<std::size_t>(rate * seconds), 1000));
 }
 
-class AudioManagerFixture : public ::testing::Test {
+class AudioManagerFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -50,14 +57,19 @@ protected:
         world = std::make_unique<Engine::World>();
         table = std::make_shared<SoundTable>();
         // Every sound lasts 0.2 s except the music and the loop.
-        for (const char* id : {"cut_wood", "button_click", "button_click_release", "open_window",
-                               "close_window_or_messagebox", "open_messagebox_info", "open_messagebox_error",
-                               "skin_unlock", "skin_equip"}) {
-            table->m_dataArray.push_back(SoundData{id, Engine::AssetRef<Engine::AudioClip>(Clip(id, 0.2)), 0.8f});
+        for (const char* id :
+             {"cut_wood", "button_click", "button_click_release", "open_window", "close_window_or_messagebox",
+              "open_messagebox_info", "open_messagebox_error", "skin_unlock", "skin_equip"})
+        {
+            table->m_dataArray.push_back(
+                SoundData{id, Engine::AssetRef<Engine::AudioClip>(Clip(id, 0.2)), 0.8f});
         }
-        table->m_dataArray.push_back(SoundData{"music_a", Engine::AssetRef<Engine::AudioClip>(Clip("music_a", 5.0)), 0.5f});
-        table->m_dataArray.push_back(SoundData{"music_b", Engine::AssetRef<Engine::AudioClip>(Clip("music_b", 5.0)), 0.5f});
-        table->m_dataArray.push_back(SoundData{"footsteps", Engine::AssetRef<Engine::AudioClip>(Clip("footsteps", 0.3)), 1.0f});
+        table->m_dataArray.push_back(
+            SoundData{"music_a", Engine::AssetRef<Engine::AudioClip>(Clip("music_a", 5.0)), 0.5f});
+        table->m_dataArray.push_back(
+            SoundData{"music_b", Engine::AssetRef<Engine::AudioClip>(Clip("music_b", 5.0)), 0.5f});
+        table->m_dataArray.push_back(
+            SoundData{"footsteps", Engine::AssetRef<Engine::AudioClip>(Clip("footsteps", 0.3)), 1.0f});
         manager = Make("Audio");
     }
     void TearDown() override
@@ -81,7 +93,8 @@ protected:
 
     void Step(int frames = 1)
     {
-        for (int i = 0; i < frames; ++i) {
+        for (int i = 0; i < frames; ++i)
+        {
             realtime += FRAME;
             world->Step(FRAME, realtime);
         }
@@ -90,8 +103,10 @@ protected:
     std::vector<std::string> PlayingClips() const
     {
         std::vector<std::string> out;
-        for (Engine::AudioSource* s : manager->OneShotSources()) {
-            if (s->isPlaying()) {
+        for (Engine::AudioSource* s : manager->OneShotSources())
+        {
+            if (s->isPlaying())
+            {
                 out.push_back(s->clip()->Name());
             }
         }
@@ -138,7 +153,8 @@ TEST_F(AudioManagerFixture, ShouldPlayNothingWhileSoundsAreNotAllowed)
         {"switch off", [&] { manager->allowed = false; }},
         {"no input focus", [&] { Engine::Application::SetFocus(false); }},
     };
-    for (const auto& [label, refuse] : refusals) {
+    for (const auto& [label, refuse] : refusals)
+    {
         SCOPED_TRACE(label);
         manager->allowed = true;
         Engine::Application::SetFocus(true);
@@ -153,7 +169,7 @@ TEST_F(AudioManagerFixture, ShouldPlayNothingWhileSoundsAreNotAllowed)
 
 TEST_F(AudioManagerFixture, ShouldRefuseASoundWithinItsCooldownOnUnscaledTime)
 {
-    Engine::Time::SetTimeScale(0.0f); // game time stands still; the cooldown still runs
+    Engine::Time::SetTimeScale(0.0f);                 // game time stands still; the cooldown still runs
     manager->PlaySoundWithCooldown("cut_wood", 0.5f); // t = 0
     EXPECT_EQ(manager->PlayingOneShotCount(), 1u);
     Step(3); // t = 0.3
@@ -211,7 +227,8 @@ TEST_F(AudioManagerFixture, ShouldPauseTheMusicWhileTheApplicationLacksFocus)
     EXPECT_TRUE(manager->MusicSource()->isPlaying());
 }
 
-struct EventSoundCase {
+struct EventSoundCase
+{
     const char* label;
     std::function<void()> send;
     std::vector<std::string> expected;
@@ -221,18 +238,28 @@ TEST_F(AudioManagerFixture, ShouldAnswerWindowMessageBoxAndSkinEventsWithTheirSo
 {
     using namespace Helpers;
     const std::vector<EventSoundCase> cases = {
-        {"message box opens", [] { EventManager::ProcessEventNow(MessageBoxEvent(true, false)); }, {"open_messagebox_info"}},
-        {"error box opens", [] { EventManager::ProcessEventNow(MessageBoxEvent(true, true)); }, {"open_messagebox_error"}},
+        {"message box opens",
+         [] { EventManager::ProcessEventNow(MessageBoxEvent(true, false)); },
+         {"open_messagebox_info"}},
+        {"error box opens",
+         [] { EventManager::ProcessEventNow(MessageBoxEvent(true, true)); },
+         {"open_messagebox_error"}},
         {"message box closes", [] { EventManager::ProcessEventNow(MessageBoxEvent(false, false)); }, {}},
-        {"window opens", [] { EventManager::ProcessEventNow(UIWindowStateEvent(true, true, "Shop")); }, {"open_window"}},
-        {"window closes", [] { EventManager::ProcessEventNow(UIWindowStateEvent(false, true, "Shop")); },
+        {"window opens",
+         [] { EventManager::ProcessEventNow(UIWindowStateEvent(true, true, "Shop")); },
+         {"open_window"}},
+        {"window closes",
+         [] { EventManager::ProcessEventNow(UIWindowStateEvent(false, true, "Shop")); },
          {"close_window_or_messagebox"}},
         {"silent window", [] { EventManager::ProcessEventNow(UIWindowStateEvent(true, false, "Hud")); }, {}},
-        {"skin unlocked", [] { EventManager::ProcessEventNow(SkinUnlockedEvent(2, "chest")); }, {"skin_unlock"}},
+        {"skin unlocked",
+         [] { EventManager::ProcessEventNow(SkinUnlockedEvent(2, "chest")); },
+         {"skin_unlock"}},
         {"skin equipped", [] { EventManager::ProcessEventNow(SkinEquippedEvent(2)); }, {"skin_equip"}},
         {"box button clicked", [] { EventManager::ProcessEventNow(UIMessageBoxClickedEvent()); }, {}},
     };
-    for (const EventSoundCase& c : cases) {
+    for (const EventSoundCase& c : cases)
+    {
         SCOPED_TRACE(c.label);
         Step(5); // the previous sound has ended and gone
         ASSERT_EQ(manager->PlayingOneShotCount(), 0u);
@@ -267,9 +294,12 @@ TEST_F(AudioManagerFixture, ShouldReportBadRowsAndKeepTheGoodOnes)
     world->Clear();
     Engine::Log::ClearCapture();
     table = std::make_shared<SoundTable>();
-    table->m_dataArray.push_back(SoundData{"cut_wood", Engine::AssetRef<Engine::AudioClip>(Clip("first", 0.2)), 1.0f});
-    table->m_dataArray.push_back(SoundData{"cut_wood", Engine::AssetRef<Engine::AudioClip>(Clip("second", 0.2)), 1.0f});
-    table->m_problems.push_back("audio/sounds.json: $.m_dataArray[1].m_ID: the id \"cut_wood\" is used twice");
+    table->m_dataArray.push_back(
+        SoundData{"cut_wood", Engine::AssetRef<Engine::AudioClip>(Clip("first", 0.2)), 1.0f});
+    table->m_dataArray.push_back(
+        SoundData{"cut_wood", Engine::AssetRef<Engine::AudioClip>(Clip("second", 0.2)), 1.0f});
+    table->m_problems.push_back(
+        "audio/sounds.json: $.m_dataArray[1].m_ID: the id \"cut_wood\" is used twice");
     manager = Make("Audio");
     EXPECT_TRUE(Engine::Log::Contains("is used twice", Engine::LogLevel::Error));
     manager->PlaySound("cut_wood");

@@ -17,18 +17,22 @@
 #include <memory>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
-class BootUpTest : public ::testing::Test {
+class BootUpTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         savedRoot = Engine::Assets::Root();
         scratch = std::filesystem::temp_directory_path() / ("tollbrook-bootup-" + std::to_string(::getpid()));
         std::filesystem::create_directories(scratch / "scenes");
-        std::ofstream(scratch / "scenes" / "index.json") << R"({"scenes": ["scenes/boot.json", "scenes/main.json"]})";
+        std::ofstream(scratch / "scenes" / "index.json")
+            << R"({"scenes": ["scenes/boot.json", "scenes/main.json"]})";
         nlohmann::json main = {{"name", "Main"}, {"objects", nlohmann::json::array()}};
-        for (int i = 0; i < MAIN_SCENE_ROOTS; ++i) {
+        for (int i = 0; i < MAIN_SCENE_ROOTS; ++i)
+        {
             main["objects"].push_back({{"name", "Prop " + std::to_string(i)}});
         }
         std::ofstream(scratch / "scenes" / "main.json") << main.dump();
@@ -87,12 +91,15 @@ TEST_F(BootUpTest, ShouldWaitTheDelayThenLoadTheMainSceneWithASmoothedBar)
     WriteBoot(0.5f, 2.0f);
     double loadStartedAt = -1.0;
     float lastFill = 0.0f;
-    while (bootUpRef) {
+    while (bootUpRef)
+    {
         Step();
-        if (!bootUpRef) {
+        if (!bootUpRef)
+        {
             break;
         }
-        if (bootUp->IsLoading() && loadStartedAt < 0.0) {
+        if (bootUp->IsLoading() && loadStartedAt < 0.0)
+        {
             loadStartedAt = realtime;
             EXPECT_GE(realtime, FRAME + 0.5) << "not before the delay";
         }
@@ -100,7 +107,8 @@ TEST_F(BootUpTest, ShouldWaitTheDelayThenLoadTheMainSceneWithASmoothedBar)
         EXPECT_FLOAT_EQ(bar->fillAmount(), fill) << "the bar's image shows the fill";
         EXPECT_GE(fill, lastFill) << "the bar never goes back, at " << realtime;
         EXPECT_LE(fill, 1.0f);
-        if (loadStartedAt >= 0.0 && realtime - loadStartedAt < 2.0) {
+        if (loadStartedAt >= 0.0 && realtime - loadStartedAt < 2.0)
+        {
             EXPECT_LT(fill, 1.0f) << "full before the smoothing time, at " << realtime;
         }
         lastFill = fill;
@@ -115,7 +123,8 @@ TEST_F(BootUpTest, ShouldLoadAtOnceWhenNotAsynchronous)
 {
     WriteBoot(0.25f, 2.0f, false);
     int frames = 0;
-    while (bootUpRef && frames < 100) {
+    while (bootUpRef && frames < 100)
+    {
         Step();
         ++frames;
     }

@@ -19,14 +19,16 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Helpers::DestroyTimer;
 using Helpers::ObjectHandle;
 using Helpers::ObjectPool;
 using Helpers::TimerState;
 
-class DestroyTimerTest : public ::testing::Test {
+class DestroyTimerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -45,7 +47,8 @@ protected:
 
     void Step(int frames = 1)
     {
-        for (int i = 0; i < frames; ++i) {
+        for (int i = 0; i < frames; ++i)
+        {
             realtime += FRAME;
             world->Step(FRAME, realtime);
         }
@@ -106,7 +109,8 @@ TEST_F(DestroyTimerTest, ShouldHandAPooledObjectBackInsteadOfDestroyingIt)
     EXPECT_FALSE(held->IsValid()) << "the timer's own handle is cleared by Free";
 }
 
-struct RestartCase {
+struct RestartCase
+{
     const char* label;
     int framesBeforeRestart; // frames of 0.125 s on a 1 s timer before StartTimer again
     std::function<void(DestroyTimer&)> between;
@@ -122,7 +126,8 @@ TEST_F(DestroyTimerTest, ShouldKeepARunningCountdownOnRestartAndCountAgainAfterI
         {"stopped: starts again", 6, [](DestroyTimer& t) { t.StopTimer(); }, 0.0f, TimerState::Running},
         {"ended: counts the full duration again", 9, [](DestroyTimer&) {}, 0.0f, TimerState::Running},
     };
-    for (const RestartCase& c : cases) {
+    for (const RestartCase& c : cases)
+    {
         SCOPED_TRACE(c.label);
         world->Clear();
         // An object kept alive when the time is up: it belongs to a pool.
@@ -130,12 +135,14 @@ TEST_F(DestroyTimerTest, ShouldKeepARunningCountdownOnRestartAndCountAgainAfterI
         ObjectHandle h = pool->AcquireObject({0, 0, 0});
         auto* timer = h.obj->GetComponent<DestroyTimer>();
         timer->CreateWithObjectHandle(h);
-        if (c.framesBeforeRestart > 0) {
+        if (c.framesBeforeRestart > 0)
+        {
             timer->StartTimer();
         }
         Step(c.framesBeforeRestart);
         c.between(*timer);
-        if (!h.obj->activeSelf()) {
+        if (!h.obj->activeSelf())
+        {
             h = pool->AcquireObject({0, 0, 0});
             timer->CreateWithObjectHandle(h);
         }
@@ -160,7 +167,8 @@ TEST_F(DestroyTimerTest, ShouldRestartWithAGivenDurationThroughSetTimer)
 }
 
 // Every way the pool takes an object back while its countdown runs.
-struct TakeBackCase {
+struct TakeBackCase
+{
     const char* label;
     std::function<void(ObjectPool&, ObjectHandle&)> takeBack;
 };
@@ -170,12 +178,12 @@ TEST_F(DestroyTimerTest, ShouldGiveTheNextLendingItsFullTimeWhenTheObjectWasTake
     const std::vector<TakeBackCase> cases = {
         {"handle freed", [](ObjectPool&, ObjectHandle& h) { h.Free(); }},
         {"pool FreeObject", [](ObjectPool& pool, ObjectHandle& h) { pool.FreeObject(h); }},
-        {"level change", [](ObjectPool&, ObjectHandle&) {
-             Helpers::EventManager::ProcessEventNow(Helpers::LoadingSceneTemplateEvent(0, 1, false));
-         }},
+        {"level change", [](ObjectPool&, ObjectHandle&)
+         { Helpers::EventManager::ProcessEventNow(Helpers::LoadingSceneTemplateEvent(0, 1, false)); }},
         {"every slot freed", [](ObjectPool& pool, ObjectHandle&) { pool.FreeAllObjects(); }},
     };
-    for (const TakeBackCase& c : cases) {
+    for (const TakeBackCase& c : cases)
+    {
         SCOPED_TRACE(c.label);
         world->Clear();
         Helpers::EventManager::Bus().Reset();

@@ -13,7 +13,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 using namespace Engine;
 using Helpers::HelperFunctions;
@@ -38,11 +39,14 @@ json SwingController()
                 {{{"name", "Idle"},
                   {"clip", Clip(1.0f, true)},
                   {"transitions",
-                   {{{"to", "Swing"}, {"duration", 0.125}, {"conditions", {{{"parameter", "swing"}, {"mode", "If"}}}}}}}},
+                   {{{"to", "Swing"},
+                     {"duration", 0.125},
+                     {"conditions", {{{"parameter", "swing"}, {"mode", "If"}}}}}}}},
                  {{"name", "Swing"}, {"clip", Clip(0.5f, false)}}}}}}}};
 }
 
-class HelperFunctionsAnimatorTest : public ::testing::Test {
+class HelperFunctionsAnimatorTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -54,7 +58,8 @@ protected:
     }
     void Run(float seconds)
     {
-        for (int i = 0; i < static_cast<int>(std::lround(seconds / DT)); ++i) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / DT)); ++i)
+        {
             animator->Update(DT);
         }
     }

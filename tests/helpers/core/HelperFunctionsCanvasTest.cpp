@@ -15,13 +15,15 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 using namespace Engine;
 using Helpers::HelperFunctions;
 
 // A 540 x 960 screen with an overlay canvas and a 100 x 50 box 200 canvas units above the middle.
-class HelperFunctionsCanvasTest : public ::testing::Test {
+class HelperFunctionsCanvasTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -76,7 +78,8 @@ TEST_F(HelperFunctionsCanvasTest, ShouldTellWhetherAScreenPointFallsInTheRectang
 {
     const Vec2 centre(270, 480 + 200 * scale); // bottom-left origin
     EXPECT_TRUE(HelperFunctions::IsScreenPositionInRectangleBounds(centre, box));
-    EXPECT_FALSE(HelperFunctions::IsScreenPositionInRectangleBounds({270, 480}, box)) << "the middle is below it";
+    EXPECT_FALSE(HelperFunctions::IsScreenPositionInRectangleBounds({270, 480}, box))
+        << "the middle is below it";
     EXPECT_FALSE(HelperFunctions::IsScreenPositionInRectangleBounds(centre, nullptr));
 }
 

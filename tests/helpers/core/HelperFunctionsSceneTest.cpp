@@ -7,13 +7,16 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 using namespace Engine;
 using Helpers::HelperFunctions;
 using PhysicsTestSupport::PhysicsFixture;
 
-class HelperFunctionsSceneTest : public PhysicsFixture {};
+class HelperFunctionsSceneTest : public PhysicsFixture
+{
+};
 
 TEST_F(HelperFunctionsSceneTest, ShouldReturnCapsuleHitsNearestFirst)
 {
@@ -24,14 +27,16 @@ TEST_F(HelperFunctionsSceneTest, ShouldReturnCapsuleHitsNearestFirst)
     StaticBox("Beyond", Vec3(0, 1, 20), Vec3(1.0f)); // past the end point
     Steps(1);
 
-    const auto& hits = HelperFunctions::CapsuleCastAllSorted(Vec3(0, 1, 0), Vec3(0, 1, 12), 0.25f,
-                                                             LayerMask::Everything());
+    const auto& hits =
+        HelperFunctions::CapsuleCastAllSorted(Vec3(0, 1, 0), Vec3(0, 1, 12), 0.25f, LayerMask::Everything());
     std::string order;
-    for (const RaycastHit& hit : hits) {
+    for (const RaycastHit& hit : hits)
+    {
         order += (order.empty() ? "" : ",") + hit.collider->gameObject()->name();
     }
     EXPECT_EQ(order, "Near,Middle,Far");
-    for (std::size_t i = 1; i < hits.size(); ++i) {
+    for (std::size_t i = 1; i < hits.size(); ++i)
+    {
         EXPECT_LE(hits[i - 1].distance, hits[i].distance);
     }
 }

@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Helpers::HelperFunctions;
 using Helpers::ScreenRect;
 
-struct GoldCase {
+struct GoldCase
+{
     double number;
     bool noExtraZeroes;
     const char* expected;
@@ -43,7 +45,7 @@ TEST(HelperFunctionsFormatTest, ShouldShortenCountsWithTheSuffixOfTheLargestFitt
         {3400000000.0, true, "3.4B"},
         {1000000000000.0, true, "1T"},
         {1500000000000000.0, true, "1500T"}, // no unit above T
-        {1000, false, "1K"}, // the suffixed form ignores the zeroes flag
+        {1000, false, "1K"},                 // the suffixed form ignores the zeroes flag
         // Negative amounts: the decimal digit by its absolute value.
         {-1500, true, "-1.5K"},
         {-1050, true, "-1K"},
@@ -59,7 +61,8 @@ TEST(HelperFunctionsFormatTest, ShouldShortenCountsWithTheSuffixOfTheLargestFitt
         {-999, true, "-999"},
         {-0.001, false, "0.00"},
     };
-    for (const GoldCase& c : cases) {
+    for (const GoldCase& c : cases)
+    {
         EXPECT_EQ(HelperFunctions::FormatIdleGameGold(c.number, c.noExtraZeroes), c.expected)
             << c.number << (c.noExtraZeroes ? " (no extra zeroes)" : " (two decimals)");
     }
@@ -76,7 +79,8 @@ TEST(HelperFunctionsFormatTest, ShouldShowZeroAndSayWhyForANumberThatIsNotFinite
 TEST(HelperFunctionsFormatTest, ShouldShowTimeSpansFromTheLargestNonZeroUnit)
 {
     using std::chrono::duration;
-    struct Case {
+    struct Case
+    {
         double seconds;
         const char* expected;
     };
@@ -93,31 +97,35 @@ TEST(HelperFunctionsFormatTest, ShouldShowTimeSpansFromTheLargestNonZeroUnit)
         {100 * 86400 + 61, "100:00:01:01"},
         {-5, "00"}, // a countdown past its end
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(HelperFunctions::FormatTimeSpanAuto(duration<double>(c.seconds)), c.expected) << c.seconds << " s";
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(HelperFunctions::FormatTimeSpanAuto(duration<double>(c.seconds)), c.expected)
+            << c.seconds << " s";
     }
 }
 
 TEST(HelperFunctionsFormatTest, ShouldShowTwoDecimalsUnlessTheRoundedValueIsWhole)
 {
-    struct Case {
+    struct Case
+    {
         double number;
         const char* expected;
     };
     const Case cases[] = {
-        {3.0, "3"},        {3.5, "3.50"},   {2.999, "3"}, // rounded first, then shown whole
-        {2.994, "2.99"},   {-2.999, "-3"},  {-3.25, "-3.25"},
-        {-0.001, "0"},     {0.0, "0"},      {1234.5678, "1234.57"},
-        {99.996, "100"},
+        {3.0, "3"},      {3.5, "3.50"},          {2.999, "3"}, // rounded first, then shown whole
+        {2.994, "2.99"}, {-2.999, "-3"},         {-3.25, "-3.25"}, {-0.001, "0"},
+        {0.0, "0"},      {1234.5678, "1234.57"}, {99.996, "100"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(HelperFunctions::FormatDouble(c.number), c.expected) << c.number;
     }
 }
 
 TEST(HelperFunctionsFormatTest, ShouldGroupLongNumbersByThousands)
 {
-    struct Case {
+    struct Case
+    {
         std::int64_t number;
         const char* expected;
     };
@@ -131,7 +139,8 @@ TEST(HelperFunctionsFormatTest, ShouldGroupLongNumbersByThousands)
         {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
         {std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(HelperFunctions::FormatLongNumber(c.number), c.expected) << c.number;
     }
 }
@@ -143,7 +152,8 @@ TEST(HelperFunctionsFormatTest, ShouldGroupLongNumbersByThousands)
 //     H1     "Loot"   active itself, but not in the hierarchy
 //   B        "Other"
 //     B1     "Loot"
-class HelperFunctionsTagTest : public ::testing::Test {
+class HelperFunctionsTagTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -166,7 +176,8 @@ protected:
     static std::string Names(const std::vector<Engine::GameObject*>& found)
     {
         std::string out;
-        for (Engine::GameObject* go : found) {
+        for (Engine::GameObject* go : found)
+        {
             out += (out.empty() ? "" : ",") + go->name();
         }
         return out;
@@ -194,7 +205,8 @@ TEST(HelperFunctionsMathTest, ShouldNormaliseOnlyVectorsLongerThanEpsilon)
     EXPECT_NEAR(glm::length(longVector), 1.0f, 1e-6f);
     const Engine::Vec3 shortVector(0.001f, 0, 0);
     EXPECT_EQ(HelperFunctions::NormalizeSafe(shortVector, 0.01f), shortVector);
-    EXPECT_EQ(HelperFunctions::NormalizeSafe(Engine::Vec3(0.0f), 0.0f), Engine::Vec3(0.0f)) << "no division by 0";
+    EXPECT_EQ(HelperFunctions::NormalizeSafe(Engine::Vec3(0.0f), 0.0f), Engine::Vec3(0.0f))
+        << "no division by 0";
     EXPECT_EQ(HelperFunctions::NormalizeSafe(Engine::Vec2(0.005f, 0), 0.01f), Engine::Vec2(0.005f, 0));
 }
 
@@ -223,7 +235,8 @@ TEST(HelperFunctionsMathTest, ShouldSlideAPointAlongTheDirectionOntoTheHeight)
     const Engine::Vec3 v(1, -2, 0.5f); // e.g. the camera's view ray
     const Engine::Mat4 m = HelperFunctions::CreateMatrixToMovePointOntoXZPlane(v, 1.0f);
     const Engine::Vec3 points[] = {{0, 5, 0}, {3, -1, 2}, {0, 1, 0}};
-    for (const Engine::Vec3& p : points) {
+    for (const Engine::Vec3& p : points)
+    {
         const Engine::Vec3 moved = Engine::Vec3(m * Engine::Vec4(p, 1.0f));
         EXPECT_NEAR(moved.y, 1.0f, 1e-5f);
         // The move is along v: moved - p is parallel to v.
@@ -234,7 +247,8 @@ TEST(HelperFunctionsMathTest, ShouldSlideAPointAlongTheDirectionOntoTheHeight)
 
 TEST(HelperFunctionsMathTest, ShouldCountTouchingRectanglesAsOverlapping)
 {
-    struct Case {
+    struct Case
+    {
         const char* label;
         ScreenRect a, b;
         bool expected;
@@ -246,7 +260,8 @@ TEST(HelperFunctionsMathTest, ShouldCountTouchingRectanglesAsOverlapping)
         {"apart in x", {0, 0, 10, 10}, {11, 0, 5, 5}, false},
         {"apart in y only", {0, 0, 10, 10}, {2, -6, 5, 5}, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(HelperFunctions::Contains(c.a, c.b), c.expected) << c.label;
         EXPECT_EQ(HelperFunctions::Contains(c.b, c.a), c.expected) << c.label << " (swapped)";
     }

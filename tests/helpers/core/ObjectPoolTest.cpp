@@ -18,12 +18,14 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Helpers::ObjectHandle;
 using Helpers::ObjectPool;
 
-class ObjectPoolTest : public ::testing::Test {
+class ObjectPoolTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -50,7 +52,8 @@ protected:
     {
         auto* pool = Engine::GameObject::Create(name)->AddComponent<ObjectPool>();
         pool->Configure(itemTemplate, capacity);
-        if (init) {
+        if (init)
+        {
             pool->Init();
         }
         return pool;
@@ -76,7 +79,8 @@ protected:
 TEST_F(ObjectPoolTest, ShouldLogTheCapacityWarningOncePerFailedRequestAndNeverGrow)
 {
     ObjectPool* pool = MakePool(3, "PoolWood");
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         EXPECT_TRUE(pool->AcquireObject({0, 0, 0}).IsValid()) << "acquire " << i;
     }
     EXPECT_EQ(Engine::Log::Count("capacity"), 0);
@@ -96,7 +100,8 @@ TEST_F(ObjectPoolTest, ShouldReLendTheLowestFreeSlot)
 {
     ObjectPool* pool = MakePool(6);
     std::vector<ObjectHandle> handles;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; ++i)
+    {
         handles.push_back(pool->AcquireObject({0, 0, 0}));
         EXPECT_EQ(handles.back().indexInPool, i);
     }
@@ -132,7 +137,8 @@ TEST_F(ObjectPoolTest, ShouldPlaceAtThePositionWithTheTemplatePoseUnlessGiven)
     EXPECT_NEAR(t->eulerAngles().y, 90.0f, 1e-3f) << "the template's rotation in world space";
     EXPECT_NEAR(t->localScale().x, 2.0f, 1e-6f);
 
-    const ObjectHandle posed = pool->AcquireObject({0, 0, 0}, Engine::Math::Euler({0, 30, 0}), Engine::Vec3(0.5f));
+    const ObjectHandle posed =
+        pool->AcquireObject({0, 0, 0}, Engine::Math::Euler({0, 30, 0}), Engine::Vec3(0.5f));
     EXPECT_NEAR(posed.obj->transform()->eulerAngles().y, 30.0f, 1e-3f);
     EXPECT_NEAR(posed.obj->transform()->localScale().z, 0.5f, 1e-6f);
 
@@ -154,7 +160,8 @@ TEST_F(ObjectPoolTest, ShouldCreateTheCopiesOnlyOnceWhenInitRunsTwice)
     pool->Init();
     EXPECT_TRUE(pool->Initialized());
     EXPECT_EQ(pool->gameObject()->transform()->childCount(), 4);
-    for (Engine::Transform* child : pool->gameObject()->transform()->Children()) {
+    for (Engine::Transform* child : pool->gameObject()->transform()->Children())
+    {
         EXPECT_FALSE(child->gameObject()->activeSelf()) << "copies wait inactive";
     }
     // A second Init must not subscribe twice either: one level change, one pass.
@@ -165,7 +172,8 @@ TEST_F(ObjectPoolTest, ShouldRefuseToLendBeforeInit)
 {
     ObjectPool* pool = MakePool(2, "Early", false);
     EXPECT_FALSE(pool->AcquireObject({0, 0, 0}).IsValid());
-    EXPECT_TRUE(Engine::Log::Contains("ObjectPool Early: AcquireObject before Init", Engine::LogLevel::Error));
+    EXPECT_TRUE(
+        Engine::Log::Contains("ObjectPool Early: AcquireObject before Init", Engine::LogLevel::Error));
 }
 
 TEST_F(ObjectPoolTest, ShouldLendNothingAndSayWhyWithoutATemplate)
@@ -177,7 +185,8 @@ TEST_F(ObjectPoolTest, ShouldLendNothingAndSayWhyWithoutATemplate)
 }
 
 // Both ways a level goes: the level template manager's announcement and an engine scene change.
-struct LevelChangeRoute {
+struct LevelChangeRoute
+{
     const char* label;
     std::function<void()> change;
 };
@@ -188,7 +197,8 @@ TEST_F(ObjectPoolTest, ShouldFreeEverySlotOfEveryPoolAtALevelChangeWhileHeldHand
         {"level template about to load", [] { LevelAboutToChange(); }},
         {"active scene changed", [] { Engine::Application::NotifyActiveSceneChanged(1, 1); }},
     };
-    for (const LevelChangeRoute& route : routes) {
+    for (const LevelChangeRoute& route : routes)
+    {
         SCOPED_TRACE(route.label);
         world->Clear();
         Helpers::EventManager::Bus().Reset();
@@ -208,7 +218,8 @@ TEST_F(ObjectPoolTest, ShouldFreeEverySlotOfEveryPoolAtALevelChangeWhileHeldHand
         EXPECT_EQ(wood->InUseCount(), 0);
         EXPECT_EQ(text->InUseCount(), 0);
         EXPECT_FALSE(notInitialised->Initialized());
-        for (const ObjectHandle& h : held) {
+        for (const ObjectHandle& h : held)
+        {
             EXPECT_TRUE(h.IsValid()) << "handles held elsewhere are not changed";
             EXPECT_FALSE(h.obj->activeSelf());
         }
@@ -254,7 +265,8 @@ TEST_F(ObjectPoolTest, ShouldClearAHandleWhosePoolIsGone)
 }
 
 // Handles the pool must refuse: each would otherwise free a slot that someone else holds.
-struct BadHandleCase {
+struct BadHandleCase
+{
     const char* label;
     // Builds the bad handle; slot 0 is lent to the innocent holder when it returns.
     std::function<ObjectHandle(ObjectPool& pool, ObjectPool& other)> make;
@@ -265,14 +277,16 @@ TEST_F(ObjectPoolTest, ShouldRefuseHandlesThatDoNotHoldTheSlotsCurrentLending)
 {
     const std::vector<BadHandleCase> cases = {
         {"handle of a full pool (index -1)",
-         [](ObjectPool& pool, ObjectPool&) {
+         [](ObjectPool& pool, ObjectPool&)
+         {
              pool.AcquireObject({0, 0, 0});
              pool.AcquireObject({0, 0, 0});
              return pool.AcquireObject({0, 0, 0});
          },
          "holds no object of this pool"},
         {"handle already freed (index 0, no object)",
-         [](ObjectPool& pool, ObjectPool&) {
+         [](ObjectPool& pool, ObjectPool&)
+         {
              ObjectHandle h = pool.AcquireObject({0, 0, 0});
              ObjectHandle freed = h;
              freed.Free();
@@ -281,7 +295,8 @@ TEST_F(ObjectPoolTest, ShouldRefuseHandlesThatDoNotHoldTheSlotsCurrentLending)
          },
          "holds no object of this pool"},
         {"handle kept past a level change, slot lent again since",
-         [](ObjectPool& pool, ObjectPool&) {
+         [](ObjectPool& pool, ObjectPool&)
+         {
              ObjectHandle kept = pool.AcquireObject({0, 0, 0});
              LevelAboutToChange();
              pool.AcquireObject({0, 0, 0});
@@ -289,7 +304,8 @@ TEST_F(ObjectPoolTest, ShouldRefuseHandlesThatDoNotHoldTheSlotsCurrentLending)
          },
          "stale handle of slot 0"},
         {"handle freed earlier, slot lent again since",
-         [](ObjectPool& pool, ObjectPool&) {
+         [](ObjectPool& pool, ObjectPool&)
+         {
              ObjectHandle first = pool.AcquireObject({0, 0, 0});
              pool.FreeObject(first); // FreeObject leaves the caller's handle as it was
              pool.AcquireObject({0, 0, 0});
@@ -297,7 +313,8 @@ TEST_F(ObjectPoolTest, ShouldRefuseHandlesThatDoNotHoldTheSlotsCurrentLending)
          },
          "stale handle of slot 0"},
         {"handle of another pool",
-         [](ObjectPool& pool, ObjectPool& other) {
+         [](ObjectPool& pool, ObjectPool& other)
+         {
              pool.AcquireObject({0, 0, 0});
              ObjectHandle foreign = other.AcquireObject({0, 0, 0});
              foreign.pool = &pool;
@@ -305,7 +322,8 @@ TEST_F(ObjectPoolTest, ShouldRefuseHandlesThatDoNotHoldTheSlotsCurrentLending)
          },
          "stale handle of slot 0"},
     };
-    for (const BadHandleCase& c : cases) {
+    for (const BadHandleCase& c : cases)
+    {
         SCOPED_TRACE(c.label);
         world->Clear();
         Helpers::EventManager::Bus().Reset();
@@ -347,13 +365,14 @@ TEST_F(ObjectPoolTest, ShouldMakeANewCopyForASlotWhoseObjectSomeoneDestroyed)
     h.obj->transform()->SetParent(nullptr);
     Engine::Object::Destroy(h.obj.Get()); // against the rules: pooled objects are returned
     Step();
-    h.Free(); // the object is gone: the handle is cleared, the slot cannot be freed by it
+    h.Free();               // the object is gone: the handle is cleared, the slot cannot be freed by it
     pool->FreeAllObjects(); // the level changes
     const ObjectHandle again = pool->AcquireObject({0, 0, 0});
     ASSERT_TRUE(again.IsValid());
     EXPECT_EQ(again.indexInPool, 0);
     EXPECT_EQ(again.obj->transform()->parent(), pool->transform());
-    EXPECT_TRUE(Engine::Log::Contains("ObjectPool PoolWood: the object of slot 0 was destroyed", Engine::LogLevel::Error));
+    EXPECT_TRUE(Engine::Log::Contains("ObjectPool PoolWood: the object of slot 0 was destroyed",
+                                      Engine::LogLevel::Error));
     EXPECT_EQ(pool->gameObject()->transform()->childCount(), 2) << "the pool keeps its capacity";
 }
 

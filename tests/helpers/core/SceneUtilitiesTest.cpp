@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace Engine;
 using Helpers::ExtraGravity;
 using Helpers::TriggerEventForwarder;
 using PhysicsTestSupport::PhysicsFixture;
 
-class SceneUtilitiesTest : public PhysicsFixture {
+class SceneUtilitiesTest : public PhysicsFixture
+{
 protected:
     // A trigger zone at the origin and a body that falls through it.
     TriggerEventForwarder* ZoneWithFallingBody()
@@ -31,16 +33,20 @@ TEST_F(SceneUtilitiesTest, ShouldForwardEnterStayAndExitWithTheOtherCollider)
 {
     TriggerEventForwarder* forwarder = ZoneWithFallingBody();
     std::vector<std::string> heard;
-    auto note = [&](const char* what) {
-        return [&heard, what](Collider* other) { heard.push_back(std::string(what) + " " + other->gameObject()->name()); };
+    auto note = [&](const char* what)
+    {
+        return [&heard, what](Collider* other)
+        { heard.push_back(std::string(what) + " " + other->gameObject()->name()); };
     };
     forwarder->OnTriggerEnterEvent.Add(note("enter"));
     forwarder->OnTriggerStayEvent.Add(note("stay"));
     forwarder->OnTriggerExitEvent.Add(note("exit"));
-    Steps(150); // 3 s: falls in and out
+    Steps(150);                      // 3 s: falls in and out
     std::vector<std::string> folded; // repeated stays folded into one
-    for (const std::string& h : heard) {
-        if (folded.empty() || folded.back() != h) {
+    for (const std::string& h : heard)
+    {
+        if (folded.empty() || folded.back() != h)
+        {
             folded.push_back(h);
         }
     }
@@ -59,7 +65,7 @@ TEST_F(SceneUtilitiesTest, ShouldPullABodyDownHarderByItsConstantForce)
     Rigidbody* plain = Body("Plain", Vec3(0, 100, 0), 2.0f);
     Rigidbody* heavy = Body("Heavy", Vec3(10, 100, 0), 2.0f);
     heavy->gameObject()->AddComponent<ExtraGravity>()->m_gravity = 10.0f; // [N] on 2 kg: 5 m/s^2 more
-    Steps(50); // 1 s
+    Steps(50);                                                            // 1 s
     const float extra = plain->velocity().y - heavy->velocity().y;
     EXPECT_NEAR(extra, 5.0f, 0.05f);
 }
@@ -73,7 +79,8 @@ TEST_F(SceneUtilitiesTest, ShouldComplainOnceAboutAMissingBody)
 }
 
 // Notes whether its creation and start ran.
-class StartRecorder final : public Behaviour {
+class StartRecorder final : public Behaviour
+{
 public:
     static inline int created = 0;
     static inline int started = 0;
@@ -83,7 +90,8 @@ public:
 
 TEST_F(SceneUtilitiesTest, ShouldTakeDevelopmentAidsOutBeforeAnyOfTheirComponentsStarts)
 {
-    for (const char* marker : {"OnlyActiveInDebug", "OnlyActiveInEditor"}) {
+    for (const char* marker : {"OnlyActiveInDebug", "OnlyActiveInEditor"})
+    {
         SCOPED_TRACE(marker);
         StartRecorder::created = StartRecorder::started = 0;
         GameObject* go = GameObject::Create("DebugPanel");

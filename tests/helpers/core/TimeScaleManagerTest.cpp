@@ -10,11 +10,13 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 using Helpers::TimeScaleManager;
 
-class TimeScaleManagerTest : public ::testing::Test {
+class TimeScaleManagerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -25,7 +27,8 @@ protected:
     }
     void TearDown() override
     {
-        while (TimeScaleManager::PauseRequestCount() > 0) {
+        while (TimeScaleManager::PauseRequestCount() > 0)
+        {
             TimeScaleManager::Unpause();
         }
         world->BroadcastApplicationFocus(true);

@@ -10,18 +10,21 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Helpers::Timer;
 using Helpers::TimerState;
 
-class TimerTest : public ::testing::Test {
+class TimerTest : public ::testing::Test
+{
 protected:
     void SetUp() override { Engine::Time::Reset(); }
     void TearDown() override { Engine::Time::Reset(); }
 };
 
-struct BoundaryCase {
+struct BoundaryCase
+{
     const char* label;
     float duration;
     std::vector<float> deltas;
@@ -39,10 +42,12 @@ TEST_F(TimerTest, ShouldElapseOnlyWhenTheCountedTimeExceedsTheDuration)
         {"zero duration, advanced by nothing", 0.0f, {0.0f}, TimerState::Running},
         {"zero duration, first positive advance", 0.0f, {0.016f}, TimerState::Elapsed},
     };
-    for (const BoundaryCase& c : cases) {
+    for (const BoundaryCase& c : cases)
+    {
         Timer timer;
         timer.Start(c.duration);
-        for (float delta : c.deltas) {
+        for (float delta : c.deltas)
+        {
             timer.UpdateCustom(delta);
         }
         EXPECT_EQ(timer.State(), c.expected) << c.label;
@@ -124,13 +129,28 @@ TEST_F(TimerTest, ShouldClampProgressAndTimeLeft)
 
 TEST_F(TimerTest, ShouldRestartFromAnyState)
 {
-    for (const std::function<void(Timer&)>& bringToState : std::vector<std::function<void(Timer&)>>{
+    for (const std::function<void(Timer&)>& bringToState :
+         std::vector<std::function<void(Timer&)>>{
              [](Timer&) {},
              [](Timer& t) { t.Start(1.0f); },
-             [](Timer& t) { t.Start(1.0f); t.UpdateCustom(2.0f); },
-             [](Timer& t) { t.Start(1.0f); t.Pause(); },
-             [](Timer& t) { t.Start(1.0f); t.UpdateCustom(0.4f); t.Stop(); },
-         }) {
+             [](Timer& t)
+             {
+                 t.Start(1.0f);
+                 t.UpdateCustom(2.0f);
+             },
+             [](Timer& t)
+             {
+                 t.Start(1.0f);
+                 t.Pause();
+             },
+             [](Timer& t)
+             {
+                 t.Start(1.0f);
+                 t.UpdateCustom(0.4f);
+                 t.Stop();
+             },
+         })
+    {
         Timer timer;
         bringToState(timer);
         timer.Start(3.0f);
@@ -157,7 +177,8 @@ TEST_F(TimerTest, ShouldReadTheEngineClockThatEachUpdateNames)
     Engine::Time::SetFixedDeltaTime(0.02f);
     Engine::Time::BeginFrame(0.05, 1.0);
 
-    struct ClockCase {
+    struct ClockCase
+    {
         const char* label;
         std::function<void(Timer&)> update;
         float expected;
@@ -170,7 +191,8 @@ TEST_F(TimerTest, ShouldReadTheEngineClockThatEachUpdateNames)
         {"fixed", [](Timer& t) { t.UpdateFixed(); }, 0.02f},
         {"fixed unscaled at scale 0", [](Timer& t) { t.UpdateFixedUnscaled(); }, 0.02f},
     };
-    for (const ClockCase& c : cases) {
+    for (const ClockCase& c : cases)
+    {
         Timer timer;
         timer.Start(10.0f);
         c.update(timer);

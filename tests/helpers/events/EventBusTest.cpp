@@ -15,36 +15,44 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Helpers::BaseEvent;
 using Helpers::EventBus;
 using Helpers::IEventListener;
 
-class PingEvent final : public BaseEvent {
+class PingEvent final : public BaseEvent
+{
 public:
     static constexpr std::uint32_t ID = 0x7E570001;
     explicit PingEvent(int seq = 0) : BaseEvent(ID), seq(seq) {}
     int seq;
 };
 
-class PongEvent final : public BaseEvent {
+class PongEvent final : public BaseEvent
+{
 public:
     static constexpr std::uint32_t ID = 0x7E570002;
     PongEvent() : BaseEvent(ID) {}
 };
 
 // Writes "<name>" (or "<name>:<seq>" for pings) into a shared log, then runs its action.
-struct Recorder final : IEventListener {
+struct Recorder final : IEventListener
+{
     Recorder(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
     void OnEvent(const BaseEvent& e) override
     {
-        if (const auto* ping = Helpers::EventCast<PingEvent>(e)) {
+        if (const auto* ping = Helpers::EventCast<PingEvent>(e))
+        {
             log.push_back(name + ":" + std::to_string(ping->seq));
-        } else {
+        }
+        else
+        {
             log.push_back(name);
         }
-        if (action) {
+        if (action)
+        {
             action(e);
         }
     }
@@ -53,7 +61,8 @@ struct Recorder final : IEventListener {
     std::function<void(const BaseEvent&)> action;
 };
 
-class EventBusTest : public ::testing::Test {
+class EventBusTest : public ::testing::Test
+{
 protected:
     EventBusTest()
     {
@@ -114,7 +123,8 @@ TEST_F(EventBusTest, ShouldLeaveTheListUnchangedWhenRemovingAnUnknownListener)
 // Listeners A, B, C, D subscribed in that order (so called D, C, B, A). During the first event
 // the listener `actor` changes the subscriptions; every entry still subscribed must be called
 // exactly once, removed ones not at all, and added ones only from the next event on.
-struct MutationCase {
+struct MutationCase
+{
     const char* label;
     const char* actor;
     std::function<void(EventBus&, std::map<std::string, std::unique_ptr<Recorder>>&)> change;
@@ -122,18 +132,23 @@ struct MutationCase {
     Log secondEvent;
 };
 
-class EventBusMutationTest : public EventBusTest, public ::testing::WithParamInterface<MutationCase> {};
+class EventBusMutationTest : public EventBusTest, public ::testing::WithParamInterface<MutationCase>
+{
+};
 
 TEST_P(EventBusMutationTest, ShouldCallEachRemainingListenerExactlyOnce)
 {
     const MutationCase& c = GetParam();
-    for (const char* name : {"A", "B", "C", "D"}) {
+    for (const char* name : {"A", "B", "C", "D"})
+    {
         bus.AddListener(&Make(name), PongEvent::ID);
     }
     Make("E");
     bool changed = false;
-    listeners[c.actor]->action = [&](const BaseEvent&) {
-        if (!changed) {
+    listeners[c.actor]->action = [&](const BaseEvent&)
+    {
+        if (!changed)
+        {
             changed = true;
             c.change(bus, listeners);
         }
@@ -147,44 +162,67 @@ TEST_P(EventBusMutationTest, ShouldCallEachRemainingListenerExactlyOnce)
 INSTANTIATE_TEST_SUITE_P(
     DuringDispatch, EventBusMutationTest,
     ::testing::Values(
-        MutationCase{"removes itself", "C",
+        MutationCase{"removes itself",
+                     "C",
                      [](EventBus& b, auto& l) { b.RemoveListener(l["C"].get(), PongEvent::ID); },
-                     {"D", "C", "B", "A"}, {"D", "B", "A"}},
-        MutationCase{"the newest removes itself", "D",
+                     {"D", "C", "B", "A"},
+                     {"D", "B", "A"}},
+        MutationCase{"the newest removes itself",
+                     "D",
                      [](EventBus& b, auto& l) { b.RemoveListener(l["D"].get(), PongEvent::ID); },
-                     {"D", "C", "B", "A"}, {"C", "B", "A"}},
-        MutationCase{"removes one below that has not been called", "C",
+                     {"D", "C", "B", "A"},
+                     {"C", "B", "A"}},
+        MutationCase{"removes one below that has not been called",
+                     "C",
                      [](EventBus& b, auto& l) { b.RemoveListener(l["A"].get(), PongEvent::ID); },
-                     {"D", "C", "B"}, {"D", "C", "B"}},
-        MutationCase{"removes two below", "D",
-                     [](EventBus& b, auto& l) {
+                     {"D", "C", "B"},
+                     {"D", "C", "B"}},
+        MutationCase{"removes two below",
+                     "D",
+                     [](EventBus& b, auto& l)
+                     {
                          b.RemoveListener(l["B"].get(), PongEvent::ID);
                          b.RemoveListener(l["C"].get(), PongEvent::ID);
                      },
-                     {"D", "A"}, {"D", "A"}},
-        MutationCase{"removes one above that was already called", "B",
+                     {"D", "A"},
+                     {"D", "A"}},
+        MutationCase{"removes one above that was already called",
+                     "B",
                      [](EventBus& b, auto& l) { b.RemoveListener(l["D"].get(), PongEvent::ID); },
-                     {"D", "C", "B", "A"}, {"C", "B", "A"}},
-        MutationCase{"adds a new listener", "C",
+                     {"D", "C", "B", "A"},
+                     {"C", "B", "A"}},
+        MutationCase{"adds a new listener",
+                     "C",
                      [](EventBus& b, auto& l) { b.AddListener(l["E"].get(), PongEvent::ID); },
-                     {"D", "C", "B", "A"}, {"E", "D", "C", "B", "A"}},
-        MutationCase{"removes itself and subscribes again", "B",
-                     [](EventBus& b, auto& l) {
+                     {"D", "C", "B", "A"},
+                     {"E", "D", "C", "B", "A"}},
+        MutationCase{"removes itself and subscribes again",
+                     "B",
+                     [](EventBus& b, auto& l)
+                     {
                          b.RemoveListener(l["B"].get(), PongEvent::ID);
                          b.AddListener(l["B"].get(), PongEvent::ID);
                      },
-                     {"D", "C", "B", "A"}, {"B", "D", "C", "A"}},
-        MutationCase{"removes everyone", "D",
-                     [](EventBus& b, auto& l) {
-                         for (const char* n : {"A", "B", "C", "D"}) {
+                     {"D", "C", "B", "A"},
+                     {"B", "D", "C", "A"}},
+        MutationCase{"removes everyone",
+                     "D",
+                     [](EventBus& b, auto& l)
+                     {
+                         for (const char* n : {"A", "B", "C", "D"})
+                         {
                              b.RemoveListener(l[n].get(), PongEvent::ID);
                          }
                      },
-                     {"D"}, {}}),
-    [](const ::testing::TestParamInfo<MutationCase>& info) {
+                     {"D"},
+                     {}}),
+    [](const ::testing::TestParamInfo<MutationCase>& info)
+    {
         std::string name = info.param.label;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) {
+        for (char& ch : name)
+        {
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+            {
                 ch = '_';
             }
         }
@@ -213,7 +251,8 @@ TEST_F(EventBusTest, ShouldKeepQueueingForAnIdWhoseListenersAllLeft)
 TEST_F(EventBusTest, ShouldDeliverQueuedEventsOnlyAtTheNextDrainInQueueOrder)
 {
     bus.AddListener(&Make("A"), PingEvent::ID);
-    for (int seq = 1; seq <= 3; ++seq) {
+    for (int seq = 1; seq <= 3; ++seq)
+    {
         bus.Queue<PingEvent>(seq);
     }
     EXPECT_TRUE(TakeLog().empty());
@@ -224,9 +263,11 @@ TEST_F(EventBusTest, ShouldDeliverQueuedEventsOnlyAtTheNextDrainInQueueOrder)
 TEST_F(EventBusTest, ShouldHoldAnEventQueuedDuringTheDrainForTheNextCall)
 {
     Recorder& a = Make("A");
-    a.action = [&](const BaseEvent& e) {
+    a.action = [&](const BaseEvent& e)
+    {
         const int seq = Helpers::EventCast<PingEvent>(e)->seq;
-        if (seq < 3) {
+        if (seq < 3)
+        {
             bus.Queue<PingEvent>(seq + 1);
         }
     };
@@ -248,13 +289,14 @@ TEST_F(EventBusTest, ShouldDeliverWhatDidNotFitIntoTheBudgetAheadOfNewerEvents)
     Recorder& a = Make("A");
     a.action = [&](const BaseEvent&) { now += 0.004; };
     bus.AddListener(&a, PingEvent::ID);
-    for (int seq = 1; seq <= 5; ++seq) {
+    for (int seq = 1; seq <= 5; ++seq)
+    {
         bus.Queue<PingEvent>(seq);
     }
     bus.Process(Helpers::EventManager::PROCESS_MAX_TIME); // frame k+1
     EXPECT_EQ(TakeLog(), (Log{"A:1", "A:2"}));
 
-    bus.Queue<PingEvent>(6); // queued during frame k+1
+    bus.Queue<PingEvent>(6);                              // queued during frame k+1
     bus.Process(Helpers::EventManager::PROCESS_MAX_TIME); // frame k+2
     EXPECT_EQ(TakeLog(), (Log{"A:3", "A:4"}));
 
@@ -269,9 +311,7 @@ TEST_F(EventBusTest, ShouldDeliverWhatDidNotFitIntoTheBudgetAheadOfNewerEvents)
 TEST_F(EventBusTest, ShouldLetOneSlowListenerOverrunTheBudgetOnlyOnce)
 {
     Recorder& a = Make("A");
-    a.action = [&](const BaseEvent& e) {
-        now += Helpers::EventCast<PingEvent>(e)->seq == 1 ? 0.5 : 0.0;
-    };
+    a.action = [&](const BaseEvent& e) { now += Helpers::EventCast<PingEvent>(e)->seq == 1 ? 0.5 : 0.0; };
     bus.AddListener(&a, PingEvent::ID);
     bus.Queue<PingEvent>(1);
     bus.Queue<PingEvent>(2);
@@ -286,8 +326,10 @@ TEST_F(EventBusTest, ShouldLetAnImmediateEventOvertakeQueuedOnes)
     Recorder& a = Make("A");
     bus.AddListener(&a, PingEvent::ID);
     bus.AddListener(&Make("P"), PongEvent::ID);
-    a.action = [&](const BaseEvent& e) {
-        if (Helpers::EventCast<PingEvent>(e)->seq == 1) {
+    a.action = [&](const BaseEvent& e)
+    {
+        if (Helpers::EventCast<PingEvent>(e)->seq == 1)
+        {
             EXPECT_TRUE(bus.ProcessEventNow(PongEvent())); // re-enters the lock from inside a drain
         }
     };
@@ -302,10 +344,13 @@ bool CompletesOnAnotherThread(std::function<void()> probe)
 {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    std::thread([probe = std::move(probe), done] {
-        probe();
-        done->set_value();
-    }).detach();
+    std::thread(
+        [probe = std::move(probe), done]
+        {
+            probe();
+            done->set_value();
+        })
+        .detach();
     return finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
 }
 
@@ -324,13 +369,16 @@ TEST_F(EventBusTest, ShouldReleaseTheLockWhenAListenerThrowsDuringImmediateDispa
 TEST_F(EventBusTest, ShouldKeepTheRestOfTheQueueWhenAListenerThrowsDuringTheDrain)
 {
     Recorder& a = Make("A");
-    a.action = [](const BaseEvent& e) {
-        if (Helpers::EventCast<PingEvent>(e)->seq == 2) {
+    a.action = [](const BaseEvent& e)
+    {
+        if (Helpers::EventCast<PingEvent>(e)->seq == 2)
+        {
             throw std::runtime_error("listener failed");
         }
     };
     bus.AddListener(&a, PingEvent::ID);
-    for (int seq = 1; seq <= 4; ++seq) {
+    for (int seq = 1; seq <= 4; ++seq)
+    {
         bus.Queue<PingEvent>(seq);
     }
     EXPECT_THROW(bus.Process(1.0f), std::runtime_error);
@@ -346,7 +394,8 @@ TEST(EventBusThreads, ShouldSerialiseDispatchFromAnotherThreadWithTheDrain)
     // A callback thread dispatching immediately while the main thread drains: every event
     // arrives once and the listener never runs on two threads at the same time.
     EventBus bus;
-    struct Counter final : IEventListener {
+    struct Counter final : IEventListener
+    {
         void OnEvent(const BaseEvent&) override
         {
             EXPECT_EQ(inside.fetch_add(1), 0);
@@ -359,12 +408,16 @@ TEST(EventBusThreads, ShouldSerialiseDispatchFromAnotherThreadWithTheDrain)
     bus.AddListener(&counter, PongEvent::ID);
 
     constexpr int EVENTS_PER_SIDE = 2000;
-    std::thread sdk([&] {
-        for (int i = 0; i < EVENTS_PER_SIDE; ++i) {
-            bus.ProcessEventNow(PongEvent());
-        }
-    });
-    for (int i = 0; i < EVENTS_PER_SIDE; ++i) {
+    std::thread sdk(
+        [&]
+        {
+            for (int i = 0; i < EVENTS_PER_SIDE; ++i)
+            {
+                bus.ProcessEventNow(PongEvent());
+            }
+        });
+    for (int i = 0; i < EVENTS_PER_SIDE; ++i)
+    {
         bus.Queue<PongEvent>();
         bus.Process(1.0f);
     }

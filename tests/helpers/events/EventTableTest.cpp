@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
-struct IdOfClass {
+struct IdOfClass
+{
     std::string name;
     std::uint32_t declared; // the class's ID
     std::uint32_t stamped;  // what a default-built instance carries
 };
 
-template <class T>
-IdOfClass Entry(const char* name)
+template <class T> IdOfClass Entry(const char* name)
 {
     return {name, T::ID, T().id};
 }
@@ -51,7 +52,8 @@ TEST(EventTable, ShouldGiveEveryClassItsOwnNonZeroIdStampedByItsConstructor)
         Entry<Event_PlayerLevelUp>("Event_PlayerLevelUp"),
     };
     std::set<std::uint32_t> seen;
-    for (const IdOfClass& e : table) {
+    for (const IdOfClass& e : table)
+    {
         EXPECT_NE(e.declared, 0u) << e.name;
         EXPECT_EQ(e.stamped, e.declared) << e.name;
         EXPECT_TRUE(seen.insert(e.declared).second) << e.name << " shares its id";

@@ -12,7 +12,8 @@
 using namespace UITest;
 using Helpers::UINumberTextAnimator;
 
-namespace {
+namespace
+{
 
 // ---- number animator ------------------------------------------------------------------------
 
@@ -21,13 +22,16 @@ TEST(UINumberTextAnimatorTest, IntegerGlideShowsEveryStepAndReachesItsTarget)
     UINumberTextAnimator n(0.0, true, 1.0f, 0.01f);
     n.SetTargetValue(5.0);
     // Progress after k frames of 1/60 s is k / 60, shown rounded (frames off the halves).
-    const struct {
+    const struct
+    {
         int frame;
         const char* text;
     } expected[] = {{3, "0"}, {9, "1"}, {15, "1"}, {21, "2"}, {33, "3"}, {45, "4"}, {57, "5"}, {61, "5"}};
     int frame = 0;
-    for (const auto& e : expected) {
-        while (frame < e.frame) {
+    for (const auto& e : expected)
+    {
+        while (frame < e.frame)
+        {
             n.Update(1.0f / 60.0f);
             ++frame;
         }
@@ -41,7 +45,8 @@ TEST(UINumberTextAnimatorTest, HalfWayOfAnIntegerGlideShowsTheEvenNeighbour)
 {
     // Two frames long, so that one frame lands exactly on progress 0.5.
     const float twoFrames = 2.0f * UINumberTextAnimator::MAX_STEP_TIME;
-    for (const auto& [to, text] : {std::pair{5.0, "2"}, std::pair{7.0, "4"}}) {
+    for (const auto& [to, text] : {std::pair{5.0, "2"}, std::pair{7.0, "4"}})
+    {
         UINumberTextAnimator n(0.0, true, twoFrames, 0.01f);
         n.SetTargetValue(to);
         n.Update(UINumberTextAnimator::MAX_STEP_TIME);
@@ -51,13 +56,20 @@ TEST(UINumberTextAnimatorTest, HalfWayOfAnIntegerGlideShowsTheEvenNeighbour)
 
 TEST(UINumberTextAnimatorTest, RoundingAndFormattingTable)
 {
-    const struct {
+    const struct
+    {
         double value;
         bool isInteger;
         const char* text;
-    } cases[] = {{2.5, true, "2"}, {3.5, true, "4"}, {-2.5, true, "-2"}, {-0.4, true, "0"},
-                 {1234567.0, true, "1234567"}, {2.5, false, "2.5"}, {0.125, false, "0.125"}};
-    for (const auto& c : cases) {
+    } cases[] = {{2.5, true, "2"},
+                 {3.5, true, "4"},
+                 {-2.5, true, "-2"},
+                 {-0.4, true, "0"},
+                 {1234567.0, true, "1234567"},
+                 {2.5, false, "2.5"},
+                 {0.125, false, "0.125"}};
+    for (const auto& c : cases)
+    {
         UINumberTextAnimator n(c.value, c.isInteger, 1.0f, 0.01f);
         n.Update(0.0f);
         EXPECT_EQ(n.Text(), c.text) << c.value;
@@ -86,26 +98,30 @@ nlohmann::json FlyerJson(nlohmann::json fields = nlohmann::json::object())
 {
     nlohmann::json flyer = {{"type", "UIMoveToTarget"}, {"m_duration", 0.5}, {"m_randomSign", false}};
     flyer.update(fields);
-    return {{"name", "Flyer"},
-            {"components", {{{"type", "RectTransform"}, {"m_sizeDelta", {40, 40}}}, {{"type", "Image"}}, flyer}}};
+    return {
+        {"name", "Flyer"},
+        {"components", {{{"type", "RectTransform"}, {"m_sizeDelta", {40, 40}}}, {{"type", "Image"}}, flyer}}};
 }
 
-class UIFlyerTest : public UIFixture {
+class UIFlyerTest : public UIFixture
+{
 protected:
     void SetUp() override
     {
         UIFixture::SetUp();
         InitManager();
-        start = Engine::GameObject::Create("Start", manager->ParentOfElements())->AddComponent<Engine::RectTransform>();
-        end = Engine::GameObject::Create("End", manager->ParentOfElements())->AddComponent<Engine::RectTransform>();
+        start = Engine::GameObject::Create("Start", manager->ParentOfElements())
+                    ->AddComponent<Engine::RectTransform>();
+        end = Engine::GameObject::Create("End", manager->ParentOfElements())
+                  ->AddComponent<Engine::RectTransform>();
         start->SetPosition({100, 100, 0});
         end->SetPosition({400, 800, 0});
     }
     Helpers::UIMoveToTarget* Fly(const nlohmann::json& j)
     {
         templates.push_back(MakeTemplate(j));
-        auto* flyer = manager->Add<Helpers::UIMoveToTarget>(*templates.back(), Helpers::UILifeTime::Permanent, false,
-                                                           Helpers::UILayer::Flyer);
+        auto* flyer = manager->Add<Helpers::UIMoveToTarget>(*templates.back(), Helpers::UILifeTime::Permanent,
+                                                            false, Helpers::UILayer::Flyer);
         flyer->transform()->SetPosition(start->position());
         flyer->Create(end);
         return flyer;
@@ -169,7 +185,8 @@ TEST_F(UIFlyerTest, SpawnerEmitsItsBurstsOverTheSpawnTimeAndForgetsArrivedFlyers
     EXPECT_TRUE(Engine::Log::Contains("invalid request", Engine::LogLevel::Warning));
 
     int spawnedMax = 0;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 40; ++i)
+    {
         Frame();
         spawnedMax = std::max(spawnedMax, spawner->FlyerCount());
     }
@@ -209,7 +226,8 @@ TEST_F(UIFixture, FillBarLoweredFlashesTheNegativeColourThenReturnsToDefault)
     fill->SetTargetValue(0.5f);
     EXPECT_TRUE(fill->IsFlashing());
     bool sawRed = false;
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 120; ++i)
+    {
         fill->Step(1.0f / 60.0f);
         const Engine::Color c = image->color();
         sawRed = sawRed || (c.r > 0.9f && c.g < 0.1f && c.b < 0.1f);
@@ -224,15 +242,15 @@ TEST_F(UIFixture, FillBarLoweredFlashesTheNegativeColourThenReturnsToDefault)
 
 TEST_F(UIFixture, FadingTextWaitsOutItsDelayFadesThroughItsStepsAndGoesBackToItsPool)
 {
-    auto textTemplate = MakeTemplate(
-        {{"name", "FloatingText"},
-         {"components",
-          {{{"type", "WorldText"}},
-           {{"type", "UIFadingText"},
-            {"m_textWorldSpace", ""},
-            {"m_steps",
-             {{{"duration", 0.5}, {"endPosition", {0, 1, 0}}, {"endAlpha", 1.0}},
-              {{"duration", 0.5}, {"endPosition", {0, 2, 0}}, {"endAlpha", 0.0}}}}}}}});
+    auto textTemplate =
+        MakeTemplate({{"name", "FloatingText"},
+                      {"components",
+                       {{{"type", "WorldText"}},
+                        {{"type", "UIFadingText"},
+                         {"m_textWorldSpace", ""},
+                         {"m_steps",
+                          {{{"duration", 0.5}, {"endPosition", {0, 1, 0}}, {"endAlpha", 1.0}},
+                           {{"duration", 0.5}, {"endPosition", {0, 2, 0}}, {"endAlpha", 0.0}}}}}}}});
     auto* pool = Engine::GameObject::Create("Pool")->AddComponent<Helpers::ObjectPool>();
     pool->Configure(textTemplate, 2);
     pool->Init();

@@ -9,9 +9,11 @@ using namespace UITest;
 using Helpers::UITweenStep;
 using Helpers::UITweenStepType;
 
-namespace {
+namespace
+{
 
-class UIElementTweenerTest : public UIFixture {
+class UIElementTweenerTest : public UIFixture
+{
 protected:
     void SetUp() override
     {

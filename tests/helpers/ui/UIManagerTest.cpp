@@ -10,9 +10,11 @@ using Helpers::UIElement;
 using Helpers::UILayer;
 using Helpers::UILifeTime;
 
-namespace {
+namespace
+{
 
-class UIManagerTest : public UIFixture {
+class UIManagerTest : public UIFixture
+{
 protected:
     void SetUp() override
     {
@@ -42,8 +44,10 @@ protected:
     std::vector<std::string> ChildNames() const
     {
         std::vector<std::string> names;
-        for (Engine::Transform* t : manager->ParentOfElements()->Children()) {
-            if (t->gameObject()->GetComponent<UIElement>()) {
+        for (Engine::Transform* t : manager->ParentOfElements()->Children())
+        {
+            if (t->gameObject()->GetComponent<UIElement>())
+            {
                 names.push_back(t->gameObject()->name());
             }
         }
@@ -52,7 +56,8 @@ protected:
     int ActiveBackgrounds() const
     {
         int n = 0;
-        for (Engine::Transform* t : manager->ParentOfElements()->Children()) {
+        for (Engine::Transform* t : manager->ParentOfElements()->Children())
+        {
             n += t->gameObject()->name() == "BlackBackground" && t->gameObject()->activeSelf();
         }
         return n;
@@ -83,11 +88,14 @@ TEST_F(UIManagerTest, BlackBackgroundComesWithTheFirstPopupAndGoesWithTheLast)
 
 TEST_F(UIManagerTest, LayersOutsideThePopupRangeAreNotCounted)
 {
-    for (int layer : {UILayer::HUD, UILayer::Default, UILayer::Flyer, UILayer::DebugUI}) {
+    for (int layer : {UILayer::HUD, UILayer::Default, UILayer::Flyer, UILayer::DebugUI})
+    {
         Add("L" + std::to_string(layer), layer);
     }
     EXPECT_EQ(manager->PopupWindowCount(), 0);
-    for (int layer : {UILayer::PopupWindow, UILayer::PrivacyPolicy, UILayer::MessageBox, UILayer::LoadingScreen}) {
+    for (int layer :
+         {UILayer::PopupWindow, UILayer::PrivacyPolicy, UILayer::MessageBox, UILayer::LoadingScreen})
+    {
         Add("P" + std::to_string(layer), layer);
     }
     EXPECT_EQ(manager->PopupWindowCount(), 4);
@@ -153,14 +161,15 @@ TEST_F(UIManagerTest, NewElementGoesOnTopOfItsLayerAndBelowHigherLayers)
     Add("Box", UILayer::MessageBox);
     Add("Default2", UILayer::Default);
     Add("Hud", UILayer::HUD);
-    EXPECT_EQ(ChildNames(), (std::vector<std::string>{"BlackBackground", "Hud", "Default1", "Default2", "Popup", "Box"}));
+    EXPECT_EQ(ChildNames(),
+              (std::vector<std::string>{"BlackBackground", "Hud", "Default1", "Default2", "Popup", "Box"}));
 
     // A unique element re-activated goes back on top of its layer.
     UIElement* first = Unique("UniqueDefault", UILayer::Default);
     Add("Default3", UILayer::Default);
     Unique("UniqueDefault", UILayer::Default);
-    EXPECT_EQ(ChildNames(), (std::vector<std::string>{"BlackBackground", "Hud", "Default1", "Default2", "Default3",
-                                                      "UniqueDefault", "Popup", "Box"}));
+    EXPECT_EQ(ChildNames(), (std::vector<std::string>{"BlackBackground", "Hud", "Default1", "Default2",
+                                                      "Default3", "UniqueDefault", "Popup", "Box"}));
     EXPECT_EQ(first->Layer(), UILayer::Default);
 }
 
@@ -205,7 +214,8 @@ TEST_F(UIManagerTest, SceneChangeSweepsSceneElementsOnlyAndReleasesTheirPopupCou
     Frame();
     EXPECT_FALSE(sceneCopy);
     EXPECT_FALSE(sceneWindow);
-    EXPECT_EQ(manager->GetUIElement("Scene"), permanent) << "the sweep of a second copy keeps the first registered";
+    EXPECT_EQ(manager->GetUIElement("Scene"), permanent)
+        << "the sweep of a second copy keeps the first registered";
     EXPECT_EQ(manager->GetUIElement("Level"), nullptr);
     EXPECT_EQ(manager->PopupWindowCount(), 1);
     EXPECT_NE(manager->BlackBackground(), nullptr);
@@ -215,12 +225,15 @@ TEST_F(UIManagerTest, ElementsAreBuiltUnderTheSafeAreaChildWhenOneIsSet)
 {
     world.reset();
     world = std::make_unique<Engine::World>();
-    auto canvasTemplate = MakeTemplate(
-        {{"name", "UI"},
-         {"components",
-          {{{"type", "RectTransform"}}, {{"type", "Canvas"}}, {{"type", "UIManager"}, {"m_safeAreaChild", "SafeArea"}}}},
-         {"children",
-          {{{"name", "SafeArea"}, {"components", {{{"type", "RectTransform"}}, {{"type", "UISafeArea"}}}}}}}});
+    auto canvasTemplate =
+        MakeTemplate({{"name", "UI"},
+                      {"components",
+                       {{{"type", "RectTransform"}},
+                        {{"type", "Canvas"}},
+                        {{"type", "UIManager"}, {"m_safeAreaChild", "SafeArea"}}}},
+                      {"children",
+                       {{{"name", "SafeArea"},
+                         {"components", {{{"type", "RectTransform"}}, {{"type", "UISafeArea"}}}}}}}});
     Engine::GameObject* root = Engine::Instantiate(*canvasTemplate);
     ASSERT_NE(root, nullptr);
     manager = root->GetComponent<Helpers::UIManager>();
@@ -238,7 +251,8 @@ TEST_F(UIManagerTest, NoPrivacyTemplateMeansTheFlowIsDone)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST_F(UIManagerTest, RemovingAnElementThatWasAlreadyClosedDoesNotCountItDownAgain)
 {

@@ -13,18 +13,23 @@ using Helpers::MessageBoxResponse;
 using Helpers::UIMessageBox;
 using Helpers::UIMessageBoxClickedEvent;
 
-namespace {
+namespace
+{
 
 nlohmann::json MessageBoxJson()
 {
     nlohmann::json children = nlohmann::json::array();
-    children.push_back({{"name", "Title"}, {"components", {{{"type", "RectTransform"}}, {{"type", "Text"}}}}});
-    children.push_back({{"name", "Message"}, {"components", {{{"type", "RectTransform"}}, {{"type", "Text"}}}}});
-    for (const char* b : {"OK", "Cancel", "Yes", "No"}) {
+    children.push_back(
+        {{"name", "Title"}, {"components", {{{"type", "RectTransform"}}, {{"type", "Text"}}}}});
+    children.push_back(
+        {{"name", "Message"}, {"components", {{{"type", "RectTransform"}}, {{"type", "Text"}}}}});
+    for (const char* b : {"OK", "Cancel", "Yes", "No"})
+    {
         children.push_back(
             {{"name", b},
              {"components", {{{"type", "RectTransform"}}, {{"type", "Image"}}, {{"type", "Button"}}}},
-             {"children", {{{"name", "Label"}, {"components", {{{"type", "RectTransform"}}, {{"type", "Text"}}}}}}}});
+             {"children",
+              {{{"name", "Label"}, {"components", {{{"type", "RectTransform"}}, {{"type", "Text"}}}}}}}});
     }
     return {{"name", "MessageBox"},
             {"components",
@@ -36,7 +41,8 @@ nlohmann::json MessageBoxJson()
             {"children", children}};
 }
 
-class UIMessageBoxTest : public UIFixture {
+class UIMessageBoxTest : public UIFixture
+{
 protected:
     void SetUp() override
     {
@@ -47,13 +53,15 @@ protected:
     }
     UIMessageBox* Open(int mask, MessageBoxResponse back = MessageBoxResponse::Yes)
     {
-        return manager->OpenMessageBox("Title", "Message", mask, back,
-                                       [this](MessageBoxResponse r, UIMessageBox* box, const std::any& data) {
-                                           answers.push_back(r);
-                                           lastBox = box;
-                                           lastData = std::any_cast<int>(data);
-                                       },
-                                       42, false);
+        return manager->OpenMessageBox(
+            "Title", "Message", mask, back,
+            [this](MessageBoxResponse r, UIMessageBox* box, const std::any& data)
+            {
+                answers.push_back(r);
+                lastBox = box;
+                lastData = std::any_cast<int>(data);
+            },
+            42, false);
     }
     std::shared_ptr<Engine::Template> boxTemplate;
     std::vector<MessageBoxResponse> answers;
@@ -73,8 +81,10 @@ TEST_F(UIMessageBoxTest, OpeningSetsTheBoxUpAboveEverythingAndAnnouncesIt)
     EXPECT_EQ(manager->PopupWindowCount(), 1);
     Frame();
     ASSERT_EQ(recorder.Count(MessageBoxEvent::ID, true), 1);
-    for (const auto& e : recorder.events) {
-        if (e.id == MessageBoxEvent::ID) {
+    for (const auto& e : recorder.events)
+    {
+        if (e.id == MessageBoxEvent::ID)
+        {
             EXPECT_EQ(e.responseMask, 12);
         }
     }
@@ -82,7 +92,8 @@ TEST_F(UIMessageBoxTest, OpeningSetsTheBoxUpAboveEverythingAndAnnouncesIt)
 
 TEST_F(UIMessageBoxTest, MaskShowsExactlyTheButtonsOfItsBits)
 {
-    const struct {
+    const struct
+    {
         int mask;
         std::array<bool, 4> shown;
     } cases[] = {
@@ -92,9 +103,11 @@ TEST_F(UIMessageBoxTest, MaskShowsExactlyTheButtonsOfItsBits)
         {15, {true, true, true, true}},
     };
     UIMessageBox* box = Open(0);
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         box->SetButtonTypeMask(c.mask);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             EXPECT_EQ(box->GetButton(i)->gameObject()->activeSelf(), c.shown[static_cast<std::size_t>(i)])
                 << "mask " << c.mask << " button " << i;
         }
@@ -120,7 +133,8 @@ TEST_F(UIMessageBoxTest, ClickAnswersTheCallbackAndTheBusAndLeavesTheBoxOpen)
     UIMessageBox* box = Open(MessageBoxResponse::OK | MessageBoxResponse::Cancel);
     box->GetButton(1)->onClick.Invoke();
     box->GetButton(1)->onClick.Invoke();
-    EXPECT_EQ(answers, (std::vector<MessageBoxResponse>{MessageBoxResponse::Cancel, MessageBoxResponse::Cancel}));
+    EXPECT_EQ(answers,
+              (std::vector<MessageBoxResponse>{MessageBoxResponse::Cancel, MessageBoxResponse::Cancel}));
     EXPECT_EQ(lastBox, box);
     EXPECT_EQ(lastData, 42);
     Frame();

@@ -8,9 +8,11 @@
 
 using namespace UITest;
 
-namespace {
+namespace
+{
 
-class FakePrivacySaveData final : public Helpers::IPrivacyPolicySaveData {
+class FakePrivacySaveData final : public Helpers::IPrivacyPolicySaveData
+{
 public:
     bool advertising = false, analytics = false;
     bool HasUserConsentAdvertising() override { return advertising; }
@@ -22,7 +24,8 @@ public:
     void Save() override {}
 };
 
-class UIPrivacyFlowTest : public UIFixture {
+class UIPrivacyFlowTest : public UIFixture
+{
 protected:
     void Init(bool consents, bool banner)
     {
@@ -85,8 +88,11 @@ TEST_F(UIFixture, SafeAreaSetsItsAnchorsToTheScreenFractions)
     Engine::SafeArea::Clear();
 }
 
-class DragRecorder final : public Engine::Behaviour, public Engine::IBeginDragHandler, public Engine::IDragHandler,
-                           public Engine::IEndDragHandler {
+class DragRecorder final : public Engine::Behaviour,
+                           public Engine::IBeginDragHandler,
+                           public Engine::IDragHandler,
+                           public Engine::IEndDragHandler
+{
 public:
     std::vector<std::string> calls;
     void OnBeginDrag(Engine::PointerEventData&) override { calls.push_back("begin"); }

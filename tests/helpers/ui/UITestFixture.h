@@ -24,32 +24,41 @@
 #include <string>
 #include <vector>
 
-namespace UITest {
+namespace UITest
+{
 
-struct RecordedEvent {
+struct RecordedEvent
+{
     std::uint32_t id;
     bool isOpening;
     std::string name;
     int responseMask;
 };
 
-class EventRecorder : public Helpers::IEventListener {
+class EventRecorder : public Helpers::IEventListener
+{
 public:
     std::vector<RecordedEvent> events;
     void OnEvent(const Helpers::BaseEvent& e) override
     {
-        if (const auto* w = Helpers::EventCast<Helpers::UIWindowStateEvent>(e)) {
+        if (const auto* w = Helpers::EventCast<Helpers::UIWindowStateEvent>(e))
+        {
             events.push_back({e.id, w->isOpening, w->windowName, 0});
-        } else if (const auto* m = Helpers::EventCast<Helpers::MessageBoxEvent>(e)) {
+        }
+        else if (const auto* m = Helpers::EventCast<Helpers::MessageBoxEvent>(e))
+        {
             events.push_back({e.id, m->isOpening, "", m->responseMask});
-        } else if (const auto* c = Helpers::EventCast<Helpers::UIMessageBoxClickedEvent>(e)) {
+        }
+        else if (const auto* c = Helpers::EventCast<Helpers::UIMessageBoxClickedEvent>(e))
+        {
             events.push_back({e.id, false, "", static_cast<int>(c->response)});
         }
     }
     int Count(std::uint32_t id, bool isOpening) const
     {
         int n = 0;
-        for (const auto& e : events) {
+        for (const auto& e : events)
+        {
             n += e.id == id && e.isOpening == isOpening;
         }
         return n;
@@ -57,7 +66,8 @@ public:
 };
 
 // A component node {"type": type} with more fields.
-inline nlohmann::json Component(const std::string& type, const nlohmann::json& fields = nlohmann::json::object())
+inline nlohmann::json Component(const std::string& type,
+                                const nlohmann::json& fields = nlohmann::json::object())
 {
     nlohmann::json c = nlohmann::json::object();
     c["type"] = type;
@@ -100,7 +110,8 @@ inline std::shared_ptr<Engine::Template> MakeTemplate(const nlohmann::json& j)
     return Engine::Template::FromJson(j, "inline:" + j.value("name", std::string("?")));
 }
 
-class UIFixture : public ::testing::Test {
+class UIFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -112,7 +123,8 @@ protected:
         Engine::Screen::SetSizeOverride({540, 960});
         Helpers::EventManager::Bus().Reset();
         for (std::uint32_t id : {Helpers::UIWindowStateEvent::ID, Helpers::MessageBoxEvent::ID,
-                                 Helpers::UIMessageBoxClickedEvent::ID}) {
+                                 Helpers::UIMessageBoxClickedEvent::ID})
+        {
             Helpers::EventManager::AddListener(&recorder, id);
         }
         world = std::make_unique<Engine::World>();
@@ -120,8 +132,9 @@ protected:
         canvas->AddComponent<Engine::RectTransform>();
         canvas->AddComponent<Engine::Canvas>();
         manager = canvas->AddComponent<Helpers::UIManager>();
-        blackBackground = MakeTemplate({{"name", "BlackBackground"},
-                                        {"components", {{{"type", "RectTransform"}}, {{"type", "UIEmptyElement"}}}}});
+        blackBackground =
+            MakeTemplate({{"name", "BlackBackground"},
+                          {"components", {{{"type", "RectTransform"}}, {{"type", "UIEmptyElement"}}}}});
         manager->SetBlackBackgroundTemplate(blackBackground);
     }
 
@@ -150,7 +163,8 @@ protected:
     }
     void Frames(int n)
     {
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i)
+        {
             Frame();
         }
     }

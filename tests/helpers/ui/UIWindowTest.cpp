@@ -21,20 +21,23 @@ using Helpers::UILifeTime;
 using Helpers::UIWindow;
 using Helpers::UIWindowAnimator;
 
-namespace {
+namespace
+{
 
 constexpr Engine::Vec2 INSIDE{270, 480}; // the 400 x 300 window at scale 0.5 covers 170..370, 405..555
 constexpr Engine::Vec2 OUTSIDE{20, 20};
 
 nlohmann::json AnimatedWindowJson(const std::string& name, const std::string& data, int closeIndex = 1)
 {
-    nlohmann::json j = WindowJson(name, "UIWindow",
-                                  {{"m_animationType", "WindowAnimator"}, {"m_windowAnimatorCloseAnimIndex", closeIndex}});
+    nlohmann::json j =
+        WindowJson(name, "UIWindow",
+                   {{"m_animationType", "WindowAnimator"}, {"m_windowAnimatorCloseAnimIndex", closeIndex}});
     j["components"].push_back({{"type", "UIWindowAnimator"}, {"m_animationData", data}});
     return j;
 }
 
-class UIWindowTest : public UIFixture {
+class UIWindowTest : public UIFixture
+{
 protected:
     void SetUp() override
     {
@@ -49,7 +52,8 @@ protected:
     std::vector<std::shared_ptr<Engine::Template>> templates;
 };
 
-struct PressCase {
+struct PressCase
+{
     const char* name;
     Engine::Vec2 down, up;
     bool closes;
@@ -63,9 +67,11 @@ TEST_F(UIWindowTest, OutOfBoundsReactionTakesOnlyPressesThatStartOutside)
         {"outside to inside", OUTSIDE, INSIDE, true},
         {"outside to outside", OUTSIDE, OUTSIDE, true},
     };
-    for (const PressCase& c : cases) {
+    for (const PressCase& c : cases)
+    {
         SCOPED_TRACE(c.name);
-        UIWindow* window = Open(WindowJson(std::string("W") + c.name, "UIWindow", {{"OutOfBoundsReaction", "Disable"}}));
+        UIWindow* window =
+            Open(WindowJson(std::string("W") + c.name, "UIWindow", {{"OutOfBoundsReaction", "Disable"}}));
         Frame(); // starts
         Frame({Down(c.down)});
         Frame({Up(c.up)});
@@ -131,14 +137,17 @@ TEST_F(UIWindowTest, AnimationsRunOnUnscaledTimeWhileTheGameIsPaused)
 
 TEST_F(UIWindowTest, ClosingDuringTheOpeningStartsFromTheInitialPlacement)
 {
-    UIWindow* window = Open(AnimatedWindowJson("Slide", "ui/animations/SlideFromBottom.json"), UILayer::Default);
+    UIWindow* window =
+        Open(AnimatedWindowJson("Slide", "ui/animations/SlideFromBottom.json"), UILayer::Default);
     auto* rect = window->rectTransform();
-    EXPECT_FLOAT_EQ(rect->anchoredPosition().y, -1400.0f) << "placed at the opening's start before it is drawn";
+    EXPECT_FLOAT_EQ(rect->anchoredPosition().y, -1400.0f)
+        << "placed at the opening's start before it is drawn";
     Frames(5); // part way up from -1400
     const float midway = rect->anchoredPosition().y;
     EXPECT_LT(midway, -100.0f);
     window->StartClose(FinalAction::DisableSelf);
-    EXPECT_FLOAT_EQ(rect->anchoredPosition().y, 0.0f) << "the closing starts at the initial placement at once";
+    EXPECT_FLOAT_EQ(rect->anchoredPosition().y, 0.0f)
+        << "the closing starts at the initial placement at once";
     Frame();
     // One frame (1/60 s) of a 0.25 s slide to -1400 from 0: about -93, not from `midway`.
     EXPECT_NEAR(rect->anchoredPosition().y, -1400.0f * (1.0f / 60.0f) / 0.25f, 1.0f);
@@ -182,7 +191,8 @@ TEST_F(UIWindowTest, BrokenAnimationDataIsClampedAtRunTime)
     auto* animator = go->AddComponent<UIWindowAnimator>();
     animator->SetAnimationData(data);
     animator->Play(5); // only animation 0 exists: it plays, and its negative step takes no time
-    EXPECT_TRUE(Engine::Log::Contains("animation index 5 is past the 1 animations", Engine::LogLevel::Warning));
+    EXPECT_TRUE(
+        Engine::Log::Contains("animation index 5 is past the 1 animations", Engine::LogLevel::Warning));
     EXPECT_FALSE(animator->IsPlayingAnimation()) << "a negative step must not hold the window open";
 }
 
@@ -198,16 +208,19 @@ TEST_F(UIWindowTest, WindowWithACloseIndexPastItsDataStillCloses)
 
 TEST_F(UIWindowTest, AssetsCheckRejectsBrokenAnimationsAndCloseIndexes)
 {
-    const std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                       ("tollbrook-ui-check-" + std::to_string(::getpid()));
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("tollbrook-ui-check-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "ui/animations");
     std::filesystem::create_directories(root / "ui/windows");
     std::ofstream(root / "ui/animations/Bad.json")
         << R"({"m_animations": [{"m_steps": [{"duration": -0.5}]}]})";
-    std::ofstream(root / "ui/animations/Good.json") << R"({"m_animations": [{"m_steps": [{"duration": 0.2}]}]})";
-    std::ofstream(root / "ui/windows/PastEnd.json") << AnimatedWindowJson("PastEnd", "ui/animations/Good.json", 1).dump();
-    std::ofstream(root / "ui/windows/Fine.json") << AnimatedWindowJson("Fine", "ui/animations/Good.json", 0).dump();
+    std::ofstream(root / "ui/animations/Good.json")
+        << R"({"m_animations": [{"m_steps": [{"duration": 0.2}]}]})";
+    std::ofstream(root / "ui/windows/PastEnd.json")
+        << AnimatedWindowJson("PastEnd", "ui/animations/Good.json", 1).dump();
+    std::ofstream(root / "ui/windows/Fine.json")
+        << AnimatedWindowJson("Fine", "ui/animations/Good.json", 0).dump();
     const std::vector<std::string> problems = Engine::Assets::CheckAll(root.string());
     Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
     ASSERT_EQ(problems.size(), 2u) << (problems.empty() ? "" : problems.front());
@@ -222,8 +235,10 @@ TEST_F(UIWindowTest, ShippedUIAssetsPassTheCheck)
 {
     const std::vector<std::string> all = Engine::Assets::CheckAll(TOLLBROOK_SOURCE_DIR "/assets");
     std::vector<std::string> ui;
-    for (const std::string& p : all) {
-        if (p.find("ui/") != std::string::npos) {
+    for (const std::string& p : all)
+    {
+        if (p.find("ui/") != std::string::npos)
+        {
             ui.push_back(p);
         }
     }
@@ -232,10 +247,12 @@ TEST_F(UIWindowTest, ShippedUIAssetsPassTheCheck)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // The shipped example windows: each animation type opens and closes on screen.
-struct ShippedWindowCase {
+struct ShippedWindowCase
+{
     const char* path;
     Helpers::WndAnimationType type;
     int minFrames, maxFrames; // the closing animation's length in frames of 1/60 s
@@ -249,19 +266,22 @@ TEST_F(UIWindowTest, ShippedExampleWindowsOpenAndCloseWithTheirAnimationType)
         {"ui/windows/SlidePanel.json", Helpers::WndAnimationType::WindowAnimator, 14, 18},
         {"ui/windows/BouncePanel.json", Helpers::WndAnimationType::EngineAnimator, 10, 16},
     };
-    for (const ShippedWindowCase& c : cases) {
+    for (const ShippedWindowCase& c : cases)
+    {
         SCOPED_TRACE(c.path);
         std::string error;
         auto t = Engine::Template::LoadAsset(c.path, error);
         ASSERT_TRUE(t) << error;
-        auto* window = manager->ActivateUnique<UIWindow>(*t, UILifeTime::Permanent, false, UILayer::PopupWindow);
+        auto* window =
+            manager->ActivateUnique<UIWindow>(*t, UILifeTime::Permanent, false, UILayer::PopupWindow);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->AnimationType(), c.type);
         Frames(40);
         EXPECT_TRUE(window->gameObject()->activeSelf());
         manager->DeactivateUIElement(window);
         int frames = 0;
-        while (window->gameObject()->activeSelf() && frames < 120) {
+        while (window->gameObject()->activeSelf() && frames < 120)
+        {
             Frame();
             ++frames;
         }
@@ -280,13 +300,14 @@ TEST_F(UIWindowTest, ShippedExampleWindowsOpenAndCloseWithTheirAnimationType)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST_F(UIWindowTest, AnimatedWindowAddedAtAGivenPlacementAnimatesAroundIt)
 {
     templates.push_back(MakeTemplate(AnimatedWindowJson("Placed", "ui/animations/SlideFromBottom.json")));
-    auto* window = dynamic_cast<UIWindow*>(manager->AddUIElement(*templates.back(), UILifeTime::Permanent,
-                                                                 Engine::Vec3(40, 200, 0), false, UILayer::Default));
+    auto* window = dynamic_cast<UIWindow*>(manager->AddUIElement(
+        *templates.back(), UILifeTime::Permanent, Engine::Vec3(40, 200, 0), false, UILayer::Default));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->rectTransform()->anchoredPosition(), Engine::Vec2(40, 200 - 1400));
     Frames(30);

@@ -13,7 +13,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Sdk::AdMediationSdk;
 using Sdk::AdSdkConfiguration;
@@ -21,7 +22,8 @@ using Sdk::AdSdkInitMode;
 using Sdk::AdSdkSettings;
 using Sdk::ConsentDialogState;
 
-class AdMediationSdkTest : public ::testing::Test {
+class AdMediationSdkTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -33,7 +35,8 @@ protected:
         settings.initDelaySeconds = 2.0;
         settings.consentDialogState = ConsentDialogState::Applies;
         AdMediationSdk::UseSettings(settings);
-        AdMediationSdk::SetSdkInitializedCallback([this](const AdSdkConfiguration& c) { received.push_back(c); });
+        AdMediationSdk::SetSdkInitializedCallback([this](const AdSdkConfiguration& c)
+                                                  { received.push_back(c); });
     }
     void TearDown() override { AdMediationSdk::Reset(); }
 
@@ -63,7 +66,8 @@ TEST_F(AdMediationSdkTest, ShouldDeliverTheCallbackFromThePumpOnceTheDelayHasPas
 
 TEST_F(AdMediationSdkTest, ShouldAnswerEachInitModeAsTheCommandLineAsks)
 {
-    struct ModeCase {
+    struct ModeCase
+    {
         AdSdkInitMode mode;
         std::optional<bool> firstPump;  // callback at the first pump: its success flag
         std::optional<bool> afterDelay; // callback by the end of the delay
@@ -74,15 +78,18 @@ TEST_F(AdMediationSdkTest, ShouldAnswerEachInitModeAsTheCommandLineAsks)
         {AdSdkInitMode::Never, std::nullopt, std::nullopt},
         {AdSdkInitMode::Fail, std::nullopt, false},
     };
-    for (const ModeCase& c : cases) {
+    for (const ModeCase& c : cases)
+    {
         SetUp();
         AdMediationSdk::SetInitModeOverride(c.mode);
         StartWithKey();
         AdMediationSdk::Pump(0.0);
-        std::optional<bool> first = received.empty() ? std::nullopt : std::optional(received[0].isSuccessfullyInitialized);
+        std::optional<bool> first =
+            received.empty() ? std::nullopt : std::optional(received[0].isSuccessfullyInitialized);
         EXPECT_EQ(first, c.firstPump) << Sdk::AdSdkInitModeName(c.mode);
         AdMediationSdk::Pump(5.0);
-        std::optional<bool> later = received.empty() ? std::nullopt : std::optional(received[0].isSuccessfullyInitialized);
+        std::optional<bool> later =
+            received.empty() ? std::nullopt : std::optional(received[0].isSuccessfullyInitialized);
         EXPECT_EQ(later, c.afterDelay) << Sdk::AdSdkInitModeName(c.mode);
         EXPECT_LE(received.size(), 1u);
     }
@@ -102,7 +109,8 @@ TEST_F(AdMediationSdkTest, ShouldRunWorkPostedFromAnotherThreadOnlyAtThePump)
 {
     const std::thread::id mainThread = std::this_thread::get_id();
     std::vector<std::thread::id> ranOn;
-    std::thread worker([&] { AdMediationSdk::PostToMainLoop([&] { ranOn.push_back(std::this_thread::get_id()); }); });
+    std::thread worker(
+        [&] { AdMediationSdk::PostToMainLoop([&] { ranOn.push_back(std::this_thread::get_id()); }); });
     worker.join();
     EXPECT_TRUE(ranOn.empty());
     AdMediationSdk::Pump(0.0);
@@ -116,7 +124,9 @@ TEST(AdSdkSettings, ShouldReadEveryMemberAndKeepDefaultsForAbsentOnes)
     std::string error;
     ASSERT_TRUE(settings.ReadJson(nlohmann::json::parse(R"({"adMediation": {
         "sdkKey": "k", "initMode": "instant", "initDelaySeconds": 0.25,
-        "consentDialogState": "DoesNotApply", "countryCode": "NZ"}})"), error)) << error;
+        "consentDialogState": "DoesNotApply", "countryCode": "NZ"}})"),
+                                  error))
+        << error;
     EXPECT_EQ(settings.sdkKey, "k");
     EXPECT_EQ(settings.initMode, AdSdkInitMode::Instant);
     EXPECT_DOUBLE_EQ(settings.initDelaySeconds, 0.25);
@@ -140,7 +150,8 @@ TEST(AdSdkSettings, ShouldNameTheBadMemberOfADamagedFile)
         {R"({"adMediation": {"initDelaySeconds": "soon"}})", "initDelaySeconds"},
         {R"({"adMediation": {"consentDialogState": "Maybe"}})", "consentDialogState"},
     };
-    for (const auto& [text, member] : cases) {
+    for (const auto& [text, member] : cases)
+    {
         AdSdkSettings settings;
         std::string error;
         EXPECT_FALSE(settings.ReadJson(nlohmann::json::parse(text), error)) << text;
