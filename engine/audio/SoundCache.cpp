@@ -151,8 +151,9 @@ Found Decode(const std::string& bytes, const std::string& key, const std::string
         why = "its samples do not match their checksum";
         return Found::Damaged;
     }
-    if (rate < static_cast<uint32_t>(AudioClip::MIN_RATE) || rate > static_cast<uint32_t>(AudioClip::MAX_RATE) ||
-        channels < 1 || channels > static_cast<uint32_t>(AudioClip::MAX_CHANNELS) || count % channels != 0)
+    if (rate < static_cast<uint32_t>(AudioClip::MIN_RATE) ||
+        rate > static_cast<uint32_t>(AudioClip::MAX_RATE) || channels < 1 ||
+        channels > static_cast<uint32_t>(AudioClip::MAX_CHANNELS) || count % channels != 0)
     {
         why = "impossible shape (" + std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels)";
         return Found::Damaged;
@@ -214,7 +215,8 @@ std::string SoundCache::FileFor(const nlohmann::json& description)
 {
     const std::string key = CanonicalText(description);
     char name[32];
-    std::snprintf(name, sizeof name, "%016llx.sound", static_cast<unsigned long long>(Fnv1a(key.data(), key.size())));
+    std::snprintf(name, sizeof name, "%016llx.sound",
+                  static_cast<unsigned long long>(Fnv1a(key.data(), key.size())));
     return Folder() + "/" + name;
 }
 
@@ -241,7 +243,8 @@ std::shared_ptr<AudioClip> SoundCache::Load(const nlohmann::json& description, c
     }
     if (found == Found::Hit) return clip;
     if (found == Found::Damaged)
-        Log::Warning("Sound cache: {0} for {1} is damaged ({2}); making the sound again", path, sourceName, why);
+        Log::Warning("Sound cache: {0} for {1} is damaged ({2}); making the sound again", path, sourceName,
+                     why);
 
     clip = SoundSynth::Render(description, sourceName, error);
     if (clip && found != Found::Other) WriteWhole(path, Encode(key, *clip));

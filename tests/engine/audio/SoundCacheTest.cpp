@@ -122,7 +122,12 @@ TEST_F(SoundCacheTest, ADamagedFileIsMadeAgainAndRewrittenNeverPlayed)
         {"garbage", [](std::string b) { return std::string(b.size(), 'x'); }},
         {"truncated", [](std::string b) { return b.substr(0, b.size() - 7); }},
         {"longer", [](std::string b) { return b + "tail"; }},
-        {"one sample flipped", [](std::string b) { b[b.size() - 3] ^= 0x40; return b; }},
+        {"one sample flipped",
+         [](std::string b)
+         {
+             b[b.size() - 3] ^= 0x40;
+             return b;
+         }},
         {"header only", [](std::string b) { return b.substr(0, 16); }},
     };
     for (const auto& c : cases)
