@@ -1,6 +1,7 @@
 // Input scripts: parsing, per-frame delivery and the primary pointer.
 #include "engine/platform/InputScript.h"
 #include "engine/core/Input.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST(InputScript, BadLinesNameTheLineAndTheProblem)
 
 TEST(Input, PrimaryPointerIsTheFirstDownUntilItLifts)
 {
-    Input::Reset();
+    TestSupport::CleanProcess clean;
     using T = PointerEvent::Type;
     Input::BeginFrame({{T::Down, 1, {10, 10}}, {T::Down, 2, {50, 50}}}, false);
     EXPECT_TRUE(Input::GetPointerDown());
@@ -73,5 +74,4 @@ TEST(Input, PrimaryPointerIsTheFirstDownUntilItLifts)
     EXPECT_TRUE(Input::GetPointerUp());
     EXPECT_FALSE(Input::GetPointer());
     EXPECT_TRUE(Input::BackPressed());
-    Input::Reset();
 }
