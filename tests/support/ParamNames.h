@@ -39,8 +39,8 @@ struct LabelName
 
 // Prints a case as its label (gtest finds PrintTo by argument-dependent lookup, so call this in
 // the case struct's own namespace).
-#define TOLLBROOK_PRINT_CASE_AS_LABEL(Case, member)                                                       \
-    [[maybe_unused]] inline void PrintTo(const Case& c, std::ostream* os)                                 \
-    {                                                                                                     \
-        *os << c.member;                                                                                  \
+#define TOLLBROOK_PRINT_CASE_AS_LABEL(Case, member)                                                          \
+    [[maybe_unused]] inline void PrintTo(const Case& c, std::ostream* os)                                    \
+    {                                                                                                        \
+        *os << c.member;                                                                                     \
     }
