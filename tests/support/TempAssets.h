@@ -39,7 +39,10 @@ public:
     TempAssets(const TempAssets&) = delete;
     TempAssets& operator=(const TempAssets&) = delete;
 
-    void Write(const std::string& assetPath, const std::string& text) { std::ofstream(m_root / assetPath) << text; }
+    void Write(const std::string& assetPath, const std::string& text)
+    {
+        std::ofstream(m_root / assetPath) << text;
+    }
     std::string Root() const { return m_root.string(); }
 
 private:
