@@ -16,9 +16,7 @@ namespace Game::StandIns
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::SceneTemplateManager, "SceneTemplateManagerStandIn");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::GameUIManager, "GameUIManagerStandIn");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::FloatingText, "FloatingText");
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::CharacterStatus, "CharacterStatusStandIn");
 
-Helpers::Multicast<CharacterStatus*, int, bool> CharacterStatus::OnCharDamageTaken;
 int Haptics::s_played = 0;
 bool Tweening::s_initialized = false;
 

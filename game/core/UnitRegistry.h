@@ -5,15 +5,13 @@
 
 #include "engine/core/Ref.h"
 #include "game/core/GameTypes.h"
-#include "game/core/StandIns.h"
+#include "game/characters/CharacterStatus.h"
 
 #include <cstddef>
 #include <vector>
 
 namespace Game
 {
-
-using CharacterStatus = StandIns::CharacterStatus;
 
 // One element of a range query: the unit and its straight-line distance [m].
 struct UnitHit
