@@ -103,7 +103,8 @@ void CameraMovement::OnLateUpdate()
         if (m_targetIsPlayer)
         {
             t->SetPositionAndRotation(
-                Engine::Math::SmoothDamp(t->position(), target->position() + m_offset, m_velocity, m_smoothTime, dt),
+                Engine::Math::SmoothDamp(t->position(), target->position() + m_offset, m_velocity,
+                                         m_smoothTime, dt),
                 Helpers::SmoothDampQuaternion(t->rotation(), m_rotationToPlayer, m_deriv, m_smoothTime, dt));
             m_smoothTime = Engine::Math::Lerp(m_smoothTime, m_defaultSmoothTime, dt * m_resetSmoothTimeSpeed);
         }
@@ -116,8 +117,8 @@ void CameraMovement::OnLateUpdate()
     }
     if (Engine::Camera* camera = m_camera.Get())
     {
-        camera->m_orthographicSize =
-            Engine::Math::SmoothDamp(camera->m_orthographicSize, m_endOrthoSize, m_orthoSizeVel, m_smoothTime, dt);
+        camera->m_orthographicSize = Engine::Math::SmoothDamp(camera->m_orthographicSize, m_endOrthoSize,
+                                                              m_orthoSizeVel, m_smoothTime, dt);
     }
     if (Helpers::CameraScreenShake* shake = m_screenShake.Get())
     {

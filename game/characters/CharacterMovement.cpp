@@ -9,9 +9,9 @@
 #include "game/characters/CharacterStatus.h"
 #include "game/characters/CharacterTransform.h"
 #include "game/characters/ICharacterInput.h"
-#include "helpers/audio/BaseAudioManager2D.h"
 #include "game/core/Functions.h"
 #include "game/core/GameManager.h"
+#include "helpers/audio/BaseAudioManager2D.h"
 
 namespace Game
 {
@@ -26,7 +26,7 @@ Engine::Vec2 Planar(const Engine::Vec3& v)
 }
 } // namespace
 
-void CharacterMovement::OnCreate()
+void CharacterMovement::FindParts()
 {
     Engine::GameObject* go = gameObject();
     m_input = go->GetComponent<ICharacterInput>();
@@ -37,8 +37,14 @@ void CharacterMovement::OnCreate()
     m_type = Functions::GetCharacterTypeByTag(ct ? ct->gameObject()->tag() : go->tag());
 }
 
+void CharacterMovement::OnCreate()
+{
+    FindParts();
+}
+
 void CharacterMovement::OnStart()
 {
+    FindParts(); // parts added after this one in code
     const Engine::Rigidbody* body = m_rigidbody.Get();
     m_startPos = body ? body->position() : transform()->position();
     m_lastPos2D = Planar(m_startPos);

@@ -4,6 +4,7 @@
 // A knockback suspends the cap and the heading until its timer runs out.
 #pragma once
 
+#include "engine/animation/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Math.h"
@@ -15,9 +16,8 @@
 
 namespace Engine
 {
-class Animator;
 class Rigidbody;
-} // namespace Engine
+}
 
 namespace Game
 {
@@ -70,6 +70,7 @@ public:
     Engine::Ref<Engine::Animator> m_charAnimator;      // may be absent
 
 private:
+    void FindParts();
     float SpeedFactor() const;
     void Footsteps();
     void FallRescue();

@@ -84,7 +84,7 @@ Helpers::UIElement* CharacterStatus::HealthBar() const
 
 // ---- creation ------------------------------------------------------------------------------
 
-void CharacterStatus::OnCreate()
+void CharacterStatus::FindParts()
 {
     Engine::GameObject* go = gameObject();
     m_charTransform = go->GetComponent<CharacterTransform>();
@@ -92,6 +92,12 @@ void CharacterStatus::OnCreate()
     m_charMovement = go->GetComponent<CharacterMovement>();
     m_input = go->GetComponent<ICharacterInput>();
     m_charAnimator = go->GetComponentInChildren<Engine::Animator>(true);
+}
+
+void CharacterStatus::OnCreate()
+{
+    FindParts();
+    Engine::GameObject* go = gameObject();
     if (m_type == CharacterType::None)
     {
         m_type = Functions::GetCharacterTypeByTag(go->tag());
@@ -133,6 +139,7 @@ void CharacterStatus::SetCharacterType(CharacterType type)
 
 void CharacterStatus::OnStart()
 {
+    FindParts(); // parts added after this one in code
     if (m_type == CharacterType::Player)
     {
         m_petSpawner = gameObject()->GetComponentInChildren<IPlayerPetStats>(true);
@@ -176,12 +183,23 @@ Stats CharacterStatus::GetStats() const
             const int whole = static_cast<int>(std::trunc(pet.statValue));
             switch (pet.statType)
             {
-            case StatType::MovementSpeed: s.movementSpeed += pet.statValue; break;
-            case StatType::LootValue: s.lootValue += whole; break;
-            case StatType::MaxHealth: s.maxHealth += whole; break;
-            case StatType::Strength: s.strength += whole; break;
-            case StatType::LootCapacity: s.lootCapacity += whole; break;
-            default: break; // a pet of no stat adds nothing
+            case StatType::MovementSpeed:
+                s.movementSpeed += pet.statValue;
+                break;
+            case StatType::LootValue:
+                s.lootValue += whole;
+                break;
+            case StatType::MaxHealth:
+                s.maxHealth += whole;
+                break;
+            case StatType::Strength:
+                s.strength += whole;
+                break;
+            case StatType::LootCapacity:
+                s.lootCapacity += whole;
+                break;
+            default:
+                break; // a pet of no stat adds nothing
             }
         }
     }
@@ -280,7 +298,8 @@ Engine::Vec3 CharacterStatus::GetCenterPosition() const
     return GetPosition() + Engine::Vec3(0.0f, 1.0f, 0.0f);
 }
 
-bool CharacterStatus::TakeDamage(int damage, const Engine::Vec3& attackerPos, bool addKnockBack, int deathType)
+bool CharacterStatus::TakeDamage(int damage, const Engine::Vec3& attackerPos, bool addKnockBack,
+                                 int deathType)
 {
     if (m_takeDamageCoolDownTimer.IsRunning() || m_health == 0)
     {
@@ -364,7 +383,8 @@ void CharacterStatus::Revive()
         for (std::size_t i = 0; i < units->UnitCount(); ++i)
         {
             CharacterStatus* unit = units->UnitAt(i);
-            if (unit && unit != this && Functions::IsTagHostile(CharacterType::Player, unit->gameObject()->tag()) &&
+            if (unit && unit != this &&
+                Functions::IsTagHostile(CharacterType::Player, unit->gameObject()->tag()) &&
                 glm::distance(unit->GetPosition(), position) <= data.m_reviveKillRadius)
             {
                 victims.emplace_back(unit);
@@ -397,8 +417,8 @@ void CharacterStatus::CreateHealthBar()
     {
         return; // no bar until the game has a health-bar template
     }
-    Helpers::UIElement* bar =
-        ui->AddUIElement(*barTemplate, Helpers::UILifeTime::Permanent, false, static_cast<int>(Helpers::UILayer::HealthBar));
+    Helpers::UIElement* bar = ui->AddUIElement(*barTemplate, Helpers::UILifeTime::Permanent, false,
+                                               static_cast<int>(Helpers::UILayer::HealthBar));
     m_healthBar = bar;
     if (auto* healthBar = bar ? dynamic_cast<ICharacterHealthBar*>(bar) : nullptr)
     {

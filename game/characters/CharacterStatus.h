@@ -171,14 +171,15 @@ public:
     Engine::Ref<Engine::Animator> m_damageAnimator;
     Engine::AssetRef<Engine::Template> m_deathParticle;
     Stats m_stats;
-    float m_takeDamageCooldown = 0.3f;         // [s]
-    float m_takeDamageForceScale = 50.0f;      // horizontal knockback impulse
-    float m_takeDamageForceY = 1.0f;           // vertical knockback impulse
+    float m_takeDamageCooldown = 0.3f;          // [s]
+    float m_takeDamageForceScale = 50.0f;       // horizontal knockback impulse
+    float m_takeDamageForceY = 1.0f;            // vertical knockback impulse
     float m_takeDamageKnockbackDuration = 0.5f; // [s]
     std::string m_takeDamageSoundId = "player_take_damage";
     Engine::Ref<Engine::Transform> m_centerPoint;
 
 private:
+    void FindParts();
     SaveDataManager* Save() const;
     const GameManagerData& Data() const;
     void CreateHealthBar();

@@ -21,6 +21,11 @@ void CharacterTransform::OnCreate()
     m_charStatus = gameObject()->GetComponent<CharacterStatus>();
 }
 
+void CharacterTransform::OnStart()
+{
+    m_charStatus = gameObject()->GetComponent<CharacterStatus>(); // also one added after this
+}
+
 Engine::Vec3 CharacterTransform::GetPosition() const
 {
     const Engine::Transform* t = m_transform.Get();

@@ -26,9 +26,10 @@ public:
         f("m_transform", m_transform);
     }
     void OnCreate() override;
+    void OnStart() override;
     void OnPhysicsStep() override;
 
-    float m_rotationSmoothTime = 0.1f; // [s]
+    float m_rotationSmoothTime = 0.1f;          // [s]
     Engine::Ref<Engine::Transform> m_transform; // own transform unless set
     Engine::Quat m_targetRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Engine::Quat m_rotationDeriv{0.0f, 0.0f, 0.0f, 0.0f};

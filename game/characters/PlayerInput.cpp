@@ -42,7 +42,8 @@ Engine::Vec2 PlayerInput::GetInputVector()
     else if (!m_loggedNoRig)
     {
         m_loggedNoRig = true;
-        Engine::Log::Warning("PlayerInput: the level has no camera rig; the stick is read as seen from yaw 0");
+        Engine::Log::Warning(
+            "PlayerInput: the level has no camera rig; the stick is read as seen from yaw 0");
     }
     return CameraRelative(joystick->Horizontal(), joystick->Vertical(), yaw);
 }

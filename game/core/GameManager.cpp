@@ -331,7 +331,8 @@ void GameManager::RunInitRoutine()
     m_idleGold.Create();
 
     m_damageSubscription = CharacterStatus::OnCharDamageTaken.Subscribe(
-        [this](CharacterStatus* character, int damage, bool isDead) { OnCharacterDamaged(character, damage, isDead); });
+        [this](CharacterStatus* character, int damage, bool isDead)
+        { OnCharacterDamaged(character, damage, isDead); });
 
     m_skinSystem.UnlockSkinByName(GameConstants::royalSkinName, UNLOCK_SOURCE_STARTUP_GRANT);
     m_skinSystem.UnlockSkinByName(GameConstants::royalWeaponSkinName, UNLOCK_SOURCE_STARTUP_GRANT);

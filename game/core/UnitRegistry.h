@@ -4,8 +4,8 @@
 #pragma once
 
 #include "engine/core/Ref.h"
-#include "game/core/GameTypes.h"
 #include "game/characters/CharacterStatus.h"
+#include "game/core/GameTypes.h"
 
 #include <cstddef>
 #include <vector>

@@ -58,8 +58,8 @@ bool CameraTransitionSmooth::IsValidIndex(int index)
     if (!m_loggedBadIndex)
     {
         m_loggedBadIndex = true;
-        Engine::Log::Error("CameraTransitionSmooth '{0}': no pose {1} (it has {2})", gameObject()->name(), index,
-                           m_targets.size());
+        Engine::Log::Error("CameraTransitionSmooth '{0}': no pose {1} (it has {2})", gameObject()->name(),
+                           index, m_targets.size());
     }
     return false;
 }
@@ -84,15 +84,16 @@ void CameraTransitionSmooth::OnLateUpdate()
     const float dt = Engine::Time::DeltaTime();
     const Engine::Vec3 position =
         Engine::Math::SmoothDamp(t->position(), target->position(), m_velocity, m_smoothTime, dt);
-    const Engine::Quat rotation = SmoothDampQuaternion(t->rotation(), target->rotation(), m_deriv, m_smoothTime, dt);
+    const Engine::Quat rotation =
+        SmoothDampQuaternion(t->rotation(), target->rotation(), m_deriv, m_smoothTime, dt);
     t->SetPositionAndRotation(position, rotation);
 
     bool fovReached = true;
     Engine::Camera* targetCamera = target->gameObject()->GetComponent<Engine::Camera>();
     if (Engine::Camera* cam = m_camera.Get(); cam && targetCamera)
     {
-        cam->m_fieldOfView = Engine::Math::SmoothDamp(cam->m_fieldOfView, targetCamera->m_fieldOfView, m_fovVelocity,
-                                                      m_smoothTime, dt);
+        cam->m_fieldOfView = Engine::Math::SmoothDamp(cam->m_fieldOfView, targetCamera->m_fieldOfView,
+                                                      m_fovVelocity, m_smoothTime, dt);
         fovReached = std::fabs(cam->m_fieldOfView - targetCamera->m_fieldOfView) <= m_epsilonFov;
     }
     const Engine::Vec3 d = position - target->position();

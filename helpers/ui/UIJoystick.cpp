@@ -30,7 +30,8 @@ void SetScreenPosition(Engine::Transform* t, Engine::Vec2 p)
     t->SetPosition(Engine::Vec3(p.x, p.y, t->position().z));
 }
 
-void JoystickStick::Measure(const Engine::RectTransform* base, const Engine::Canvas* canvas, float radiusScale)
+void JoystickStick::Measure(const Engine::RectTransform* base, const Engine::Canvas* canvas,
+                            float radiusScale)
 {
     if (!base || !canvas)
     {
@@ -186,9 +187,9 @@ void UIJoystick::OnUpdate()
     }
 
     const Engine::Vec2 s = ScreenPosition(stick);
-    const Engine::Vec3 next = Engine::Math::SmoothDamp(Engine::Vec3(s, 0.0f), Engine::Vec3(c, 0.0f),
-                                                       m_smoothCurrentVelocity, m_smoothTime,
-                                                       Engine::Time::DeltaTime());
+    const Engine::Vec3 next =
+        Engine::Math::SmoothDamp(Engine::Vec3(s, 0.0f), Engine::Vec3(c, 0.0f), m_smoothCurrentVelocity,
+                                 m_smoothTime, Engine::Time::DeltaTime());
     SetScreenPosition(stick, Engine::Vec2(next));
     const Engine::Vec2 d = Engine::Vec2(next) - c;
     if (glm::dot(d, d) < m_minDistanceToReset * m_minDistanceToReset)

@@ -29,7 +29,8 @@ public:
     // Radius [px] = height [canvas units] x radiusScale x scale factor; nothing without a canvas.
     void Measure(const Engine::RectTransform* base, const Engine::Canvas* canvas, float radiusScale);
     // Measures again when the canvas's scale factor is no longer the one measured with.
-    void RemeasureIfScaled(const Engine::RectTransform* base, const Engine::Canvas* canvas, float radiusScale);
+    void RemeasureIfScaled(const Engine::RectTransform* base, const Engine::Canvas* canvas,
+                           float radiusScale);
     float Radius() const { return m_radius; }
     // (value - centre) / radius; 0 for a radius of 0 (a base without height).
     Engine::Vec2 Normalised(Engine::Vec2 offset) const;

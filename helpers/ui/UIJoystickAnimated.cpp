@@ -75,7 +75,8 @@ void UIJoystickAnimated::SetVisible(bool visible)
     {
         if (!visible)
         {
-            for (Engine::RectTransform* r : {m_mainTransform.Get(), m_stickRect.Get(), m_centerReference.Get()})
+            for (Engine::RectTransform* r :
+                 {m_mainTransform.Get(), m_stickRect.Get(), m_centerReference.Get()})
             {
                 if (r)
                 {
@@ -163,9 +164,9 @@ void UIJoystickAnimated::OnUpdate()
     else
     {
         const Engine::Vec2 s = ScreenPosition(stick);
-        const Engine::Vec3 next = Engine::Math::SmoothDamp(Engine::Vec3(s, 0.0f), Engine::Vec3(c, 0.0f),
-                                                           m_smoothCurrentVelocity, m_smoothTime,
-                                                           Engine::Time::DeltaTime());
+        const Engine::Vec3 next =
+            Engine::Math::SmoothDamp(Engine::Vec3(s, 0.0f), Engine::Vec3(c, 0.0f), m_smoothCurrentVelocity,
+                                     m_smoothTime, Engine::Time::DeltaTime());
         SetScreenPosition(stick, Engine::Vec2(next));
         const Engine::Vec2 d = Engine::Vec2(next) - c;
         if (glm::dot(d, d) < m_minDistanceToReset * m_minDistanceToReset && !m_backAnimTimer.IsRunning())

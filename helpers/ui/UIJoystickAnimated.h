@@ -51,8 +51,8 @@ public:
     void OnUpdate() override;
 
     float m_radiusScale = 0.5f;
-    float m_smoothTime = 0.25f;       // [s]
-    float m_backAnimDuration = 0.5f;  // [s, unscaled]
+    float m_smoothTime = 0.25f;        // [s]
+    float m_backAnimDuration = 0.5f;   // [s, unscaled]
     float m_minDistanceToReset = 2.0f; // [px]
     bool m_stayVisibleAndResetPosition = false;
     Engine::Ref<Engine::RectTransform> m_mainTransform;
