@@ -4,6 +4,8 @@
 // their own.
 #pragma once
 
+#include "engine/core/Services.h"
+
 namespace Engine
 {
 class Template;
@@ -36,12 +38,12 @@ public:
     // The game UI manager's health-bar template; nullptr while there is none.
     virtual const Engine::Template* HealthBarTemplate() const { return nullptr; }
 
-    // The context of the current level; nullptr between levels.
-    static ICharacterContext* Current() { return s_current; }
-    static void SetCurrent(ICharacterContext* context) { s_current = context; }
-
-private:
-    static inline ICharacterContext* s_current = nullptr;
+    // The context of the current level, in the world's services; nullptr between levels.
+    static ICharacterContext* Current() { return Engine::Services::Get<ICharacterContext>(); }
+    static void SetCurrent(ICharacterContext* context, const Engine::Object* owner = nullptr)
+    {
+        Engine::Services::Set<ICharacterContext>(context, owner);
+    }
 };
 
 } // namespace Game

@@ -14,7 +14,9 @@ namespace Game::StandIns
 {
 
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::SceneTemplateManager, "SceneTemplateManagerStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::SceneTemplateManager, "SceneTemplateManager");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::GameUIManager, "GameUIManagerStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::GameUIManager, "GameUIManager");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::FloatingText, "FloatingText");
 
 int Haptics::s_played = 0;

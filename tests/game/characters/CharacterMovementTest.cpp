@@ -114,7 +114,8 @@ TEST_F(CharacterMovementTest, ShouldKillAnEnemyBelowTheKillHeightAndPutThePlayer
     Character player = Make("Player", Vec3(0, 0.05f, 0), 10, true);
     Character enemy = Make("Enemy", Vec3(2, 0.05f, 0), 10, true);
     int deaths = 0;
-    Subscription onDeath = Game::CharacterStatus::OnCharDeath.Subscribe([&](Game::CharacterStatus*) { ++deaths; });
+    Subscription onDeath =
+        Game::CharacterStatus::OnCharDeath.Subscribe([&](Game::CharacterStatus*) { ++deaths; });
     Steps(30); // settle on the ground
 
     player.body->SetPosition(Vec3(20, 0, 0)); // off the ground

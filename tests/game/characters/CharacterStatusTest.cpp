@@ -24,7 +24,8 @@ TEST_F(CharacterStatusTest, ShouldRefuseTheSecondHitOfAFrame)
 {
     Character enemy = Make("Enemy", Vec3(0), 10);
     EXPECT_TRUE(enemy.status->TakeDamage(2, Vec3(0), false, 0));
-    EXPECT_FALSE(enemy.status->TakeDamage(2, Vec3(0), false, 0)) << "the first started 0.3 s of invulnerability";
+    EXPECT_FALSE(enemy.status->TakeDamage(2, Vec3(0), false, 0))
+        << "the first started 0.3 s of invulnerability";
     EXPECT_EQ(enemy.status->Health(), 8);
     Steps(16); // 0.32 s
     EXPECT_TRUE(enemy.status->TakeDamage(2, Vec3(0), false, 0));
@@ -36,7 +37,10 @@ TEST_F(CharacterStatusTest, ShouldRaiseTheDamageEventsBeforeSettingALethalHitsHe
     std::vector<std::string> log;
     Subscription own = enemy.status->OnDamageTaken.Subscribe(
         [&](int damage, bool died)
-        { log.push_back("own " + std::to_string(damage) + (died ? " died " : " ") + std::to_string(enemy.status->Health())); });
+        {
+            log.push_back("own " + std::to_string(damage) + (died ? " died " : " ") +
+                          std::to_string(enemy.status->Health()));
+        });
     Subscription shared = Game::CharacterStatus::OnCharDamageTaken.Subscribe(
         [&](Game::CharacterStatus* c, int, bool died)
         { log.push_back(std::string("shared") + (died ? " died " : " ") + std::to_string(c->Health())); });

@@ -69,7 +69,8 @@ TEST_F(UIJoystickTest, ShouldReadTheStickWithinItsRadius)
 
     Frame({Up({100, 325})});
     EXPECT_EQ(joystick->Vertical(), 0.0f) << "released: 0 at once";
-    EXPECT_NE(Helpers::ScreenPosition(joystick->StickRect.Get()), Helpers::ScreenPosition(joystick->CenterReference.Get()))
+    EXPECT_NE(Helpers::ScreenPosition(joystick->StickRect.Get()),
+              Helpers::ScreenPosition(joystick->CenterReference.Get()))
         << "though the stick takes a while to glide back";
     Frames(120);
     EXPECT_EQ(Helpers::ScreenPosition(joystick->transform()), joystick->DefaultPosition()) << "base home";
