@@ -12,6 +12,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
+#include "game/characters/CharacterStatus.h"
 #include "game/core/GameManager.h"
 #include "game/core/StandIns.h"
 #include "game/save/SaveDataManager.h"
@@ -40,7 +41,9 @@ void ResetProcessState()
     Sdk::AdMediationSdk::Reset();
     Game::GameManager::OnSwitchLevelStart.Clear();
     Game::GameManager::OnSwitchLevelEnd.Clear();
-    Game::StandIns::CharacterStatus::OnCharDamageTaken.Clear();
+    Game::CharacterStatus::OnCharDamageTaken.Clear();
+    Game::CharacterStatus::OnCharDeath.Clear();
+    Game::CharacterStatus::OnCharRevived.Clear();
     Game::StandIns::Haptics::s_played = 0;
     Game::SaveDataManager::ResetRoyalSkinIndex();
 }

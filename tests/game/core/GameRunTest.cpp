@@ -10,11 +10,12 @@
 #include "sdk/ads/AdMediationSdk.h"
 #include "tests/support/CleanProcess.h"
 
+#include "tests/support/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -34,6 +35,7 @@ struct RunCase
     const char* state;
     int level;
 };
+TOLLBROOK_PRINT_CASE_AS_LABEL(RunCase, label)
 
 class GameRunTest : public ::testing::TestWithParam<RunCase>
 {
@@ -111,17 +113,6 @@ INSTANTIATE_TEST_SUITE_P(Headless, GameRunTest,
                                            RunCase{"the settings' own delay", nullptr, std::nullopt, "Init",
                                                    0},
                                            RunCase{"no key", nullptr, std::string(), "Init", 0}),
-                         [](const ::testing::TestParamInfo<RunCase>& info)
-                         {
-                             std::string name = info.param.label;
-                             for (char& ch : name)
-                             {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                 {
-                                     ch = '_';
-                                 }
-                             }
-                             return name;
-                         });
+                         TestSupport::LabelName());
 
 } // namespace
