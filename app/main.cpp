@@ -47,6 +47,9 @@ int main(int argc, char** argv)
     play->add_option("--scene", options.firstScene,
                      "Scene to start with, by index in scenes/index.json (default 0)")
         ->check(CLI::NonNegativeNumber);
+    int startLevel = -1;
+    play->add_option("--level", startLevel, "Level to start with (wraps past the last level)")
+        ->check(CLI::NonNegativeNumber);
 
     CLI::App* run = app.add_subcommand("run", "Run headless for a number of frames and print a JSON summary");
     run->add_option("--frames", options.frames, "Frames to run (each 1/60 s)")->required();
@@ -66,6 +69,8 @@ int main(int argc, char** argv)
     run->add_option("--safe-area", safeArea,
                     "Safe area in pixels from the bottom-left (default: the whole screen)")
         ->type_name("X,Y,W,H");
+    run->add_option("--level", startLevel, "Level to start with (wraps past the last level)")
+        ->check(CLI::NonNegativeNumber);
     std::string ads;
     run->add_option("--ads", ads, "Ad SDK start-up: instant, never or fail")
         ->check(CLI::IsMember({"instant", "never", "fail"}));
@@ -138,6 +143,7 @@ int main(int argc, char** argv)
         options.utcStartTicks = utcStart;
     }
     if (!ads.empty()) Engine::LaunchOptions::Set("ads", ads);
+    if (startLevel >= 0) Engine::LaunchOptions::Set("level", std::to_string(startLevel));
     if (!safeArea.empty())
     {
         Engine::Rect area;

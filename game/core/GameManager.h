@@ -13,14 +13,17 @@
 #include "game/core/StandIns.h"
 #include "game/save/SaveDataHost.h"
 #include "game/save/SaveDataManager.h"
+#include "game/ui/GameUIManager.h"
 #include "helpers/core/Multicast.h"
 #include "helpers/core/ObjectPool.h"
 #include "helpers/core/Timer.h"
 #include "helpers/events/IEventListener.h"
+#include "helpers/levels/SceneTemplateManager.h"
 #include "helpers/ui/UIWindowAnimationData.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +36,8 @@ class AdMediationManager;
 namespace Game
 {
 
+class LevelManager;
+
 enum class GameManagerState : int
 {
     NotInit = 0,
@@ -42,8 +47,7 @@ enum class GameManagerState : int
 TOLLBROOK_ENUM(GameManagerState, {"NotInit", 0}, {"InitInProgress", 1}, {"Init", 2})
 
 // Subsystems whose own code has not landed yet (see StandIns.h).
-using SceneTemplateManager = StandIns::SceneTemplateManager;
-using GameUIManager = StandIns::GameUIManager;
+using SceneTemplateManager = Helpers::SceneTemplateManager;
 using ObjectPool = Helpers::ObjectPool;
 using ObjectHandle = Helpers::ObjectHandle;
 using SkinSystem = StandIns::SkinSystem;
@@ -78,9 +82,9 @@ public:
     static SceneTemplateManager* GetSceneTemplateManager();
     static Helpers::AdMediationManager* GetAdMediationManager();
     static GameAdTimeManager* GetAdTimeManager();
-    // The current level object (its LevelManager once levels exist) and its transform, the
-    // parent of everything spawned into the level.
-    static Engine::GameObject* CurrentLevel();
+    // The level manager of the current level object, and that object's transform, the parent of
+    // everything spawned into the level.
+    static LevelManager* CurrentLevel();
     static Engine::Transform* CurrentSceneTransform();
     // The level template manager's current index; -1 before the first load.
     static int CurrentLevelIndex();
@@ -93,6 +97,9 @@ public:
     static const char* StateName();
     // The `--ads` choice of a run: "instant", "never", "fail" or "delayed". False for any other.
     static bool SetAdSdkInitModeForRun(std::string_view mode);
+    // The `--level` choice of a run: stored as the saved level before the first load, so it wraps
+    // like any saved index and the next save keeps it. nullopt clears it.
+    static void SetStartLevelForRun(std::optional<int> levelIndex) { s_startLevelForRun = levelIndex; }
 
     GameManager();
     ~GameManager() override;
@@ -150,6 +157,7 @@ private:
     void SpawnDamageNumber(int damage, const Engine::Vec3& position);
     void UpdateDamageNumbers();
     void Save();
+    void MovePlayerToSpawnPoint(const std::string& spawnPointId);
     Engine::Routine SwitchLevelRoutine(int levelIndex, std::string spawnPointId, bool showReviewPrompt);
 
     // ---- editor-set ----
@@ -185,6 +193,7 @@ private:
 
     static Engine::Ref<GameManager> s_instance;
     static GameManagerState s_state;
+    static std::optional<int> s_startLevelForRun;
 };
 
 } // namespace Game

@@ -1,6 +1,5 @@
-// The current level's register of units, as the shared range query reads it. A small stand-in
-// interface until the level manager lands: the level manager will implement IUnitRegistry over
-// its m_units and make itself current while it exists.
+// The current level's register of units, as the shared range query reads it. The level manager
+// implements IUnitRegistry over its m_units and is current while its level is loaded.
 #pragma once
 
 #include "engine/core/Ref.h"
