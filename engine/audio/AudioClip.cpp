@@ -1,6 +1,6 @@
 #include "engine/audio/AudioClip.h"
 
-#include "engine/audio/SoundSynth.h"
+#include "engine/audio/SoundCache.h"
 #include "engine/core/Assets.h"
 
 #include <algorithm>
@@ -230,7 +230,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadAsset(const std::string& path, std::st
     {
         nlohmann::json j;
         if (!Assets::ReadJson(path, j, error)) return nullptr;
-        return SoundSynth::Render(j, path, error);
+        return SoundCache::Load(j, path, error);
     }
     if (!EndsWith(path, ".wav") && !EndsWith(path, ".ogg"))
     {
