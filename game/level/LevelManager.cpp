@@ -92,8 +92,9 @@ void LevelManager::OnCreate()
     }
     else
     {
-        Engine::Log::Warning("LevelManager: level '{0}' has no active object tagged \"{1}\"; it is not playable",
-                             name(), PLAYER_TAG);
+        Engine::Log::Warning(
+            "LevelManager: level '{0}' has no active object tagged \"{1}\"; it is not playable", name(),
+            PLAYER_TAG);
     }
     Helpers::EventManager::AddListener(this, Event_PlayerExpAdded::ID);
     m_listening = true;

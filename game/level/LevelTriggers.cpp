@@ -3,12 +3,12 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "helpers/core/HelperFunctions.h"
 #include "engine/core/Registry.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/core/GameManager.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/GameUIManager.h"
+#include "helpers/core/HelperFunctions.h"
 #include "helpers/ui/UILayer.h"
 
 namespace Game
@@ -97,7 +97,7 @@ void TriggerStartFight::OnTriggerEnter(Engine::Collider* other)
         return;
     }
     m_element = ui->ActivateUnique<UIStartFight>(*m_uiElementTemplate.Get(), Helpers::UILifeTime::Permanent,
-                                                  false, Helpers::UILayer::Default);
+                                                 false, Helpers::UILayer::Default);
 }
 
 void TriggerStartFight::OnTriggerExit(Engine::Collider* other)
@@ -229,7 +229,8 @@ void DungeonDisplay::OnUpdate()
     const SaveDataManager* save = GameManager::GetSaveDataManager();
     if (text && save)
     {
-        std::string shown = Helpers::HelperFunctions::FormatWithNumber(m_dungeonIndexFormatString, save->Data().m_levelCount + 1);
+        std::string shown = Helpers::HelperFunctions::FormatWithNumber(m_dungeonIndexFormatString,
+                                                                       save->Data().m_levelCount + 1);
         if (text->m_text != shown)
         {
             text->SetText(std::move(shown));

@@ -19,8 +19,8 @@ TOLLBROOK_REGISTER_COMPONENT(Game::UILevelSelection, "UILevelSelection");
 bool ReadLevelUIInfo(const Engine::Template& levelTemplate, LevelUIInfo& out, std::string& error)
 {
     const nlohmann::json& root = levelTemplate.Json();
-    const nlohmann::json* components = root.is_object() && root.contains("components") ? &root["components"]
-                                                                                         : nullptr;
+    const nlohmann::json* components =
+        root.is_object() && root.contains("components") ? &root["components"] : nullptr;
     if (components && components->is_array())
     {
         for (std::size_t i = 0; i < components->size(); ++i)

@@ -24,16 +24,13 @@ void GameUIManager::Fields(Engine::FieldVisitor& f)
 
 void GameUIManager::Init(Helpers::IPrivacyPolicySaveData* privacyPolicySaveData,
                          Helpers::IPrivacyPolicyIsIngame* privacyPolicyIsIngame, int messageBoxLayer,
-                         int popupWindowLayer, int blackBackgroundLayer, int debugUILayer, int privacyPolicyLayer,
-                         bool /*isNewInstall*/)
+                         int popupWindowLayer, int blackBackgroundLayer, int debugUILayer,
+                         int privacyPolicyLayer, bool /*isNewInstall*/)
 {
     Helpers::UIManager::Init(privacyPolicySaveData, privacyPolicyIsIngame, messageBoxLayer, popupWindowLayer,
                              blackBackgroundLayer, debugUILayer, privacyPolicyLayer);
     m_levelCompletedSubscription = LevelManager::OnLevelCompleted.Subscribe(
-        [this](int)
-        {
-            m_winScreenTimer.Start(GameManager::Data().m_winScreenDelay, false);
-        });
+        [this](int) { m_winScreenTimer.Start(GameManager::Data().m_winScreenDelay, false); });
     if (m_hudTemplate)
     {
         m_hud = ActivateUnique<HUD>(*m_hudTemplate.Get(), Helpers::UILifeTime::Permanent, false,

@@ -23,8 +23,9 @@ public:
     using Helpers::UIManager::Init;
 
     void Init(Helpers::IPrivacyPolicySaveData* privacyPolicySaveData,
-              Helpers::IPrivacyPolicyIsIngame* privacyPolicyIsIngame, int messageBoxLayer, int popupWindowLayer,
-              int blackBackgroundLayer, int debugUILayer, int privacyPolicyLayer, bool isNewInstall);
+              Helpers::IPrivacyPolicyIsIngame* privacyPolicyIsIngame, int messageBoxLayer,
+              int popupWindowLayer, int blackBackgroundLayer, int debugUILayer, int privacyPolicyLayer,
+              bool isNewInstall);
     bool IsInitialized() const { return m_initialized; }
     HUD* Hud() const;
 

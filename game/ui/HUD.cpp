@@ -4,11 +4,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
-#include "helpers/core/HelperFunctions.h"
 #include "engine/core/Registry.h"
 #include "game/core/GameManager.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/GameUIManager.h"
+#include "helpers/core/HelperFunctions.h"
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
 #include "helpers/ui/UILayer.h"
@@ -96,7 +96,8 @@ void HUD::OnUpdate()
     }
     if (Engine::Text* text = m_textLevel.Get())
     {
-        text->SetText(Helpers::HelperFunctions::FormatWithNumber(m_levelFormat, GameManager::CurrentLevelIndex() + 1));
+        text->SetText(
+            Helpers::HelperFunctions::FormatWithNumber(m_levelFormat, GameManager::CurrentLevelIndex() + 1));
     }
     Engine::GameObject* hint = m_objDisableOnFirstInput.Get();
     const GameUIManager* ui = GameUIManager::Instance();

@@ -162,8 +162,8 @@ void SceneTemplateManager::Load(int sceneIndex)
     const SceneNavMeshData& nav = base->NavMeshData();
     if (nav.m_build)
     {
-        m_navMeshDataInstance = Engine::NavMesh::AddFromLevel(level, sceneTemplate->Path(),
-                                                              nav.m_overrideSettings ? &nav.m_settings : nullptr);
+        m_navMeshDataInstance = Engine::NavMesh::AddFromLevel(
+            level, sceneTemplate->Path(), nav.m_overrideSettings ? &nav.m_settings : nullptr);
     }
     EventManager::ProcessEventNow(LoadingSceneTemplateEvent(previous, k, true));
 }
