@@ -29,8 +29,6 @@ TOLLBROOK_REGISTER_COMPONENT(Game::GameManager, "GameManager");
 
 Helpers::Multicast<int> GameManager::OnSwitchLevelStart;
 Helpers::Multicast<int> GameManager::OnSwitchLevelEnd;
-Engine::Ref<GameManager> GameManager::s_instance;
-GameManagerState GameManager::s_state = GameManagerState::NotInit;
 std::optional<int> GameManager::s_startLevelForRun;
 
 namespace
@@ -49,6 +47,12 @@ GameManager::~GameManager() = default;
 
 // ---- static accessors -----------------------------------------------------------------------
 
+GameManagerState GameManager::State()
+{
+    GameManager* gm = Instance();
+    return gm ? gm->m_state : GameManagerState::NotInit;
+}
+
 const GameManagerData& GameManager::Data()
 {
     GameManager* gm = Instance();
@@ -57,14 +61,12 @@ const GameManagerData& GameManager::Data()
 
 SaveDataManager* GameManager::GetSaveDataManager()
 {
-    GameManager* gm = Instance();
-    return gm ? &gm->m_saveDataManager : nullptr;
+    return Engine::Services::Get<SaveDataManager>();
 }
 
 SceneTemplateManager* GameManager::GetSceneTemplateManager()
 {
-    GameManager* gm = Instance();
-    return gm ? gm->m_sceneTemplateManager.Get() : nullptr;
+    return Engine::Services::Get<SceneTemplateManager>();
 }
 
 Helpers::AdMediationManager* GameManager::GetAdMediationManager()
@@ -75,8 +77,7 @@ Helpers::AdMediationManager* GameManager::GetAdMediationManager()
 
 GameAdTimeManager* GameManager::GetAdTimeManager()
 {
-    GameManager* gm = Instance();
-    return gm ? &gm->m_adTimeManager : nullptr;
+    return Engine::Services::Get<GameAdTimeManager>();
 }
 
 LevelManager* GameManager::CurrentLevel()
@@ -128,7 +129,7 @@ ObjectHandle GameManager::AcquireNewLoot(LootType lootType, const Engine::Vec3& 
 
 const char* GameManager::StateName()
 {
-    const char* name = Engine::EnumName(s_state);
+    const char* name = Engine::EnumName(State());
     return name ? name : "NotInit";
 }
 
@@ -168,7 +169,9 @@ void GameManager::OnCreate()
         Engine::Object::Destroy(gameObject());
         return;
     }
-    s_instance = this;
+    Engine::Services::Set(this);
+    Engine::Services::Set(&m_saveDataManager, this);
+    Engine::Services::Set(&m_adTimeManager, this);
     if (Engine::World* world = Engine::World::Current(); world && !gameObject()->transform()->parent())
     {
         world->DontDestroyOnLoad(gameObject());
@@ -245,14 +248,14 @@ void GameManager::OnUpdate()
         return;
     }
     // 1. Init gate: the frame after the ad SDK reported in.
-    if (m_adMediationInitialized && s_state == GameManagerState::NotInit)
+    if (m_adMediationInitialized && m_state == GameManagerState::NotInit)
     {
-        s_state = GameManagerState::InitInProgress;
+        m_state = GameManagerState::InitInProgress;
         RunInitRoutine();
     }
 
     // 2. The start-up camera goes off on the 11th frame in Init (the init frame is the first).
-    if (s_state == GameManagerState::Init)
+    if (m_state == GameManagerState::Init)
     {
         ++m_frameCountAfterInit;
         if (m_frameCountAfterInit > 10)
@@ -351,7 +354,7 @@ void GameManager::RunInitRoutine()
     m_skinSystem.UnlockSkinByName(GameConstants::royalWeaponSkinName, UNLOCK_SOURCE_STARTUP_GRANT);
 
     m_autoSaveTimer.Start(Data().m_autoSaveTimeInterval, false);
-    s_state = GameManagerState::Init;
+    m_state = GameManagerState::Init;
 }
 
 void GameManager::OnDestroy()
@@ -371,8 +374,10 @@ void GameManager::OnDestroy()
     }
     // The game manager lives for the whole run; this only matters for tests and tools that
     // build more than one main scene in a process.
-    s_instance.Reset();
-    s_state = GameManagerState::NotInit;
+    Engine::Services::Clear(&m_adTimeManager);
+    Engine::Services::Clear(&m_saveDataManager);
+    Engine::Services::Clear(this);
+    m_state = GameManagerState::NotInit;
 }
 
 void GameManager::OnEvent(const Helpers::BaseEvent& baseEvent)

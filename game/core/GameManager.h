@@ -9,16 +9,14 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "game/core/GameManagerData.h"
+#include "game/core/GameServices.h"
 #include "game/core/GameTypes.h"
-#include "game/core/StandIns.h"
 #include "game/save/SaveDataHost.h"
 #include "game/save/SaveDataManager.h"
-#include "game/ui/GameUIManager.h"
 #include "helpers/core/Multicast.h"
 #include "helpers/core/ObjectPool.h"
 #include "helpers/core/Timer.h"
 #include "helpers/events/IEventListener.h"
-#include "helpers/levels/SceneTemplateManager.h"
 #include "helpers/ui/UIWindowAnimationData.h"
 
 #include <array>
@@ -46,14 +44,8 @@ enum class GameManagerState : int
 };
 TOLLBROOK_ENUM(GameManagerState, {"NotInit", 0}, {"InitInProgress", 1}, {"Init", 2})
 
-// Subsystems whose own code has not landed yet (see StandIns.h).
-using SceneTemplateManager = Helpers::SceneTemplateManager;
 using ObjectPool = Helpers::ObjectPool;
 using ObjectHandle = Helpers::ObjectHandle;
-using SkinSystem = StandIns::SkinSystem;
-using GameAdTimeManager = StandIns::GameAdTimeManager;
-using IdleGold = StandIns::IdleGold;
-using CharacterStatus = StandIns::CharacterStatus;
 
 class GameManager final : public Engine::Behaviour, public Helpers::IEventListener, public ISaveDataHost
 {
@@ -73,9 +65,10 @@ public:
     static Helpers::Multicast<int> OnSwitchLevelStart;
     static Helpers::Multicast<int> OnSwitchLevelEnd;
 
-    static GameManager* Instance() { return s_instance.Get(); }
-    static GameManagerState State() { return s_state; }
-    static bool IsInitialized() { return s_state == GameManagerState::Init; }
+    static GameManager* Instance() { return Engine::Services::Get<GameManager>(); }
+    // NotInit without a game manager.
+    static GameManagerState State();
+    static bool IsInitialized() { return State() == GameManagerState::Init; }
     // The configuration of the instance (the defaults when there is none).
     static const GameManagerData& Data();
     static SaveDataManager* GetSaveDataManager();
@@ -133,7 +126,11 @@ public:
 
     // ISaveDataHost
     bool IsGameInitialized() const override { return IsInitialized(); }
-    ISavePlayerLootHolder* PlayerLootHolder() override { return nullptr; } // no level holds a player yet
+    // The player's loot holder, once one serves that role.
+    ISavePlayerLootHolder* PlayerLootHolder() override
+    {
+        return Engine::Services::Get<ISavePlayerLootHolder>();
+    }
     Engine::GameObject* CurrentLevelObject() override;
     int StatTableLength() const override;
     int PlayerLevelCount() const override;
@@ -190,9 +187,8 @@ private:
     std::uint64_t m_damageSubscription = 0;
     bool m_isDuplicate = false;         // a second instance that destroys itself
     bool m_pausedForBackground = false; // holds one TimeScaleManager pause while in the background
+    GameManagerState m_state = GameManagerState::NotInit;
 
-    static Engine::Ref<GameManager> s_instance;
-    static GameManagerState s_state;
     static std::optional<int> s_startLevelForRun;
 };
 

@@ -17,16 +17,23 @@ namespace Game::StandIns
 
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::FloatingText, "FloatingText");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::CharacterStatus, "CharacterStatusStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::CharacterStatus, "CharacterStatus");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::LootHolder, "LootHolderStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::LootHolder, "LootHolder");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::Loot, "LootStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::Loot, "Loot");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::Resource, "ResourceStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::Resource, "Resource");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::PlayerPetSpawner, "PlayerPetSpawnerStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::PlayerPetSpawner, "PlayerPetSpawner");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::CameraMovement, "CameraMovementStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::CameraMovement, "CameraMovement");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::EnemySpawner, "EnemySpawnerStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::EnemySpawner, "EnemySpawner");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::ExperienceBar, "ExperienceBarStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::ExperienceBar, "ExperienceBar");
 
 Helpers::Multicast<CharacterStatus*, int, bool> CharacterStatus::OnCharDamageTaken;
-Engine::Ref<ExperienceBar> ExperienceBar::s_instance;
 int Haptics::s_played = 0;
 bool Tweening::s_initialized = false;
 

@@ -3,16 +3,17 @@
 // numbers, the level's loot holder, resources, loot, pet spawner, camera rig, enemy spawner and
 // experience bar, haptics and the tweening library. Each offers the calls the
 // game manager makes, under the name and with the meaning its real counterpart will have, and no more. When
-// the real one lands: switch the alias in GameManager.h to it, delete its stand-in here, and rename the
-// component in the scenes and templates ("CharacterStatusStandIn" -> "CharacterStatus").
-// The stand-in components are registered under their own names so that they can never be
-// mistaken for the real ones (FloatingText, which pool templates use, keeps its plain name).
+// the real one lands: switch its line in GameServices.h to it and delete its stand-in here. The stand-in
+// components are registered under their own names ("CharacterStatusStandIn"), which the run and the
+// tools report, and answer to the role's name in scenes ("CharacterStatus") only until a real class
+// registers it (FloatingText, which pool templates use, keeps its plain name).
 #pragma once
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Services.h"
 #include "engine/core/Signal.h"
 #include "game/core/GameTypes.h"
 #include "helpers/core/Multicast.h"
@@ -190,14 +191,12 @@ public:
 class ExperienceBar final : public Engine::Behaviour
 {
 public:
-    static ExperienceBar* Instance() { return s_instance.Get(); }
-    void OnCreate() override { s_instance = this; }
+    static ExperienceBar* Instance() { return Engine::Services::Get<ExperienceBar>(); }
+    void OnCreate() override { Engine::Services::Set(this); }
+    void OnDestroy() override { Engine::Services::Clear(this); }
     // The shown player level, counted from 0.
     int ShownPlayerLevel() const { return m_shownPlayerLevel; }
     int m_shownPlayerLevel = 0;
-
-private:
-    static Engine::Ref<ExperienceBar> s_instance;
 };
 
 // ---- platform services not built yet ----

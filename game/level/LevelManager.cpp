@@ -24,7 +24,6 @@ Engine::Signal<int> LevelManager::OnLevelCompleted;
 Engine::Signal<int> LevelManager::OnLevelFailed;
 Engine::Signal<int> LevelManager::OnPlayerDeath;
 Engine::Signal<int> LevelManager::OnPlayerRevived;
-Engine::Ref<LevelManager> LevelManager::s_instance;
 
 namespace
 {
@@ -72,8 +71,8 @@ int LevelManager::ChooseNextLevel(int current, int completions, int count)
 
 void LevelManager::OnCreate()
 {
-    s_instance = this;
-    IUnitRegistry::SetCurrent(this);
+    Engine::Services::Set(this);
+    Engine::Services::Set<IUnitRegistry>(this);
     m_state = LevelState::Preparing;
     m_resources.reserve(REGISTRY_CAPACITY);
     m_loots.reserve(REGISTRY_CAPACITY);
@@ -178,14 +177,8 @@ void LevelManager::OnDestroy()
         m_listening = false;
     }
     // The next level's manager was created while this one lived out its frame: leave it be.
-    if (s_instance.Get() == this)
-    {
-        s_instance.Reset();
-    }
-    if (IUnitRegistry::Current() == this)
-    {
-        IUnitRegistry::SetCurrent(nullptr);
-    }
+    Engine::Services::Clear(this);
+    Engine::Services::Clear<IUnitRegistry>(this);
 }
 
 void LevelManager::OnEvent(const Helpers::BaseEvent& /*baseEvent*/)

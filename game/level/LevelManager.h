@@ -6,6 +6,7 @@
 
 #include "engine/core/Fields.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Services.h"
 #include "engine/core/Signal.h"
 #include "engine/ui/Sprite.h"
 #include "game/core/GameTypes.h"
@@ -54,7 +55,7 @@ public:
     static Engine::Signal<int> OnPlayerRevived;
 
     // The level manager of the loaded level; nullptr between levels.
-    static LevelManager* Instance() { return s_instance.Get(); }
+    static LevelManager* Instance() { return Engine::Services::Get<LevelManager>(); }
 
     // The next level after completing level `current` (already wrapped) with `completions` done
     // so far out of `count` templates: in order for the first count - 1, then a random other one.
@@ -139,8 +140,6 @@ private:
     Engine::Subscription m_playerDeathSubscription;
     Engine::Subscription m_playerRevivedSubscription;
     bool m_listening = false;
-
-    static Engine::Ref<LevelManager> s_instance;
 };
 
 } // namespace Game

@@ -44,6 +44,11 @@ void GameUIManager::Init(Helpers::IPrivacyPolicySaveData* privacyPolicySaveData,
     OnInit.Invoke();
 }
 
+void GameUIManager::OnCreate()
+{
+    Engine::Services::Set(this);
+}
+
 HUD* GameUIManager::Hud() const
 {
     return m_hud.Get();
@@ -68,6 +73,7 @@ void GameUIManager::OnDestroy()
 {
     m_levelCompletedSubscription.Reset();
     Helpers::UIManager::OnDestroy();
+    Engine::Services::Clear(this);
 }
 
 } // namespace Game

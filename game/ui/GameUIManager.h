@@ -18,7 +18,7 @@ public:
     // Invoked once Init has created the HUD.
     static Engine::Signal<> OnInit;
 
-    static GameUIManager* Instance() { return dynamic_cast<GameUIManager*>(InstanceBase()); }
+    static GameUIManager* Instance() { return Engine::Services::Get<GameUIManager>(); }
 
     using Helpers::UIManager::Init;
 
@@ -30,6 +30,7 @@ public:
     HUD* Hud() const;
 
     void Fields(Engine::FieldVisitor& f) override;
+    void OnCreate() override;
     void OnUpdate() override;
     void OnDestroy() override;
 

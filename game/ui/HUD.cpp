@@ -18,8 +18,6 @@ namespace Game
 
 TOLLBROOK_REGISTER_COMPONENT(Game::HUD, "HUD");
 
-Engine::Ref<HUD> HUD::s_instance;
-
 void HUD::Fields(Engine::FieldVisitor& f)
 {
     f("m_levelSelectionTemplate", m_levelSelectionTemplate);
@@ -32,7 +30,7 @@ void HUD::Fields(Engine::FieldVisitor& f)
 
 void HUD::OnCreate()
 {
-    s_instance = this;
+    Engine::Services::Set(this);
     if (Engine::Button* button = m_buttonLevelSelection.Get())
     {
         m_levelSelectionListener = button->onClick.AddListener([this] { OnButtonLevelSelection(); });
@@ -57,10 +55,7 @@ void HUD::OnDestroy()
     {
         button->onClick.RemoveListener(m_levelSelectionListener);
     }
-    if (s_instance.Get() == this)
-    {
-        s_instance.Reset();
-    }
+    Engine::Services::Clear(this);
 }
 
 void HUD::OnEvent(const Helpers::BaseEvent& baseEvent)

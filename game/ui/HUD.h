@@ -3,6 +3,7 @@
 // level) and shows it again when a level has loaded.
 #pragma once
 
+#include "engine/core/Services.h"
 #include "engine/core/Template.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -17,7 +18,7 @@ namespace Game
 class HUD final : public Helpers::UIElement, public Helpers::IEventListener
 {
 public:
-    static HUD* Instance() { return s_instance.Get(); }
+    static HUD* Instance() { return Engine::Services::Get<HUD>(); }
 
     void Fields(Engine::FieldVisitor& f) override;
     void OnCreate() override;
@@ -38,8 +39,6 @@ public:
 private:
     int m_levelSelectionListener = 0;
     bool m_listening = false;
-
-    static Engine::Ref<HUD> s_instance;
 };
 
 } // namespace Game

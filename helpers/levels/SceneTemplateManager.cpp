@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Services.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "helpers/events/EventManager.h"
@@ -176,10 +177,16 @@ void SceneTemplateManager::OnApplicationQuit()
     }
 }
 
+void SceneTemplateManager::OnCreate()
+{
+    Engine::Services::Set(this);
+}
+
 void SceneTemplateManager::OnDestroy()
 {
     // Tests and tools build more than one main scene in a process: leave no mesh behind.
     OnApplicationQuit();
+    Engine::Services::Clear(this);
 }
 
 } // namespace Helpers

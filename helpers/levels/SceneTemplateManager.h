@@ -81,6 +81,7 @@ class SceneTemplateManager final : public Engine::Behaviour
 {
 public:
     void Fields(Engine::FieldVisitor& f) override;
+    void OnCreate() override;
     void OnApplicationQuit() override;
     void OnDestroy() override;
 
