@@ -230,8 +230,11 @@ void GameManager::OnStart()
     m_adTimeManager.Create(GameConstants::adIdRewarded);
     if (Helpers::AdMediationManager* ads = m_adMediationManager.Get())
     {
-        ads->CreateOnStart({GameConstants::adUnitIds.begin(), GameConstants::adUnitIds.end()},
-                           {GameConstants::adIsReward.begin(), GameConstants::adIsReward.end()});
+        // Parentheses, not braces: braces would pick the initializer-list constructor and
+        // turn the two iterators into two `true`s.
+        ads->CreateOnStart(
+            std::vector<std::string>(GameConstants::adUnitIds.begin(), GameConstants::adUnitIds.end()),
+            std::vector<bool>(GameConstants::adIsReward.begin(), GameConstants::adIsReward.end()));
     }
     else
     {

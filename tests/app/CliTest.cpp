@@ -2,10 +2,12 @@
 #include "RunTollbrook.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -23,13 +25,29 @@ TEST(Cli, HeadlessRunPrintsTheSummaryAndExitsZero)
 
 TEST(Cli, BadOptionsExitTwoWithOneLineAndHelpExitsZero)
 {
-    const std::pair<const char*, const char*> cases[] = {
+    // The scene range follows scenes/index.json, which grows as scenes are added.
+    std::ifstream indexFile(TOLLBROOK_SOURCE_DIR "/assets/scenes/index.json");
+    const int sceneCount = static_cast<int>(nlohmann::json::parse(indexFile)["scenes"].size());
+    const std::string range = "--scene must be a scene index from 0 to " + std::to_string(sceneCount - 1);
+    const std::string pastLast = "play --scene " + std::to_string(sceneCount);
+    const std::pair<std::string, std::string> cases[] = {
         {"run --frames many", "--frames"},
-        {"run --frames -4", "--frames must be 0 or more"},
+        {"run --frames -4", "--frames must be a whole number from 0 to 5184000"},
+        {"run --frames 99999999999999999999", "--frames must be a whole number from 0 to 5184000"},
+        {"run --frames 5184001", "(a day)"},
+        {"run --frames 5 --scene 99", range + ", got \"99\""},
+        {"run --frames 5 --scene -1", range + ", got \"-1\""},
+        {"run --frames 5 --scene two", range},
+        // A bare `tollbrook` takes play's options: this one fails on the value, not the option.
+        {"--scene 99", range + ", got \"99\""},
+        {pastLast, range},
+        {"run --frames 5 --level -1", "--level must be a level index of 0 or more, got \"-1\""},
+        {"run --frames 5 --level first", "--level must be a level index"},
         {"run --frames 5 --screen wide", "--screen must be WIDTHxHEIGHT"},
         {"run --frames 5 --ads sometimes", "--ads"},
         {"run --frames 5 --bogus", "--bogus"},
         {"run --frames 5 --script /nonexistent/script.jsonl", "script"},
+        {"run --frames 5 --script /dev/zero", "/dev/zero:1: too long"},
         {"fly", "fly"},
     };
     for (auto& [args, fragment] : cases)
@@ -41,8 +59,10 @@ TEST(Cli, BadOptionsExitTwoWithOneLineAndHelpExitsZero)
     }
     const Result help = RunTollbrook("--help");
     EXPECT_EQ(help.code, 0);
-    for (const char* cmd : {"play", "run", "save", "assets"})
-        EXPECT_NE(help.out.find(cmd), std::string::npos);
+    // Each command with its options.
+    for (const char* word : {"play", "run", "save", "assets", "--frames", "--script", "--screenshot",
+                             "--scene", "--level", "--ads", "--safe-area", "dump", "write", "check", "DIR"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word << " in\n" << help.out;
 }
 
 TEST(Cli, ScriptErrorsNameTheLine)
