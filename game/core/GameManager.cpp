@@ -349,9 +349,9 @@ void GameManager::RunInitRoutine()
 
     m_idleGold.Create();
 
-    m_damageSubscription =
-        CharacterStatus::OnCharDamageTaken.Add([this](CharacterStatus* character, int damage, bool isDead)
-                                               { OnCharacterDamaged(character, damage, isDead); });
+    m_damageSubscription = CharacterStatus::OnCharDamageTaken.Subscribe(
+        [this](CharacterStatus* character, int damage, bool isDead)
+        { OnCharacterDamaged(character, damage, isDead); });
 
     m_skinSystem.UnlockSkinByName(GameConstants::royalSkinName, UNLOCK_SOURCE_STARTUP_GRANT);
     m_skinSystem.UnlockSkinByName(GameConstants::royalWeaponSkinName, UNLOCK_SOURCE_STARTUP_GRANT);
@@ -367,10 +367,7 @@ void GameManager::OnDestroy()
         return;
     }
     Helpers::EventManager::RemoveListener(this, Helpers::AdInitEvent::ID);
-    if (m_damageSubscription != 0)
-    {
-        CharacterStatus::OnCharDamageTaken.Remove(m_damageSubscription);
-    }
+    m_damageSubscription.Reset();
     if (m_pausedForBackground)
     {
         Helpers::TimeScaleManager::Unpause();
@@ -535,7 +532,7 @@ void GameManager::MovePlayerToSpawnPoint(const std::string& spawnPointId)
     // Runs right after the load, before the new level's components start.
     LevelManager* level = CurrentLevel();
     Helpers::PlayerSpawnPoint* point = level ? level->GetPlayerSpawnPoint(spawnPointId) : nullptr;
-    Engine::GameObject* player = level ? level->Player() : nullptr;
+    Engine::GameObject* player = level ? level->PlayerObject() : nullptr;
     if (!point || !player)
     {
         return; // the player stays where the template put it

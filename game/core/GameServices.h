@@ -31,6 +31,5 @@ using SceneTemplateManager = Helpers::SceneTemplateManager;
 using SkinSystem = StandIns::SkinSystem;
 using GameAdTimeManager = StandIns::GameAdTimeManager;
 using IdleGold = StandIns::IdleGold;
-using CharacterStatus = StandIns::CharacterStatus;
 
 } // namespace Game

@@ -7,7 +7,6 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
-#include "game/core/Functions.h"
 #include "game/level/LevelManager.h"
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
@@ -16,8 +15,6 @@ namespace Game::StandIns
 {
 
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::FloatingText, "FloatingText");
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::CharacterStatus, "CharacterStatusStandIn");
-TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::CharacterStatus, "CharacterStatus");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::LootHolder, "LootHolderStandIn");
 TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::LootHolder, "LootHolder");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::Loot, "LootStandIn");
@@ -26,14 +23,11 @@ TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::Resource, "ResourceStandIn");
 TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::Resource, "Resource");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::PlayerPetSpawner, "PlayerPetSpawnerStandIn");
 TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::PlayerPetSpawner, "PlayerPetSpawner");
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::CameraMovement, "CameraMovementStandIn");
-TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::CameraMovement, "CameraMovement");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::EnemySpawner, "EnemySpawnerStandIn");
 TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::EnemySpawner, "EnemySpawner");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::ExperienceBar, "ExperienceBarStandIn");
 TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::ExperienceBar, "ExperienceBar");
 
-Helpers::Multicast<CharacterStatus*, int, bool> CharacterStatus::OnCharDamageTaken;
 int Haptics::s_played = 0;
 bool Tweening::s_initialized = false;
 
@@ -47,35 +41,6 @@ bool SkinSystem::UnlockSkinByName(const std::string& skinName, const std::string
     }
     ++m_unlockCount;
     return true;
-}
-
-void CharacterStatus::OnCreate()
-{
-    if (m_type == CharacterType::None)
-    {
-        m_type = Functions::GetCharacterTypeByTag(gameObject()->tag());
-    }
-    m_maxHealth = m_health > 0 ? m_health : m_maxHealth;
-}
-
-void CharacterStatus::Kill(const Engine::Vec3& attackerPosition)
-{
-    if (IsDead())
-    {
-        return;
-    }
-    m_health = 0;
-    OnDeath.Invoke(attackerPosition);
-}
-
-void CharacterStatus::Revive()
-{
-    if (!IsDead())
-    {
-        return;
-    }
-    m_health = m_maxHealth;
-    OnRevived.Invoke();
 }
 
 void LootHolder::AddLoot(LootType type, int count, bool /*withFeedback*/)
@@ -103,17 +68,6 @@ int LootHolder::GetLootCount(LootType type) const
                                                                    : 0;
 }
 
-void Haptics::Play(HapticType)
-{
-    ++s_played;
-}
-
-} // namespace Game::StandIns
-
-namespace Game::StandIns
-{
-
-// Loot registers with the level when created and leaves it when it goes.
 void Loot::OnCreate()
 {
     if (LevelManager* level = LevelManager::Instance())
@@ -136,6 +90,11 @@ void Resource::OnStart()
     {
         level->AddResource(this);
     }
+}
+
+void Haptics::Play(HapticType)
+{
+    ++s_played;
 }
 
 } // namespace Game::StandIns

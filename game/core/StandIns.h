@@ -1,12 +1,11 @@
 // Stand-ins for the subsystems the game manager and the level drive whose own code has not landed
-// yet: skin system, ad time manager, idle gold, character status (damage, death and revive), damage
-// numbers, the level's loot holder, resources, loot, pet spawner, camera rig, enemy spawner and
-// experience bar, haptics and the tweening library. Each offers the calls the
-// game manager makes, under the name and with the meaning its real counterpart will have, and no more. When
-// the real one lands: switch its line in GameServices.h to it and delete its stand-in here. The stand-in
-// components are registered under their own names ("CharacterStatusStandIn"), which the run and the
-// tools report, and answer to the role's name in scenes ("CharacterStatus") only until a real class
-// registers it (FloatingText, which pool templates use, keeps its plain name).
+// yet: skin system, ad time manager, idle gold, damage numbers, the level's loot holder, resources,
+// loot, pet spawner, enemy spawner and experience bar, haptics and the tweening library. Each offers the
+// calls the game manager makes, under the name and with the meaning its real counterpart will have, and no
+// more. When the real one lands: switch its line in GameServices.h to it and delete its stand-in here. The
+// stand-in components are registered under their own names ("LootHolderStandIn"), which the run and the tools
+// report, and answer to the role's name in scenes ("LootHolder") only until a real class registers it
+// (FloatingText, which pool templates use, keeps its plain name).
 #pragma once
 
 #include "engine/core/Component.h"
@@ -14,7 +13,6 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Services.h"
-#include "engine/core/Signal.h"
 #include "game/core/GameTypes.h"
 #include "helpers/core/Multicast.h"
 
@@ -91,47 +89,7 @@ private:
     bool m_created = false;
 };
 
-// ---- characters (game/characters) ----
-// A character's health as far as the game manager and the level see it: the shared damage
-// callback, the character's own death and revive callbacks, and its formation slot.
-class CharacterStatus final : public Engine::Behaviour
-{
-public:
-    // (character, damage, died); raised after the character's own callback.
-    static Helpers::Multicast<CharacterStatus*, int, bool> OnCharDamageTaken;
-    // The attacker's position.
-    Engine::Signal<const Engine::Vec3&> OnDeath;
-    Engine::Signal<> OnRevived;
-
-    void Fields(Engine::FieldVisitor& f) override
-    {
-        f("m_type", m_type);
-        f("m_health", m_health);
-    }
-    // None means: the type named by the tag.
-    void OnCreate() override;
-
-    void TakeDamage(int damage, bool died) { OnCharDamageTaken.Invoke(this, damage, died); }
-    bool IsDead() const { return m_health <= 0; }
-    // Health to 0 and OnDeath; nothing for a dead character.
-    void Kill(const Engine::Vec3& attackerPosition);
-    // Health back and OnRevived; nothing for a living one.
-    void Revive();
-    CharacterType Type() const { return m_type; }
-    // A fighting unit leaves its formation slot to fight.
-    void ReleaseGridSlot() { m_gridSlot = -1; }
-    int GridSlot() const { return m_gridSlot; }
-    void SetGridSlot(int slot) { m_gridSlot = slot; }
-
-    CharacterType m_type = CharacterType::None;
-    int m_health = 10;
-    int m_maxHealth = 10;
-
-private:
-    int m_gridSlot = -1;
-};
-
-// ---- level pieces of later issues (game/loot, game/pets, helpers/camera, game/combat) ----
+// ---- level pieces of later issues (game/loot, game/pets, game/combat, game/production) ----
 class Loot;
 
 // The player's carried loot: counts per loot type and the items it collected.
@@ -149,7 +107,7 @@ private:
     int m_collected = 0;
 };
 
-// Loose loot lying in the level.
+// Loose loot lying in the level; it registers with the level while it exists.
 class Loot final : public Engine::Behaviour
 {
 public:
@@ -162,7 +120,7 @@ private:
     bool m_collected = false;
 };
 
-// A gatherable piece of a tree or a rock.
+// A gatherable piece of a tree or a rock; it registers with the level when it starts.
 class Resource final : public Engine::Behaviour
 {
 public:
@@ -170,11 +128,6 @@ public:
 };
 
 class PlayerPetSpawner final : public Engine::Behaviour
-{
-};
-
-// The level's camera rig.
-class CameraMovement final : public Engine::Behaviour
 {
 };
 
@@ -192,6 +145,7 @@ class ExperienceBar final : public Engine::Behaviour
 {
 public:
     static ExperienceBar* Instance() { return Engine::Services::Get<ExperienceBar>(); }
+    void Fields(Engine::FieldVisitor& f) override { f("m_shownPlayerLevel", m_shownPlayerLevel); }
     void OnCreate() override { Engine::Services::Set(this); }
     void OnDestroy() override { Engine::Services::Clear(this); }
     // The shown player level, counted from 0.

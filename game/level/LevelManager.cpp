@@ -10,6 +10,7 @@
 #include "game/core/Functions.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
+#include "game/ui/HUD.h"
 #include "helpers/events/EventManager.h"
 
 #include <algorithm>
@@ -73,6 +74,7 @@ void LevelManager::OnCreate()
 {
     Engine::Services::Set(this);
     Engine::Services::Set<IUnitRegistry>(this);
+    Engine::Services::Set<ICharacterContext>(this);
     m_state = LevelState::Preparing;
     m_resources.reserve(REGISTRY_CAPACITY);
     m_loots.reserve(REGISTRY_CAPACITY);
@@ -84,8 +86,7 @@ void LevelManager::OnCreate()
         m_units.emplace_back(player);
         if (CharacterStatus* status = m_playerStatus.Get())
         {
-            m_playerDeathSubscription =
-                status->OnDeath.Subscribe([this](const Engine::Vec3&) { OnPlayerDied(); });
+            m_playerDeathSubscription = status->OnDeath.Subscribe([this](Engine::Vec3) { OnPlayerDied(); });
             m_playerRevivedSubscription = status->OnRevived.Subscribe([this] { OnPlayerRevivedCallback(); });
         }
     }
@@ -179,6 +180,7 @@ void LevelManager::OnDestroy()
     // The next level's manager was created while this one lived out its frame: leave it be.
     Engine::Services::Clear(this);
     Engine::Services::Clear<IUnitRegistry>(this);
+    Engine::Services::Clear<ICharacterContext>(this);
 }
 
 void LevelManager::OnEvent(const Helpers::BaseEvent& /*baseEvent*/)
@@ -250,6 +252,12 @@ void LevelManager::UpdateFight()
     {
         m_state = LevelState::Preparing;
     }
+}
+
+Helpers::UIJoystick* LevelManager::Joystick() const
+{
+    const HUD* hud = HUD::Instance();
+    return hud ? hud->m_joystick.Get() : nullptr;
 }
 
 // ---- queries --------------------------------------------------------------------------------
@@ -354,7 +362,7 @@ void LevelManager::StartFighting()
         Engine::GameObject* go = unit.Get();
         if (CharacterStatus* status = go ? go->GetComponent<CharacterStatus>() : nullptr)
         {
-            status->ReleaseGridSlot();
+            status->ClearUnitGridSlot();
         }
     }
 }

@@ -9,6 +9,9 @@
 #include "engine/core/Services.h"
 #include "engine/core/Signal.h"
 #include "engine/ui/Sprite.h"
+#include "game/camera/CameraMovement.h"
+#include "game/characters/CharacterContext.h"
+#include "game/characters/CharacterStatus.h"
 #include "game/core/GameTypes.h"
 #include "game/core/StandIns.h"
 #include "game/core/UnitRegistry.h"
@@ -34,11 +37,11 @@ using LootHolder = StandIns::LootHolder;
 using Loot = StandIns::Loot;
 using Resource = StandIns::Resource;
 using PlayerPetSpawner = StandIns::PlayerPetSpawner;
-using CameraMovement = StandIns::CameraMovement;
 using EnemySpawner = StandIns::EnemySpawner;
 
 class LevelManager final : public Helpers::SceneTemplateBase,
                            public IUnitRegistry,
+                           public ICharacterContext,
                            public Helpers::IEventListener
 {
 public:
@@ -89,10 +92,17 @@ public:
     // The win screen's gold; the next frame step pays it.
     void AddPendingGold(int gold) { m_pendingGoldToAdd += gold; }
 
-    Engine::GameObject* Player() const { return m_player.Get(); }
+    Engine::GameObject* PlayerObject() const { return m_player.Get(); }
     LootHolder* PlayerLootHolder() const { return m_playerLootHolder.Get(); }
     CharacterStatus* PlayerStatus() const { return m_playerStatus.Get(); }
     CameraMovement* Camera() const { return m_cameraMovement.Get(); }
+
+    // ICharacterContext: what the level's characters and camera read of it.
+    bool IsLevelPlaying() const override { return IsPlaying(); }
+    float KillY() const override { return m_killY; }
+    CharacterStatus* Player() const override { return m_playerStatus.Get(); }
+    CameraMovement* CameraRig() const override { return m_cameraMovement.Get(); }
+    Helpers::UIJoystick* Joystick() const override;
     EnemySpawner* GetEnemySpawner() const { return m_enemySpawner.Get(); }
     int EnemyCountOnStart() const { return m_enemyCountOnStart; }
     int EnemyKillCount() const { return m_enemyKillCount; }

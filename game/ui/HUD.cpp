@@ -26,6 +26,7 @@ void HUD::Fields(Engine::FieldVisitor& f)
     f("m_levelFormat", m_levelFormat);
     f("m_objDisableOnFirstInput", m_objDisableOnFirstInput);
     f("m_buttonLevelSelection", m_buttonLevelSelection);
+    f("m_joystick", m_joystick);
 }
 
 void HUD::OnCreate()

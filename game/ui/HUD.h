@@ -9,6 +9,7 @@
 #include "engine/ui/Text.h"
 #include "helpers/events/IEventListener.h"
 #include "helpers/ui/UIElement.h"
+#include "helpers/ui/UIJoystick.h"
 
 #include <string>
 
@@ -35,6 +36,7 @@ public:
     std::string m_levelFormat = "LEVEL {0}";
     Engine::Ref<Engine::GameObject> m_objDisableOnFirstInput;
     Engine::Ref<Engine::Button> m_buttonLevelSelection;
+    Engine::Ref<Helpers::UIJoystick> m_joystick; // read by the player's input
 
 private:
     int m_levelSelectionListener = 0;
