@@ -224,8 +224,11 @@ void GameManager::OnStart()
     m_adTimeManager.Create(GameConstants::adIdRewarded);
     if (Helpers::AdMediationManager* ads = m_adMediationManager.Get())
     {
-        ads->CreateOnStart({GameConstants::adUnitIds.begin(), GameConstants::adUnitIds.end()},
-                           {GameConstants::adIsReward.begin(), GameConstants::adIsReward.end()});
+        // Parentheses, not braces: braces would pick the initializer-list constructor and
+        // turn the two iterators into two `true`s.
+        ads->CreateOnStart(
+            std::vector<std::string>(GameConstants::adUnitIds.begin(), GameConstants::adUnitIds.end()),
+            std::vector<bool>(GameConstants::adIsReward.begin(), GameConstants::adIsReward.end()));
     }
     else
     {
@@ -333,9 +336,9 @@ void GameManager::RunInitRoutine()
 
     m_idleGold.Create();
 
-    m_damageSubscription =
-        CharacterStatus::OnCharDamageTaken.Add([this](CharacterStatus* character, int damage, bool isDead)
-                                               { OnCharacterDamaged(character, damage, isDead); });
+    m_damageSubscription = CharacterStatus::OnCharDamageTaken.Subscribe(
+        [this](CharacterStatus* character, int damage, bool isDead)
+        { OnCharacterDamaged(character, damage, isDead); });
 
     m_skinSystem.UnlockSkinByName(GameConstants::royalSkinName, UNLOCK_SOURCE_STARTUP_GRANT);
     m_skinSystem.UnlockSkinByName(GameConstants::royalWeaponSkinName, UNLOCK_SOURCE_STARTUP_GRANT);
@@ -351,10 +354,7 @@ void GameManager::OnDestroy()
         return;
     }
     Helpers::EventManager::RemoveListener(this, Helpers::AdInitEvent::ID);
-    if (m_damageSubscription != 0)
-    {
-        CharacterStatus::OnCharDamageTaken.Remove(m_damageSubscription);
-    }
+    m_damageSubscription.Reset();
     if (m_pausedForBackground)
     {
         Helpers::TimeScaleManager::Unpause();
