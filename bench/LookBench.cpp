@@ -73,7 +73,12 @@ void BM_LitTestSceneFrame(benchmark::State& state)
     }
     Screen::SetSizeOverride({0, 0});
 }
-BENCHMARK(BM_LitTestSceneFrame)->Arg(540)->Arg(54)->ArgName("width")->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_LitTestSceneFrame)
+    ->Arg(540)
+    ->Arg(54)
+    ->ArgName("width")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
 
 void BM_Level0Frame(benchmark::State& state)
 {
@@ -106,11 +111,11 @@ void BM_KitLevel200RocksAndTrees(benchmark::State& state)
         cam->AddComponent<Camera>()->m_fieldOfView = 50;
         GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({50, -30, 0});
         Place("templates/kit/Ground.json", {0, 0, 0});
-        const char* kinds[4] = {"templates/kit/Tree.json", "templates/kit/Pine.json", "templates/kit/Rock.json",
-                                "templates/kit/RockSmall.json"};
+        const char* kinds[4] = {"templates/kit/Tree.json", "templates/kit/Pine.json",
+                                "templates/kit/Rock.json", "templates/kit/RockSmall.json"};
         for (int i = 0; i < 200; ++i)
-            Place(kinds[i % 4], {float(i % 20) * 1.6f - 15.0f, 0, float(i / 20) * 1.8f - 8.0f}, float(i * 37 % 360),
-                  0.8f + 0.1f * float(i % 3));
+            Place(kinds[i % 4], {float(i % 20) * 1.6f - 15.0f, 0, float(i / 20) * 1.8f - 8.0f},
+                  float(i * 37 % 360), 0.8f + 0.1f * float(i % 3));
         TimeFrames(state, world, video.get());
     }
     Screen::SetSizeOverride({0, 0});
