@@ -129,8 +129,8 @@ std::vector<std::string> FormatTree(const std::string& root, bool write)
     std::vector<std::string> problems;
     std::vector<fs::path> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         ++it)
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); ++it)
         if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
     if (ec) problems.push_back(root + ": " + ec.message());
     std::sort(files.begin(), files.end());

@@ -26,8 +26,6 @@ TOLLBROOK_REGISTER_COMPONENT(Game::GameManager, "GameManager");
 
 Helpers::Multicast<int> GameManager::OnSwitchLevelStart;
 Helpers::Multicast<int> GameManager::OnSwitchLevelEnd;
-Engine::Ref<GameManager> GameManager::s_instance;
-GameManagerState GameManager::s_state = GameManagerState::NotInit;
 
 namespace
 {
@@ -45,6 +43,12 @@ GameManager::~GameManager() = default;
 
 // ---- static accessors -----------------------------------------------------------------------
 
+GameManagerState GameManager::State()
+{
+    GameManager* gm = Instance();
+    return gm ? gm->m_state : GameManagerState::NotInit;
+}
+
 const GameManagerData& GameManager::Data()
 {
     GameManager* gm = Instance();
@@ -53,14 +57,12 @@ const GameManagerData& GameManager::Data()
 
 SaveDataManager* GameManager::GetSaveDataManager()
 {
-    GameManager* gm = Instance();
-    return gm ? &gm->m_saveDataManager : nullptr;
+    return Engine::Services::Get<SaveDataManager>();
 }
 
 SceneTemplateManager* GameManager::GetSceneTemplateManager()
 {
-    GameManager* gm = Instance();
-    return gm ? gm->m_sceneTemplateManager.Get() : nullptr;
+    return Engine::Services::Get<SceneTemplateManager>();
 }
 
 Helpers::AdMediationManager* GameManager::GetAdMediationManager()
@@ -71,8 +73,7 @@ Helpers::AdMediationManager* GameManager::GetAdMediationManager()
 
 GameAdTimeManager* GameManager::GetAdTimeManager()
 {
-    GameManager* gm = Instance();
-    return gm ? &gm->m_adTimeManager : nullptr;
+    return Engine::Services::Get<GameAdTimeManager>();
 }
 
 Engine::GameObject* GameManager::CurrentLevel()
@@ -122,7 +123,7 @@ ObjectHandle GameManager::AcquireNewLoot(LootType lootType, const Engine::Vec3& 
 
 const char* GameManager::StateName()
 {
-    const char* name = Engine::EnumName(s_state);
+    const char* name = Engine::EnumName(State());
     return name ? name : "NotInit";
 }
 
@@ -162,7 +163,9 @@ void GameManager::OnCreate()
         Engine::Object::Destroy(gameObject());
         return;
     }
-    s_instance = this;
+    Engine::Services::Set(this);
+    Engine::Services::Set(&m_saveDataManager, this);
+    Engine::Services::Set(&m_adTimeManager, this);
     if (Engine::World* world = Engine::World::Current(); world && !gameObject()->transform()->parent())
     {
         world->DontDestroyOnLoad(gameObject());
@@ -221,8 +224,11 @@ void GameManager::OnStart()
     m_adTimeManager.Create(GameConstants::adIdRewarded);
     if (Helpers::AdMediationManager* ads = m_adMediationManager.Get())
     {
-        ads->CreateOnStart({GameConstants::adUnitIds.begin(), GameConstants::adUnitIds.end()},
-                           {GameConstants::adIsReward.begin(), GameConstants::adIsReward.end()});
+        // Parentheses, not braces: braces would pick the initializer-list constructor and
+        // turn the two iterators into two `true`s.
+        ads->CreateOnStart(
+            std::vector<std::string>(GameConstants::adUnitIds.begin(), GameConstants::adUnitIds.end()),
+            std::vector<bool>(GameConstants::adIsReward.begin(), GameConstants::adIsReward.end()));
     }
     else
     {
@@ -239,14 +245,14 @@ void GameManager::OnUpdate()
         return;
     }
     // 1. Init gate: the frame after the ad SDK reported in.
-    if (m_adMediationInitialized && s_state == GameManagerState::NotInit)
+    if (m_adMediationInitialized && m_state == GameManagerState::NotInit)
     {
-        s_state = GameManagerState::InitInProgress;
+        m_state = GameManagerState::InitInProgress;
         RunInitRoutine();
     }
 
     // 2. The start-up camera goes off on the 11th frame in Init (the init frame is the first).
-    if (s_state == GameManagerState::Init)
+    if (m_state == GameManagerState::Init)
     {
         ++m_frameCountAfterInit;
         if (m_frameCountAfterInit > 10)
@@ -338,7 +344,7 @@ void GameManager::RunInitRoutine()
     m_skinSystem.UnlockSkinByName(GameConstants::royalWeaponSkinName, UNLOCK_SOURCE_STARTUP_GRANT);
 
     m_autoSaveTimer.Start(Data().m_autoSaveTimeInterval, false);
-    s_state = GameManagerState::Init;
+    m_state = GameManagerState::Init;
 }
 
 void GameManager::OnDestroy()
@@ -358,8 +364,10 @@ void GameManager::OnDestroy()
     }
     // The game manager lives for the whole run; this only matters for tests and tools that
     // build more than one main scene in a process.
-    s_instance.Reset();
-    s_state = GameManagerState::NotInit;
+    Engine::Services::Clear(&m_adTimeManager);
+    Engine::Services::Clear(&m_saveDataManager);
+    Engine::Services::Clear(this);
+    m_state = GameManagerState::NotInit;
 }
 
 void GameManager::OnEvent(const Helpers::BaseEvent& baseEvent)

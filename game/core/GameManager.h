@@ -9,8 +9,8 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "game/core/GameManagerData.h"
+#include "game/core/GameServices.h"
 #include "game/core/GameTypes.h"
-#include "game/core/StandIns.h"
 #include "game/save/SaveDataHost.h"
 #include "game/save/SaveDataManager.h"
 #include "helpers/core/Multicast.h"
@@ -41,15 +41,8 @@ enum class GameManagerState : int
 };
 TOLLBROOK_ENUM(GameManagerState, {"NotInit", 0}, {"InitInProgress", 1}, {"Init", 2})
 
-// Subsystems whose own code has not landed yet (see StandIns.h).
-using SceneTemplateManager = StandIns::SceneTemplateManager;
-using GameUIManager = StandIns::GameUIManager;
 using ObjectPool = Helpers::ObjectPool;
 using ObjectHandle = Helpers::ObjectHandle;
-using SkinSystem = StandIns::SkinSystem;
-using GameAdTimeManager = StandIns::GameAdTimeManager;
-using IdleGold = StandIns::IdleGold;
-using CharacterStatus = StandIns::CharacterStatus;
 
 class GameManager final : public Engine::Behaviour, public Helpers::IEventListener, public ISaveDataHost
 {
@@ -69,9 +62,10 @@ public:
     static Helpers::Multicast<int> OnSwitchLevelStart;
     static Helpers::Multicast<int> OnSwitchLevelEnd;
 
-    static GameManager* Instance() { return s_instance.Get(); }
-    static GameManagerState State() { return s_state; }
-    static bool IsInitialized() { return s_state == GameManagerState::Init; }
+    static GameManager* Instance() { return Engine::Services::Get<GameManager>(); }
+    // NotInit without a game manager.
+    static GameManagerState State();
+    static bool IsInitialized() { return State() == GameManagerState::Init; }
     // The configuration of the instance (the defaults when there is none).
     static const GameManagerData& Data();
     static SaveDataManager* GetSaveDataManager();
@@ -126,7 +120,11 @@ public:
 
     // ISaveDataHost
     bool IsGameInitialized() const override { return IsInitialized(); }
-    ISavePlayerLootHolder* PlayerLootHolder() override { return nullptr; } // no level holds a player yet
+    // The player's loot holder, once one serves that role.
+    ISavePlayerLootHolder* PlayerLootHolder() override
+    {
+        return Engine::Services::Get<ISavePlayerLootHolder>();
+    }
     Engine::GameObject* CurrentLevelObject() override;
     int StatTableLength() const override;
     int PlayerLevelCount() const override;
@@ -182,9 +180,7 @@ private:
     std::uint64_t m_damageSubscription = 0;
     bool m_isDuplicate = false;         // a second instance that destroys itself
     bool m_pausedForBackground = false; // holds one TimeScaleManager pause while in the background
-
-    static Engine::Ref<GameManager> s_instance;
-    static GameManagerState s_state;
+    GameManagerState m_state = GameManagerState::NotInit;
 };
 
 } // namespace Game

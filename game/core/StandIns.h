@@ -2,16 +2,17 @@
 // level templates, game UI manager, skin system, ad time manager, idle gold,
 // character damage callbacks, damage numbers, haptics and the tweening library. Each offers the calls the
 // game manager makes, under the name and with the meaning its real counterpart will have, and no more. When
-// the real one lands: switch the alias in GameManager.h to it, delete its stand-in here, and rename the
-// component in assets/scenes/main.json ("SceneTemplateManagerStandIn" -> "SceneTemplateManager").
-// The stand-in components are registered under their own names so that they can never be
-// mistaken for the real ones (FloatingText, which pool templates use, keeps its plain name).
+// the real one lands: switch its line in GameServices.h to it and delete its stand-in here. The stand-in
+// components are registered under their own names ("SceneTemplateManagerStandIn"), which the run and
+// the tools report, and answer to the role's name in scenes ("SceneTemplateManager") only until a real
+// class registers it (FloatingText, which pool templates use, keeps its plain name).
 #pragma once
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Services.h"
 #include "game/core/GameTypes.h"
 #include "helpers/core/Multicast.h"
 
@@ -39,6 +40,8 @@ class SceneTemplateManager final : public Engine::Behaviour
 {
 public:
     void Fields(Engine::FieldVisitor& f) override { f("m_levelCount", m_levelCount); }
+    void OnCreate() override { Engine::Services::Set(this); }
+    void OnDestroy() override { Engine::Services::Clear(this); }
 
     void Init(int firstSceneIndex, bool checkTestingGameplay);
     void Load(int sceneIndex);
@@ -59,6 +62,8 @@ private:
 class GameUIManager final : public Engine::Behaviour
 {
 public:
+    void OnCreate() override { Engine::Services::Set(this); }
+    void OnDestroy() override { Engine::Services::Clear(this); }
     void Init(Helpers::IPrivacyPolicySaveData* privacySaveData, bool isNewInstall);
     bool IsInitialized() const { return m_initialized; }
     bool IsPrivacyPolicyDone() const { return m_privacyPolicyDone; }

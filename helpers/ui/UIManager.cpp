@@ -19,13 +19,11 @@ namespace Helpers
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::UIManager, "UIManager");
 
-UIManager* UIManager::s_instance = nullptr;
-
 void UIManager::Init(IPrivacyPolicySaveData* privacyPolicySaveData,
                      IPrivacyPolicyIsIngame* privacyPolicyIsIngame, int messageBoxLayer, int popupWindowLayer,
                      int blackBackgroundLayer, int debugUILayer, int privacyPolicyLayer)
 {
-    s_instance = this;
+    Engine::Services::Set<UIManager>(this);
     m_canvas = gameObject()->GetComponent<Engine::Canvas>();
     if (UISafeArea* safeArea = m_safeAreaChild.Get())
     {
@@ -115,10 +113,7 @@ void UIManager::OnDestroy()
         Engine::Application::RemoveActiveSceneChangedListener(m_sceneListener);
         m_sceneListener = 0;
     }
-    if (s_instance == this)
-    {
-        s_instance = nullptr;
-    }
+    Engine::Services::Clear<UIManager>(this);
 }
 
 // ---- creation ----------------------------------------------------------------------------

@@ -25,11 +25,20 @@ TEST(Cli, BadOptionsExitTwoWithOneLineAndHelpExitsZero)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"run --frames many", "--frames"},
-        {"run --frames -4", "--frames must be 0 or more"},
+        {"run --frames -4", "--frames must be a whole number from 0 to 5184000"},
+        {"run --frames 99999999999999999999", "--frames must be a whole number from 0 to 5184000"},
+        {"run --frames 5184001", "(a day)"},
+        {"run --frames 5 --scene 99", "--scene must be a scene index from 0 to 3, got \"99\""},
+        {"run --frames 5 --scene -1", "--scene must be a scene index from 0 to 3, got \"-1\""},
+        {"run --frames 5 --scene two", "--scene must be a scene index from 0 to 3"},
+        // A bare `tollbrook` takes play's options: this one fails on the value, not the option.
+        {"--scene 99", "--scene must be a scene index from 0 to 3, got \"99\""},
+        {"play --scene 4", "--scene must be a scene index from 0 to 3"},
         {"run --frames 5 --screen wide", "--screen must be WIDTHxHEIGHT"},
         {"run --frames 5 --ads sometimes", "--ads"},
         {"run --frames 5 --bogus", "--bogus"},
         {"run --frames 5 --script /nonexistent/script.jsonl", "script"},
+        {"run --frames 5 --script /dev/zero", "/dev/zero:1: too long"},
         {"fly", "fly"},
     };
     for (auto& [args, fragment] : cases)
@@ -41,8 +50,10 @@ TEST(Cli, BadOptionsExitTwoWithOneLineAndHelpExitsZero)
     }
     const Result help = RunTollbrook("--help");
     EXPECT_EQ(help.code, 0);
-    for (const char* cmd : {"play", "run", "save", "assets"})
-        EXPECT_NE(help.out.find(cmd), std::string::npos);
+    // Each command with its options.
+    for (const char* word : {"play", "run", "save", "assets", "--frames", "--script", "--screenshot",
+                             "--scene", "--ads", "--safe-area", "dump", "write", "check", "DIR"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word << " in\n" << help.out;
 }
 
 TEST(Cli, ScriptErrorsNameTheLine)

@@ -31,7 +31,8 @@ TEST(JsonStyle, ShouldPutShortValuesOnOneLineAndLetLongListsFillTheirLines)
               "  \"size\": [96, 96],\n"
               "  \"empty\": {},\n"
               "  \"none\": [],\n"
-              "  \"components\": [{\"type\": \"RectTransform\", \"m_sizeDelta\": [860, 620]}, {\"type\": \"Button\"}],\n"
+              "  \"components\": [{\"type\": \"RectTransform\", \"m_sizeDelta\": [860, 620]}, {\"type\": "
+              "\"Button\"}],\n"
               "  \"nested\": {\"colorKeys\": [], \"alphaKeys\": [{\"alpha\": 0.0, \"time\": 0.0}]},\n"
               "  \"text\": \"é\\\"日\",");
     // The key frames fill lines of at most the limit, several to a line.

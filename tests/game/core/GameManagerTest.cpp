@@ -384,6 +384,24 @@ TEST_F(GameManagerTest, ShouldReleaseOnlyItsOwnPauseWhenComingBackFromTheBackgro
     EXPECT_TRUE(Helpers::TimeScaleManager::IsPaused()) << "the window still holds game time";
 }
 
+TEST_F(GameManagerTest, ShouldHandTheAdManagerEachUnitWithItsOwnKind)
+{
+    Boot(Sdk::AdSdkInitMode::Instant);
+    Step();
+    Helpers::AdMediationManager* ads = GameManager::GetAdMediationManager();
+    ASSERT_NE(ads, nullptr);
+    ASSERT_EQ(ads->AdUnitIds().size(), Game::GameConstants::adUnitIds.size());
+    // Only the units flagged rewarded become rewarded ad objects; the interstitial stays out.
+    std::vector<int> rewarded;
+    for (const Helpers::AdObject& ad : ads->Ads())
+        rewarded.push_back(ad.AdId);
+    std::vector<int> expected;
+    for (std::size_t i = 0; i < Game::GameConstants::adIsReward.size(); ++i)
+        if (Game::GameConstants::adIsReward[i]) expected.push_back(static_cast<int>(i));
+    EXPECT_EQ(rewarded, expected);
+    EXPECT_EQ(rewarded, std::vector<int>{Game::GameConstants::adIdRewarded});
+}
+
 TEST_F(GameManagerTest, ShouldStartWithoutAdsWhenTheKeyIsMissingAndNeverPrintAKey)
 {
     Boot(Sdk::AdSdkInitMode::Delayed, 0.5, "");

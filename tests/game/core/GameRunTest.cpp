@@ -9,11 +9,12 @@
 #include "helpers/events/EventManager.h"
 #include "sdk/ads/AdMediationSdk.h"
 
+#include "tests/support/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -33,6 +34,7 @@ struct RunCase
     const char* state;
     int level;
 };
+TOLLBROOK_PRINT_CASE_AS_LABEL(RunCase, label)
 
 class GameRunTest : public ::testing::TestWithParam<RunCase>
 {
@@ -118,17 +120,6 @@ INSTANTIATE_TEST_SUITE_P(Headless, GameRunTest,
                                            RunCase{"the settings' own delay", nullptr, std::nullopt, "Init",
                                                    0},
                                            RunCase{"no key", nullptr, std::string(), "Init", 0}),
-                         [](const ::testing::TestParamInfo<RunCase>& info)
-                         {
-                             std::string name = info.param.label;
-                             for (char& ch : name)
-                             {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                 {
-                                     ch = '_';
-                                 }
-                             }
-                             return name;
-                         });
+                         TestSupport::LabelName());
 
 } // namespace
