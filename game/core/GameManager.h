@@ -8,6 +8,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Signal.h"
+#include "game/characters/CharacterStatus.h"
 #include "game/core/GameManagerData.h"
 #include "game/core/GameServices.h"
 #include "game/core/GameTypes.h"
@@ -177,7 +179,7 @@ private:
     // Accumulated in double: a float gaining 1/60 s a frame drifts after about 36 hours of play
     // and stops growing at about 146. The save's float member gets a copy every frame.
     double m_totalPlayTime = 0.0; // [s, unscaled]
-    std::uint64_t m_damageSubscription = 0;
+    Engine::Subscription m_damageSubscription;
     bool m_isDuplicate = false;         // a second instance that destroys itself
     bool m_pausedForBackground = false; // holds one TimeScaleManager pause while in the background
     GameManagerState m_state = GameManagerState::NotInit;

@@ -29,6 +29,5 @@ using GameUIManager = StandIns::GameUIManager;
 using SkinSystem = StandIns::SkinSystem;
 using GameAdTimeManager = StandIns::GameAdTimeManager;
 using IdleGold = StandIns::IdleGold;
-using CharacterStatus = StandIns::CharacterStatus;
 
 } // namespace Game

@@ -18,10 +18,7 @@ TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::SceneTemplateManager, "SceneTemplate
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::GameUIManager, "GameUIManagerStandIn");
 TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::GameUIManager, "GameUIManager");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::FloatingText, "FloatingText");
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::CharacterStatus, "CharacterStatusStandIn");
-TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::CharacterStatus, "CharacterStatus");
 
-Helpers::Multicast<CharacterStatus*, int, bool> CharacterStatus::OnCharDamageTaken;
 int Haptics::s_played = 0;
 bool Tweening::s_initialized = false;
 

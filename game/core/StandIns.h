@@ -1,6 +1,6 @@
 // Stand-ins for the subsystems the game manager drives whose own code has not landed yet:
 // level templates, game UI manager, skin system, ad time manager, idle gold,
-// character damage callbacks, damage numbers, haptics and the tweening library. Each offers the calls the
+// damage numbers, haptics and the tweening library. Each offers the calls the
 // game manager makes, under the name and with the meaning its real counterpart will have, and no more. When
 // the real one lands: switch its line in GameServices.h to it and delete its stand-in here. The stand-in
 // components are registered under their own names ("SceneTemplateManagerStandIn"), which the run and
@@ -127,17 +127,6 @@ public:
 
 private:
     bool m_created = false;
-};
-
-// ---- characters (game/characters) ----
-// A character's health as far as the game manager sees it: the shared damage callback.
-class CharacterStatus final : public Engine::Behaviour
-{
-public:
-    // (character, damage, died); raised after the character's own callback.
-    static Helpers::Multicast<CharacterStatus*, int, bool> OnCharDamageTaken;
-
-    void TakeDamage(int damage, bool died) { OnCharDamageTaken.Invoke(this, damage, died); }
 };
 
 // ---- platform services not built yet ----

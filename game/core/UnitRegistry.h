@@ -5,7 +5,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/Services.h"
-#include "game/core/GameServices.h"
+#include "game/characters/CharacterStatus.h"
 #include "game/core/GameTypes.h"
 
 #include <cstddef>

@@ -111,6 +111,18 @@ protected:
         return pred();
     }
 
+    // A started enemy with that health that can be hit again at once.
+    Game::CharacterStatus* Enemy(int health)
+    {
+        Engine::GameObject* enemy = Engine::GameObject::Create("Enemy");
+        enemy->SetTag("Enemy");
+        auto* status = enemy->AddComponent<Game::CharacterStatus>();
+        status->m_stats.maxHealth = health;
+        status->m_takeDamageCooldown = 0.0f;
+        Step();
+        return status;
+    }
+
     // The shown damage numbers: (value, position) of every active pooled text.
     struct ShownNumber
     {
@@ -336,14 +348,15 @@ TEST_F(GameManagerTest, ShouldShowAFatalDamageNumberAtOnceAndOthersAfterTheDelay
     const float delay = GameManager::Data().m_damageTextEventDelay;
     ASSERT_GT(delay, 0.1f);
 
-    Engine::GameObject* enemy = Engine::GameObject::Create("Enemy");
-    auto* status = enemy->AddComponent<Game::StandIns::CharacterStatus>();
+    Game::CharacterStatus* status = Enemy(10);
+    Engine::GameObject* enemy = status->gameObject();
     enemy->transform()->SetPosition({1.0f, 0.0f, 0.0f});
-    status->TakeDamage(5, false);
+    status->TakeDamage(5, enemy->transform()->position(), false, 0);
     EXPECT_TRUE(ShownDamageNumbers().empty()) << "a non-fatal hit waits";
 
+    Step(); // past the hit's invulnerability
     enemy->transform()->SetPosition({4.0f, 0.0f, 2.0f});
-    status->TakeDamage(7, true);
+    status->TakeDamage(7, enemy->transform()->position(), false, 0);
     auto shown = ShownDamageNumbers();
     ASSERT_EQ(shown.size(), 1u) << "the killing blow shows at once";
     EXPECT_EQ(shown[0].value, 7);
@@ -362,9 +375,9 @@ TEST_F(GameManagerTest, ShouldDropADelayedDamageNumberWhoseCharacterIsGone)
 {
     Boot(Sdk::AdSdkInitMode::Instant);
     ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
-    Engine::GameObject* enemy = Engine::GameObject::Create("Enemy");
-    enemy->AddComponent<Game::StandIns::CharacterStatus>()->TakeDamage(3, false);
-    Engine::Object::Destroy(enemy);
+    Game::CharacterStatus* status = Enemy(10);
+    status->TakeDamage(3, Engine::Vec3(0.0f), false, 0);
+    Engine::Object::Destroy(status->gameObject());
     Step(120);
     EXPECT_TRUE(ShownDamageNumbers().empty());
     EXPECT_TRUE(GameManager::Instance()->PendingDamageNumbers().empty());
