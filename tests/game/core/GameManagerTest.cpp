@@ -223,7 +223,7 @@ TEST_F(GameManagerTest, ShouldDestroyASecondGameManagerAndKeepTheFirst)
     ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
 
     auto copy = Engine::Template::FromJson(nlohmann::json::parse(R"({"name": "GameManager 2", "components": [
-            {"type": "SceneTemplateManagerStandIn"}, {"type": "GameManager"}]})"),
+            {"type": "SceneTemplateManager"}, {"type": "GameManager"}]})"),
                                            "second game manager");
     Engine::GameObject* second = Engine::Instantiate(*copy);
     ASSERT_NE(second, nullptr);
@@ -320,7 +320,7 @@ TEST_F(GameManagerSwitchTest, ShouldIgnoreARequestDuringASwitchOrOutsideTheLevel
 
 TEST_F(GameManagerSwitchTest, ShouldRestartTheSameLevelThroughTheFullSwitch)
 {
-    Engine::Ref<Engine::GameObject> before(GameManager::CurrentLevel());
+    Engine::Ref<Engine::GameObject> before(GameManager::GetSceneTemplateManager()->CurrentScene());
     gm->RestartLevel();
     ASSERT_TRUE(StepUntil([&] { return !ended.empty(); }));
     EXPECT_EQ(ended, std::vector<int>{0});
