@@ -84,6 +84,15 @@ TEST_F(SoundCacheTest, FirstLoadWritesTheFileAndLaterLoadsServeTheSameSound)
     EXPECT_EQ(again->Frequency(), 8000);
     EXPECT_EQ(again->Name(), "beep.json");
     EXPECT_EQ(ReadAll(file), written); // a hit leaves the file alone
+
+    // An older build's file is replaced without a word.
+    std::string older = written;
+    older[8] = static_cast<char>(older[8] - 1); // the format version after the 8-byte magic
+    WriteAll(file, older);
+    auto replaced = Load(Beep(0.5));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->Samples(), Rendered(Beep(0.5)));
+    EXPECT_EQ(ReadAll(file), written);
     EXPECT_EQ(Log::WarningCount(), 0);
 }
 
