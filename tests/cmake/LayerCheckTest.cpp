@@ -23,7 +23,8 @@ struct CheckResult
 
 CheckResult RunCheck(const fs::path& root)
 {
-    const std::string cmd = std::string(TOLLBROOK_CMAKE_COMMAND) + " -DTOLLBROOK_LAYER_ROOT=" + root.string() +
+    const std::string cmd = std::string(TOLLBROOK_CMAKE_COMMAND) +
+                            " -DTOLLBROOK_LAYER_ROOT=" + root.string() +
                             " -P " TOLLBROOK_SOURCE_DIR "/cmake/LayerCheck.cmake 2>&1";
     CheckResult r{-1, {}};
     FILE* p = ::popen(cmd.c_str(), "r");
@@ -65,7 +66,8 @@ TEST_F(LayerCheckTest, ShouldNameEveryIncludeThatBreaksTheLayersAndPassTheRest)
         {"engine/core/Up.cpp", "#include \"engine/core/World.h\"\n#include \"game/core/GameManager.h\"\n",
          "engine/core/Up.cpp:2: includes \"game/core/GameManager.h\": engine/ may not include game/"},
         {"engine/render/Relative.cpp", "// spelled relative\n\n#include \"../../helpers/ui/UIManager.h\"\n",
-         "engine/render/Relative.cpp:3: includes \"../../helpers/ui/UIManager.h\": engine/ may not include helpers/"},
+         "engine/render/Relative.cpp:3: includes \"../../helpers/ui/UIManager.h\": engine/ may not include "
+         "helpers/"},
         {"sdk/ads/Angle.h", "#pragma once\n#include <game/core/GameTypes.h>\n",
          "sdk/ads/Angle.h:2: includes \"game/core/GameTypes.h\": sdk/ may not include game/"},
         {"game/core/Tested.cpp", "#include \"tests/support/CleanProcess.h\"\n",
@@ -78,11 +80,13 @@ TEST_F(LayerCheckTest, ShouldNameEveryIncludeThatBreaksTheLayersAndPassTheRest)
          "folder of engine/physics/"},
         // Allowed: down the layers, a module's own private folder, a test of that module, libraries.
         {"game/core/Down.cpp",
-         "#include \"engine/core/World.h\"\n#include \"helpers/ui/UIManager.h\"\n#include <nlohmann/json.hpp>\n",
+         "#include \"engine/core/World.h\"\n#include \"helpers/ui/UIManager.h\"\n#include "
+         "<nlohmann/json.hpp>\n",
          nullptr},
         {"engine/physics/Own.cpp", "#include \"engine/physics/internal/PhysicsWorldImpl.h\"\n", nullptr},
         {"engine/physics/internal/Sibling.h", "#include \"PhysicsWorldImpl.h\"\n", nullptr},
-        {"tests/engine/physics/OwnTest.cpp", "#include \"engine/physics/internal/PhysicsWorldImpl.h\"\n", nullptr},
+        {"tests/engine/physics/OwnTest.cpp", "#include \"engine/physics/internal/PhysicsWorldImpl.h\"\n",
+         nullptr},
         {"app/Main.cpp", "#include \"game/core/GameManager.h\"\n#include \"engine/core/World.h\"\n", nullptr},
     };
     for (const Case& c : cases)
@@ -95,7 +99,8 @@ TEST_F(LayerCheckTest, ShouldNameEveryIncludeThatBreaksTheLayersAndPassTheRest)
     for (const Case& c : cases)
     {
         if (c.expected)
-            EXPECT_NE(r.out.find(c.expected), std::string::npos) << "missing: " << c.expected << "\n" << r.out;
+            EXPECT_NE(r.out.find(c.expected), std::string::npos) << "missing: " << c.expected << "\n"
+                                                                 << r.out;
         else
             EXPECT_EQ(r.out.find(std::string(c.file) + ":"), std::string::npos) << c.file << "\n" << r.out;
     }
