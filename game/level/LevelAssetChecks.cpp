@@ -64,8 +64,8 @@ std::vector<std::string> CheckMainScene(const std::string& path)
     }
     std::vector<std::string> problems = Engine::TemplateBuilder::Validate(scene, path);
     bool found = false;
-    const nlohmann::json& objects = scene.is_object() ? scene.value("objects", nlohmann::json::array())
-                                                      : nlohmann::json::array();
+    const nlohmann::json& objects =
+        scene.is_object() ? scene.value("objects", nlohmann::json::array()) : nlohmann::json::array();
     for (std::size_t o = 0; o < objects.size(); ++o)
     {
         const nlohmann::json& object = objects[o];
@@ -81,12 +81,14 @@ std::vector<std::string> CheckMainScene(const std::string& path)
                 continue;
             }
             found = true;
-            const std::string at = "$.objects[" + std::to_string(o) + "].components[" + std::to_string(i) + "]";
+            const std::string at =
+                "$.objects[" + std::to_string(o) + "].components[" + std::to_string(i) + "]";
             const nlohmann::json& templates =
                 c.contains("m_sceneTemplates") ? c["m_sceneTemplates"] : nlohmann::json::array();
             if (!templates.is_array() || templates.empty())
             {
-                problems.push_back(path + ": " + at + ".m_sceneTemplates: no level templates (the game needs one)");
+                problems.push_back(path + ": " + at +
+                                   ".m_sceneTemplates: no level templates (the game needs one)");
                 continue;
             }
             for (std::size_t k = 0; k < templates.size(); ++k)

@@ -31,9 +31,9 @@ protected:
     // The program with this test's own data folder.
     Result Run(const std::string& args) const
     {
-        const std::string cmd = std::string("env -u DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") +
-                                TOLLBROOK_BINARY_DIR + "/tollbrook --data-dir " + (dir / "data").string() + " " +
-                                args + " 2>&1";
+        const std::string cmd =
+            std::string("env -u DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") +
+            TOLLBROOK_BINARY_DIR + "/tollbrook --data-dir " + (dir / "data").string() + " " + args + " 2>&1";
         Result r{-1, {}};
         FILE* p = ::popen(cmd.c_str(), "r");
         if (!p) return r;
@@ -49,7 +49,8 @@ protected:
     static nlohmann::json Summary(const Result& r)
     {
         const std::size_t at = r.out.rfind("{\"frames\"");
-        return at == std::string::npos ? nlohmann::json() : nlohmann::json::parse(r.out.substr(at), nullptr, false);
+        return at == std::string::npos ? nlohmann::json()
+                                       : nlohmann::json::parse(r.out.substr(at), nullptr, false);
     }
 
     std::string WriteFile(const std::string& name, const std::string& text) const
@@ -100,10 +101,11 @@ TEST_F(LevelRunTest, ShouldReportNoLevelBeforeTheGameStarts)
 // Taps the HUD's level button (top right) and then the third element of the open selection.
 TEST_F(LevelRunTest, ShouldSwitchToAnOpenedLevelFromTheLevelSelectionAndIgnoreALockedOne)
 {
-    const std::string script = WriteFile("pick.jsonl", "{\"frame\":120,\"pointer\":\"down\",\"x\":487,\"y\":913}\n"
-                                                       "{\"frame\":122,\"pointer\":\"up\",\"x\":487,\"y\":913}\n"
-                                                       "{\"frame\":160,\"pointer\":\"down\",\"x\":270,\"y\":383}\n"
-                                                       "{\"frame\":162,\"pointer\":\"up\",\"x\":270,\"y\":383}\n");
+    const std::string script =
+        WriteFile("pick.jsonl", "{\"frame\":120,\"pointer\":\"down\",\"x\":487,\"y\":913}\n"
+                                "{\"frame\":122,\"pointer\":\"up\",\"x\":487,\"y\":913}\n"
+                                "{\"frame\":160,\"pointer\":\"down\",\"x\":270,\"y\":383}\n"
+                                "{\"frame\":162,\"pointer\":\"up\",\"x\":270,\"y\":383}\n");
     // A fresh save: level 2 is locked and the tap changes nothing.
     {
         const Result r = Run("run --frames 300 --ads instant --script " + script);

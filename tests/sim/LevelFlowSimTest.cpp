@@ -19,6 +19,8 @@
 #include "helpers/events/EventManager.h"
 #include "sdk/ads/AdMediationSdk.h"
 
+#include "tests/support/CleanProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -35,28 +37,22 @@ using Game::GameManager;
 using Game::LevelManager;
 using Game::LevelState;
 
-class LevelFlowSimTest : public ::testing::Test
+class LevelFlowSimTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
+        WorldTest::SetUp();
         if (!std::getenv("TOLLBROOK_ASSETS_DIR"))
         {
             Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
         }
-        Engine::Time::Reset();
-        Engine::Application::Reset();
-        Engine::SceneManager::Reset();
-        Engine::Log::ClearCapture();
-        Helpers::EventManager::Bus().Reset();
-        Sdk::AdMediationSdk::Reset();
         dataDir = std::filesystem::temp_directory_path() /
                   ("tollbrook-levelsim-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
         Engine::Application::SetDataDir(dataDir.string());
-        world = std::make_unique<Engine::World>();
         Sdk::AdSdkSettings settings;
         settings.sdkKey = "level-sim-key";
         settings.initMode = Sdk::AdSdkInitMode::Instant;
@@ -67,28 +63,8 @@ protected:
     }
     void TearDown() override
     {
-        world.reset();
-        Sdk::AdMediationSdk::Reset();
-        Helpers::EventManager::Bus().Reset();
-        Engine::Time::Reset();
+        WorldTest::TearDown();
         std::filesystem::remove_all(dataDir);
-    }
-
-    void Step(int frames = 1)
-    {
-        for (int i = 0; i < frames; ++i)
-        {
-            realtime += 1.0 / 60.0;
-            world->Step(1.0 / 60.0, realtime);
-        }
-    }
-    template <class Pred> bool StepUntil(Pred pred, int maxFrames = 600)
-    {
-        for (int i = 0; i < maxFrames && !pred(); ++i)
-        {
-            Step();
-        }
-        return pred();
     }
 
     static LevelManager* Level() { return LevelManager::Instance(); }
@@ -110,8 +86,6 @@ protected:
         return unit;
     }
 
-    std::unique_ptr<Engine::World> world;
-    double realtime = 0.0;
     std::filesystem::path dataDir;
 };
 

@@ -19,7 +19,8 @@ class LevelAssetChecksTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() / ("tollbrook-levelcheck-" + std::to_string(::getpid()));
+        root =
+            std::filesystem::temp_directory_path() / ("tollbrook-levelcheck-" + std::to_string(::getpid()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "scenes");
         std::filesystem::create_directories(root / "levels");
@@ -43,9 +44,11 @@ protected:
 
 TEST_F(LevelAssetChecksTest, ShouldNameAMainSceneWithoutLevelsAndLevelsWithoutTheirComponents)
 {
-    Write("scenes/main.json",
-          R"({"name": "Main", "objects": [{"name": "GM", "components": [{"type": "SceneTemplateManager"}]}]})");
-    EXPECT_TRUE(Has(Check(), "scenes/main.json: $.objects[0].components[0].m_sceneTemplates: no level templates"));
+    Write(
+        "scenes/main.json",
+        R"({"name": "Main", "objects": [{"name": "GM", "components": [{"type": "SceneTemplateManager"}]}]})");
+    EXPECT_TRUE(
+        Has(Check(), "scenes/main.json: $.objects[0].components[0].m_sceneTemplates: no level templates"));
 
     Write("levels/Good.json", R"({"name": "Good", "components": [{"type": "LevelManager"}]})");
     Write("levels/BaseOnly.json", R"({"name": "BaseOnly", "components": [{"type": "SceneTemplateBase"}]})");

@@ -15,6 +15,8 @@
 #include "helpers/events/EventManager.h"
 #include "helpers/levels/SceneTemplateManager.h"
 
+#include "tests/support/CleanProcess.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -50,30 +52,16 @@ nlohmann::json LevelJson(const std::string& name, bool withPlayer = true)
             {"children", children}};
 }
 
-class LevelManagerTest : public ::testing::Test
+class LevelManagerTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        Engine::Time::Reset();
-        Engine::Log::ClearCapture();
-        Helpers::EventManager::Bus().Reset();
+        WorldTest::SetUp();
         Engine::Random::InitState(7);
-        world = std::make_unique<Engine::World>();
         Engine::Services::Set(&save);
         templates = Engine::GameObject::Create("Game")->AddComponent<Helpers::SceneTemplateManager>();
         UseLevelCount(3);
-    }
-    void TearDown() override
-    {
-        world.reset();
-        for (Engine::Signal<int>* s : {&LevelManager::OnLevelStart, &LevelManager::OnLevelCompleted,
-                                       &LevelManager::OnLevelFailed, &LevelManager::OnPlayerDeath,
-                                       &LevelManager::OnPlayerRevived})
-        {
-            s->Clear();
-        }
-        Helpers::EventManager::Bus().Reset();
     }
 
     void UseLevelCount(int n, bool withPlayer = true)
@@ -81,8 +69,9 @@ protected:
         templates->m_sceneTemplates.clear();
         for (int i = 0; i < n; ++i)
         {
-            templates->m_sceneTemplates.emplace_back(Engine::Template::FromJson(
-                LevelJson("Level_" + std::to_string(i), withPlayer), "levels/Level_" + std::to_string(i) + ".json"));
+            templates->m_sceneTemplates.emplace_back(
+                Engine::Template::FromJson(LevelJson("Level_" + std::to_string(i), withPlayer),
+                                           "levels/Level_" + std::to_string(i) + ".json"));
         }
     }
 
@@ -107,19 +96,8 @@ protected:
         return unit;
     }
 
-    void Step(int frames = 1)
-    {
-        for (int i = 0; i < frames; ++i)
-        {
-            now += 1.0 / 60.0;
-            world->Step(1.0 / 60.0, now);
-        }
-    }
-
-    std::unique_ptr<Engine::World> world;
     Game::SaveDataManager save;
     Helpers::SceneTemplateManager* templates = nullptr;
-    double now = 0.0;
 };
 
 TEST_F(LevelManagerTest, ShouldWalkTheLevelsInOrderThenDrawADifferentOneEachTime)
@@ -182,7 +160,8 @@ TEST_F(LevelManagerTest, ShouldChooseFromTheWrappedLevelWhenTheSavedIndexIsPastT
 TEST_F(LevelManagerTest, ShouldCompleteOnceAndOpenTheFinishedLevelInTheSelection)
 {
     std::vector<int> completed;
-    Engine::Subscription sub = LevelManager::OnLevelCompleted.Subscribe([&](int i) { completed.push_back(i); });
+    Engine::Subscription sub =
+        LevelManager::OnLevelCompleted.Subscribe([&](int i) { completed.push_back(i); });
     LevelManager* level = LoadSaved();
     level->CompleteLevel();
     level->CompleteLevel();
@@ -259,10 +238,12 @@ TEST_F(LevelManagerTest, ShouldReportProgressAsExactlyOneAboveNinetyNinePointFiv
 TEST_F(LevelManagerTest, ShouldGoDeadAtThePlayersDeathAndResumeFightingAtTheRevive)
 {
     std::vector<std::string> calls;
-    Engine::Subscription a = LevelManager::OnPlayerDeath.Subscribe([&](int i) { calls.push_back("death " + std::to_string(i)); });
-    Engine::Subscription b =
-        LevelManager::OnPlayerRevived.Subscribe([&](int i) { calls.push_back("revive " + std::to_string(i)); });
-    Engine::Subscription c = LevelManager::OnLevelFailed.Subscribe([&](int i) { calls.push_back("failed " + std::to_string(i)); });
+    Engine::Subscription a =
+        LevelManager::OnPlayerDeath.Subscribe([&](int i) { calls.push_back("death " + std::to_string(i)); });
+    Engine::Subscription b = LevelManager::OnPlayerRevived.Subscribe(
+        [&](int i) { calls.push_back("revive " + std::to_string(i)); });
+    Engine::Subscription c =
+        LevelManager::OnLevelFailed.Subscribe([&](int i) { calls.push_back("failed " + std::to_string(i)); });
     LevelManager* level = LoadSaved();
     Game::CharacterStatus* player = level->PlayerStatus();
     ASSERT_NE(player, nullptr);

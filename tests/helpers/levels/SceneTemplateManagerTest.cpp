@@ -16,6 +16,8 @@
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
 
+#include "tests/support/CleanProcess.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -36,7 +38,8 @@ nlohmann::json LevelJson(const std::string& name, bool withBase = true, bool bui
         {"children",
          {{{"name", "Ground"},
            {"layer", "Ground"},
-           {"components", {{{"type", "BoxCollider"}, {"m_center", {0, -0.5, 0}}, {"m_size", {20, 1, 20}}}}}}}}};
+           {"components",
+            {{{"type", "BoxCollider"}, {"m_center", {0, -0.5, 0}}, {"m_size", {20, 1, 20}}}}}}}}};
     if (withBase)
     {
         level["components"] = {{{"type", "SceneTemplateBase"}, {"m_navMeshData", {{"m_build", buildNav}}}}};
@@ -68,17 +71,13 @@ public:
     std::vector<SeenEvent> seen;
 };
 
-class SceneTemplateManagerTest : public ::testing::Test
+class SceneTemplateManagerTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        Engine::Time::Reset();
-        Engine::Log::ClearCapture();
-        Helpers::EventManager::Bus().Reset();
+        WorldTest::SetUp();
         Engine::NavMesh::ClearCache();
-        Engine::RenderSettings::Reset();
-        world = std::make_unique<Engine::World>();
         manager = Engine::GameObject::Create("Levels")->AddComponent<SceneTemplateManager>();
         recorder = std::make_unique<LoadRecorder>(manager);
         Helpers::EventManager::AddListener(recorder.get(), Helpers::LoadingSceneTemplateEvent::ID);
@@ -86,10 +85,8 @@ protected:
     void TearDown() override
     {
         Helpers::EventManager::RemoveListener(recorder.get(), Helpers::LoadingSceneTemplateEvent::ID);
-        world.reset();
         Engine::NavMesh::RemoveAllData();
-        Helpers::EventManager::Bus().Reset();
-        Engine::RenderSettings::Reset();
+        WorldTest::TearDown();
     }
 
     void UseLevels(const std::vector<nlohmann::json>& levels)
@@ -111,19 +108,8 @@ protected:
         UseLevels(levels);
     }
 
-    void Step(int frames = 1)
-    {
-        for (int i = 0; i < frames; ++i)
-        {
-            now += 1.0 / 60.0;
-            world->Step(1.0 / 60.0, now);
-        }
-    }
-
-    std::unique_ptr<Engine::World> world;
     SceneTemplateManager* manager = nullptr;
     std::unique_ptr<LoadRecorder> recorder;
-    double now = 0.0;
 };
 
 TEST_F(SceneTemplateManagerTest, ShouldWrapAnyIndexIntoRange)
@@ -145,7 +131,8 @@ TEST_F(SceneTemplateManagerTest, ShouldWrapAnyIndexIntoRange)
     }
 }
 
-TEST_F(SceneTemplateManagerTest, ShouldAnnounceBothHalvesWithTheOldIndexDuringTheFirstAndTheNewDuringTheSecond)
+TEST_F(SceneTemplateManagerTest,
+       ShouldAnnounceBothHalvesWithTheOldIndexDuringTheFirstAndTheNewDuringTheSecond)
 {
     UseLevelCount(3);
     manager->Init(1, true);
@@ -194,7 +181,8 @@ TEST_F(SceneTemplateManagerTest, ShouldSwapTheNavigationMeshAndLeaveNoneForALeve
     EXPECT_EQ(Engine::NavMesh::DataCount(), 0) << "quitting removes the mesh";
 }
 
-TEST_F(SceneTemplateManagerTest, ShouldKeepTheLevelButSkipTheNavigationAndSecondEventWithoutASceneTemplateBase)
+TEST_F(SceneTemplateManagerTest,
+       ShouldKeepTheLevelButSkipTheNavigationAndSecondEventWithoutASceneTemplateBase)
 {
     UseLevels({LevelJson("Walkable", true, true), LevelJson("Bare", false, false)});
     manager->Load(0);
