@@ -3,6 +3,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Assets.h"
+#include "engine/core/JsonStyle.h"
 #include "engine/core/LaunchOptions.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
@@ -12,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -82,6 +84,9 @@ int main(int argc, char** argv)
     std::string scene;
     play->add_option("--scene", scene, "Scene to start with, by index in scenes/index.json (default 0)")
         ->type_name("I");
+    std::string level;
+    play->add_option("--level", level, "Level to start with (stored as the saved level; wraps past the last)")
+        ->type_name("N");
 
     CLI::App* run = app.add_subcommand("run", "Run headless for a number of frames and print a JSON summary");
     std::string frames;
@@ -95,6 +100,8 @@ int main(int argc, char** argv)
         ->type_name("FILE");
     run->add_option("--scene", scene, "Scene to start with, by index in scenes/index.json (default 0)")
         ->type_name("I");
+    run->add_option("--level", level, "Level to start with (stored as the saved level; wraps past the last)")
+        ->type_name("N");
     run->add_flag("--offline", options.offline, "Start without internet reachability");
     int64_t utcStart = 0;
     CLI::Option* utcOpt =
@@ -127,6 +134,9 @@ int main(int argc, char** argv)
     CLI::App* assetsCheck =
         assets->add_subcommand("check", "[DIR]       Validate every asset; name each bad file and JSON path");
     assetsCheck->add_option("DIR", assetsDir, "Assets folder (default: the game's)");
+    CLI::App* assetsFormat =
+        assets->add_subcommand("format", "Rewrite every JSON asset in the house form (see assets check)");
+    assetsFormat->add_option("DIR", assetsDir, "Folder (default: the game's assets)");
 
     // Every command takes --data-dir, before or after its name.
     for (CLI::App* sub : {play, run, dump, write, check, assetsCheck})
@@ -196,6 +206,17 @@ int main(int argc, char** argv)
         options.utcStartTicks = utcStart;
     }
     if (!ads.empty()) Engine::LaunchOptions::Set("ads", ads);
+    if (!level.empty())
+    {
+        int64_t index = 0;
+        if (!ParseBounded(level, 0, INT32_MAX, index))
+        {
+            std::fprintf(stderr, "error: --level must be a level index of 0 or more, got \"%s\"\n",
+                         level.c_str());
+            return 2;
+        }
+        Engine::LaunchOptions::Set("level", std::to_string(index));
+    }
     if (!safeArea.empty())
     {
         Engine::Rect area;
@@ -218,7 +239,16 @@ int main(int argc, char** argv)
     if (*assets)
     {
         const std::string root = assetsDir.empty() ? Engine::Assets::Root() : assetsDir;
-        const auto problems = Engine::Assets::CheckAll(root);
+        if (*assetsFormat)
+        {
+            const auto problems = Engine::JsonStyle::FormatTree(root, true);
+            for (const auto& p : problems)
+                std::fprintf(stderr, "%s\n", p.c_str());
+            return problems.empty() ? 0 : 1;
+        }
+        auto problems = Engine::Assets::CheckAll(root);
+        for (const auto& p : Engine::JsonStyle::FormatTree(root, false))
+            problems.push_back(p);
         for (const auto& p : problems)
             std::fprintf(stderr, "%s\n", p.c_str());
         if (!problems.empty())
