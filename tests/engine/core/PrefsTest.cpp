@@ -1,8 +1,8 @@
 // Preferences: values survive a reload; an unreadable file is moved aside before a save replaces
 // it, and left alone (with nothing saved over it) when even the move fails.
+#include "engine/core/Prefs.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
-#include "engine/core/Prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,8 @@ TEST(Prefs, AFileThatCantBeMovedAsideIsLeftAloneAndNotOverwritten)
     Prefs::SetInt("a", 2);
     EXPECT_FALSE(Prefs::Save());
     std::ifstream in(dir / "prefs.json");
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "{ broken");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "{ broken");
     Prefs::Unload();
     Application::SetDataDir("");
     fs::remove_all(top);
