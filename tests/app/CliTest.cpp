@@ -34,6 +34,8 @@ TEST(Cli, BadOptionsExitTwoWithOneLineAndHelpExitsZero)
         // A bare `tollbrook` takes play's options: this one fails on the value, not the option.
         {"--scene 99", "--scene must be a scene index from 0 to "},
         {"play --scene 99", "got \"99\""},
+        {"run --frames 5 --level -1", "--level must be a level index of 0 or more, got \"-1\""},
+        {"run --frames 5 --level first", "--level must be a level index"},
         {"run --frames 5 --screen wide", "--screen must be WIDTHxHEIGHT"},
         {"run --frames 5 --ads sometimes", "--ads"},
         {"run --frames 5 --bogus", "--bogus"},
@@ -57,7 +59,7 @@ TEST(Cli, BadOptionsExitTwoWithOneLineAndHelpExitsZero)
     EXPECT_EQ(help.code, 0);
     // Each command with its options.
     for (const char* word : {"play", "run", "save", "assets", "--frames", "--script", "--screenshot",
-                             "--scene", "--ads", "--safe-area", "dump", "write", "check", "DIR"})
+                             "--scene", "--level", "--ads", "--safe-area", "dump", "write", "check", "DIR"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word << " in\n" << help.out;
 }
 

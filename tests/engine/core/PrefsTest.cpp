@@ -1,6 +1,7 @@
 // Preferences: values survive a reload; an unreadable file is moved aside before a save replaces
 // it, and left alone (with nothing saved over it) when even the move fails.
 #include "engine/core/Prefs.h"
+#include "tests/support/CleanProcess.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 
@@ -21,6 +22,7 @@ namespace
 
 TEST(Prefs, SurviveAReloadAndADamagedFileIsMovedAside)
 {
+    TestSupport::CleanProcess clean; // unloads the preferences and forgets the data folder after
     const fs::path dir = fs::temp_directory_path() / ("tollbrook_prefs_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     Application::SetDataDir(dir.string());

@@ -8,6 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/platform/Runner.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -40,23 +41,13 @@ struct SceneTest : ::testing::Test
         Write(
             "scenes/b.json",
             R"({"name": "B", "objects": [{"name": "b1"}, {"name": "b2"}, {"name": "b3", "components": [{"type": "TestAppProbe"}]}]})");
-        saved = Assets::Root();
         Assets::SetRoot(dir.string());
-        SceneManager::Reset();
-        Time::Reset();
         AppProbe::log.clear();
     }
-    void TearDown() override
-    {
-        Assets::SetRoot(saved);
-        SceneManager::Reset();
-        Time::Reset();
-        Application::Reset();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
     void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+    TestSupport::CleanProcess clean; // puts the asset root back too
     fs::path dir;
-    std::string saved;
 };
 } // namespace
 
