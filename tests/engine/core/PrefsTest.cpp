@@ -1,9 +1,9 @@
 // Preferences: values survive a reload; an unreadable file is moved aside before a save replaces
 // it, and left alone (with nothing saved over it) when even the move fails.
 #include "engine/core/Prefs.h"
-#include "tests/support/CleanProcess.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
