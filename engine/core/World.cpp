@@ -52,6 +52,17 @@ void World::Clear()
 
 // ---- slots ----
 static int s_nextInstanceId = 1;
+// One generation space for every world of the process: each registration draws the next
+// number, so a handle matches only the object it was taken from. A handle kept from a destroyed
+// world, or from a freed slot now holding an object of another type, resolves to nothing.
+static uint32_t s_nextGeneration = 1;
+
+static uint32_t NextGeneration()
+{
+    const uint32_t g = s_nextGeneration++;
+    if (s_nextGeneration == 0) s_nextGeneration = 1; // 0 marks a free slot
+    return g;
+}
 
 void World::Register(Object* o)
 {
@@ -67,6 +78,7 @@ void World::Register(Object* o)
         m_slots.push_back({});
     }
     m_slots[index].object = o;
+    m_slots[index].generation = NextGeneration();
     o->m_handle = {index, m_slots[index].generation};
     o->m_instanceId = s_nextInstanceId++;
 }
@@ -76,7 +88,7 @@ void World::Unregister(Object* o)
     const Handle h = o->m_handle;
     if (h.index == 0 || h.index >= m_slots.size() || m_slots[h.index].object != o) return;
     m_slots[h.index].object = nullptr;
-    ++m_slots[h.index].generation;
+    m_slots[h.index].generation = 0;
     m_freeSlots.push_back(h.index);
     o->m_handle = {};
 }

@@ -114,7 +114,7 @@ private:
     struct Slot
     {
         Object* object = nullptr;
-        uint32_t generation = 1;
+        uint32_t generation = 0; // of the object in the slot; 0 while free
     };
     std::vector<Slot> m_slots; // slot 0 unused
     std::vector<uint32_t> m_freeSlots;
