@@ -330,9 +330,9 @@ void GameManager::RunInitRoutine()
 
     m_idleGold.Create();
 
-    m_damageSubscription =
-        CharacterStatus::OnCharDamageTaken.Add([this](CharacterStatus* character, int damage, bool isDead)
-                                               { OnCharacterDamaged(character, damage, isDead); });
+    m_damageTaken = CharacterStatus::OnCharDamageTaken.Subscribe(
+        [this](CharacterStatus* character, int damage, bool isDead)
+        { OnCharacterDamaged(character, damage, isDead); });
 
     m_skinSystem.UnlockSkinByName(GameConstants::royalSkinName, UNLOCK_SOURCE_STARTUP_GRANT);
     m_skinSystem.UnlockSkinByName(GameConstants::royalWeaponSkinName, UNLOCK_SOURCE_STARTUP_GRANT);
@@ -348,10 +348,7 @@ void GameManager::OnDestroy()
         return;
     }
     Helpers::EventManager::RemoveListener(this, Helpers::AdInitEvent::ID);
-    if (m_damageSubscription != 0)
-    {
-        CharacterStatus::OnCharDamageTaken.Remove(m_damageSubscription);
-    }
+    m_damageTaken.Reset();
     if (m_pausedForBackground)
     {
         Helpers::TimeScaleManager::Unpause();

@@ -178,8 +178,8 @@ private:
     bool m_adMediationInitialized = false;
     // Accumulated in double: a float gaining 1/60 s a frame drifts after about 36 hours of play
     // and stops growing at about 146. The save's float member gets a copy every frame.
-    double m_totalPlayTime = 0.0; // [s, unscaled]
-    std::uint64_t m_damageSubscription = 0;
+    double m_totalPlayTime = 0.0;       // [s, unscaled]
+    Engine::Subscription m_damageTaken; // goes with this manager
     bool m_isDuplicate = false;         // a second instance that destroys itself
     bool m_pausedForBackground = false; // holds one TimeScaleManager pause while in the background
 

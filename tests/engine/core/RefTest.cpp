@@ -1,6 +1,6 @@
 // Weak references: a handle names one object of one world, never whatever takes its slot later.
-#include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
