@@ -4,13 +4,17 @@
 #include "engine/core/Application.h"
 #include "engine/core/Assets.h"
 #include "engine/core/LaunchOptions.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Runner.h"
 #include "engine/ui/Canvas.h"
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,38 @@ bool ParseScreen(const std::string& text, Engine::Vec2i& out)
     out = {w, h};
     return true;
 }
+
+// A whole decimal number in [min, max]; false for anything else (text, trailing junk, overflow).
+bool ParseBounded(const std::string& text, int64_t min, int64_t max, int64_t& out)
+{
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || value < min || value > max) return false;
+    out = value;
+    return true;
+}
+
+// A bare `tollbrook [options]` is `tollbrook play [options]`: when the first word after the
+// global --data-dir is an option (not a command or a help flag), "play" goes in front of it.
+std::vector<char*> WithDefaultCommand(int argc, char** argv)
+{
+    static char play[] = "play";
+    std::vector<char*> args(argv, argv + argc);
+    int i = 1;
+    while (i < argc && std::strcmp(argv[i], "--data-dir") == 0)
+        i += 2;
+    while (i < argc && std::strncmp(argv[i], "--data-dir=", 11) == 0)
+        ++i;
+    if (i >= argc) return args;
+    const std::string first = argv[i];
+    if (first.size() > 1 && first[0] == '-' && first != "--help" && first != "-h" && first != "--help-all")
+        args.insert(args.begin() + i, play);
+    return args;
+}
+
+// A day of frames at 60 per second: enough for any run, and a typo can't run for ever.
+constexpr int64_t MAX_FRAMES = 24LL * 60 * 60 * 60;
 } // namespace
 
 int main(int argc, char** argv)
@@ -44,20 +80,27 @@ int main(int argc, char** argv)
     CLI::App* play = app.add_subcommand("play", "Play the game in a window (the default)");
     play->add_option("--screen", screen, "Window size in pixels")->type_name("WxH");
     play->add_option("--seed", options.seed, "Random seed");
-    play->add_option("--scene", options.firstScene,
-                     "Scene to start with, by index in scenes/index.json (default 0)")
-        ->check(CLI::NonNegativeNumber);
+    std::string scene;
+    play->add_option("--scene", scene, "Scene to start with, by index in scenes/index.json (default 0)")
+        ->type_name("I");
+    std::string level;
+    play->add_option("--level", level, "Level to start with (stored as the saved level; wraps past the last)")
+        ->type_name("N");
 
     CLI::App* run = app.add_subcommand("run", "Run headless for a number of frames and print a JSON summary");
-    run->add_option("--frames", options.frames, "Frames to run (each 1/60 s)")->required();
+    std::string frames;
+    run->add_option("--frames", frames, "Frames to run (each 1/60 s), at most a day's worth")
+        ->type_name("N")
+        ->required();
     run->add_option("--script", options.scriptPath, "Input script (JSON lines)")->check(CLI::ExistingFile);
     run->add_option("--seed", options.seed, "Random seed (default 0)");
     run->add_option("--screen", screen, "Screen size in pixels (default 540x960)")->type_name("WxH");
     run->add_option("--screenshot", options.screenshotPath, "Write the last frame to this PNG")
         ->type_name("FILE");
-    run->add_option("--scene", options.firstScene,
-                    "Scene to start with, by index in scenes/index.json (default 0)")
-        ->check(CLI::NonNegativeNumber);
+    run->add_option("--scene", scene, "Scene to start with, by index in scenes/index.json (default 0)")
+        ->type_name("I");
+    run->add_option("--level", level, "Level to start with (stored as the saved level; wraps past the last)")
+        ->type_name("N");
     run->add_flag("--offline", options.offline, "Start without internet reachability");
     int64_t utcStart = 0;
     CLI::Option* utcOpt =
@@ -73,21 +116,22 @@ int main(int argc, char** argv)
     CLI::App* save = app.add_subcommand("save", "Save-file tools");
     save->require_subcommand(1);
     std::vector<std::string> dumpArgs, writeArgs, checkArgs;
-    CLI::App* dump = save->add_subcommand("dump", "Print the save file as JSON");
+    CLI::App* dump =
+        save->add_subcommand("dump", "[FILE]      Print the save file as JSON (default: the data folder's)");
     dump->add_option("FILE", dumpArgs, "Save file (default: the one in the data folder)")->expected(0, 1);
-    CLI::App* write = save->add_subcommand("write", "Write a save file from JSON");
+    CLI::App* write = save->add_subcommand("write", "JSON OUT    Write the save file OUT from the JSON file");
     write->add_option("JSON OUT", writeArgs, "JSON input and the save file to write")
         ->expected(2)
         ->required();
-    CLI::App* check =
-        save->add_subcommand("check", "Exit 0 when the save file loads, 1 with the reason if not");
+    CLI::App* check = save->add_subcommand(
+        "check", "[FILE]      Exit 0 when the save file loads, 1 with the reason if not");
     check->add_option("FILE", checkArgs, "Save file (default: the one in the data folder)")->expected(0, 1);
 
     CLI::App* assets = app.add_subcommand("assets", "Asset tools");
     assets->require_subcommand(1);
     std::string assetsDir;
     CLI::App* assetsCheck =
-        assets->add_subcommand("check", "Validate every asset; name each bad file and path");
+        assets->add_subcommand("check", "[DIR]       Validate every asset; name each bad file and JSON path");
     assetsCheck->add_option("DIR", assetsDir, "Assets folder (default: the game's)");
 
     // Every command takes --data-dir, before or after its name.
@@ -96,11 +140,13 @@ int main(int argc, char** argv)
 
     try
     {
-        app.parse(argc, argv);
+        std::vector<char*> args = WithDefaultCommand(argc, argv);
+        app.parse(static_cast<int>(args.size()), args.data());
     }
     catch (const CLI::CallForHelp& e)
     {
-        std::printf("%s", app.help().c_str());
+        // Every command with its options, as the README promises.
+        std::printf("%s", app.help("", CLI::AppFormatMode::All).c_str());
         return 0;
     }
     catch (const CLI::CallForAllHelp& e)
@@ -115,13 +161,31 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    if (options.frames < 0)
+    if (*run && !ParseBounded(frames, 0, MAX_FRAMES, options.frames))
     {
-        std::fprintf(stderr, "error: --frames must be 0 or more (got %lld)\n",
-                     static_cast<long long>(options.frames));
+        std::fprintf(stderr, "error: --frames must be a whole number from 0 to %lld (a day), got \"%s\"\n",
+                     static_cast<long long>(MAX_FRAMES), frames.c_str());
         return 2;
     }
     if (!dataDir.empty()) Engine::Application::SetDataDir(dataDir);
+    if (!scene.empty())
+    {
+        const int count = Engine::SceneManager::SceneCount();
+        int64_t index = 0;
+        if (count <= 0)
+        {
+            std::fprintf(stderr, "error: --scene: %s/scenes/index.json names no scene\n",
+                         Engine::Assets::Root().c_str());
+            return 2;
+        }
+        if (!ParseBounded(scene, 0, count - 1, index))
+        {
+            std::fprintf(stderr, "error: --scene must be a scene index from 0 to %d, got \"%s\"\n", count - 1,
+                         scene.c_str());
+            return 2;
+        }
+        options.firstScene = static_cast<int>(index);
+    }
     if (!ParseScreen(screen, options.screen))
     {
         std::fprintf(stderr, "error: --screen must be WIDTHxHEIGHT in pixels, e.g. 540x960 (got \"%s\")\n",
@@ -138,6 +202,17 @@ int main(int argc, char** argv)
         options.utcStartTicks = utcStart;
     }
     if (!ads.empty()) Engine::LaunchOptions::Set("ads", ads);
+    if (!level.empty())
+    {
+        int64_t index = 0;
+        if (!ParseBounded(level, 0, INT32_MAX, index))
+        {
+            std::fprintf(stderr, "error: --level must be a level index of 0 or more, got \"%s\"\n",
+                         level.c_str());
+            return 2;
+        }
+        Engine::LaunchOptions::Set("level", std::to_string(index));
+    }
     if (!safeArea.empty())
     {
         Engine::Rect area;

@@ -1,6 +1,6 @@
 #include "engine/audio/AudioClip.h"
 
-#include "engine/audio/SoundSynth.h"
+#include "engine/audio/SoundCache.h"
 #include "engine/core/Assets.h"
 
 #include <algorithm>
@@ -230,7 +230,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadAsset(const std::string& path, std::st
     {
         nlohmann::json j;
         if (!Assets::ReadJson(path, j, error)) return nullptr;
-        return SoundSynth::Render(j, path, error);
+        return SoundCache::Load(j, path, error);
     }
     if (!EndsWith(path, ".wav") && !EndsWith(path, ".ogg"))
     {
@@ -242,6 +242,10 @@ std::shared_ptr<AudioClip> AudioClip::LoadAsset(const std::string& path, std::st
     return Decode(bytes, path, error);
 }
 
+// GCC 12 at -O2 reports a write past the end inside std::vector::insert here, after the
+// vector has grown (a known false alarm of its library headers, GCC bug 107852); the code is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 std::vector<unsigned char> AudioClip::EncodeWav() const
 {
     const uint32_t dataBytes = static_cast<uint32_t>(m_samples.size() * 2);
@@ -263,4 +267,6 @@ std::vector<unsigned char> AudioClip::EncodeWav() const
         Put16(out, static_cast<uint16_t>(s));
     return out;
 }
+#pragma GCC diagnostic pop
+
 } // namespace Engine

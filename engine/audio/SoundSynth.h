@@ -30,6 +30,9 @@ class SoundSynth
 {
 public:
     static constexpr double MAX_LENGTH = 60.0; // [s]
+    // Raise it whenever a description would render to other samples than before: the sound
+    // cache on disk is keyed by it.
+    static constexpr int VERSION = 1;
 
     // Errors name the source and the JSON path.
     static std::shared_ptr<AudioClip> Render(const nlohmann::json& description, const std::string& sourceName,

@@ -34,6 +34,12 @@ public:
     // Keys of the top-level object that no field took (besides `ignored`), as errors.
     void ReportUnknownFields(const std::set<std::string>& ignored);
 
+    // The node being read and its JSON path; readers of their own forms check it and report
+    // what is wrong with it through Fail ("<file>: <path>: <what>").
+    const nlohmann::json& Current() const { return *m_stack.back().node; }
+    const std::string& Path() const { return m_stack.back().path; }
+    void Fail(const std::string& what);
+
     bool IsReading() const override { return true; }
     bool BeginField(const char* name) override;
     void EndField() override;
@@ -69,9 +75,6 @@ private:
         std::string path;
         std::set<std::string> used; // for objects: the keys fields took
     };
-    const nlohmann::json& Current() const { return *m_stack.back().node; }
-    const std::string& Path() const { return m_stack.back().path; }
-    void Fail(const std::string& what);
     template <size_t N> bool ReadFloats(float (&out)[N], size_t minCount);
 
     std::string m_file;

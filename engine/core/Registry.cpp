@@ -15,7 +15,8 @@ void ComponentRegistry::Add(Entry e)
     for (auto& existing : Entries())
         if (existing.name == e.name)
         {
-            existing = std::move(e); // the last registration wins (tests may re-register)
+            // The last registration wins (tests may re-register), but never a stand-in over a real one.
+            if (!e.standIn || existing.standIn) existing = std::move(e);
             return;
         }
     Entries().push_back(std::move(e));
@@ -31,9 +32,14 @@ const ComponentRegistry::Entry* ComponentRegistry::Find(const std::string& name)
 const char* ComponentRegistry::NameOf(const Component& c)
 {
     const std::type_index t(typeid(c));
+    const Entry* standIn = nullptr;
     for (auto& e : Entries())
-        if (e.type == t) return e.name.c_str();
-    return "";
+        if (e.type == t)
+        {
+            if (!e.standIn) return e.name.c_str();
+            if (!standIn) standIn = &e;
+        }
+    return standIn ? standIn->name.c_str() : "";
 }
 
 const std::vector<ComponentRegistry::Entry>& ComponentRegistry::All()

@@ -20,9 +20,11 @@ public:
         std::type_index type;
         std::function<Component*(GameObject*)> add;
         bool isTransform;
+        // Serves the name only until a real component registers it (see TOLLBROOK_REGISTER_STAND_IN).
+        bool standIn = false;
     };
 
-    template <class T> static bool Register(const char* name);
+    template <class T> static bool Register(const char* name, bool standIn = false);
     static const Entry* Find(const std::string& name);
     static const char* NameOf(const Component& c);
     static const std::vector<Entry>& All();
@@ -36,11 +38,11 @@ private:
 
 namespace Engine
 {
-template <class T> bool ComponentRegistry::Register(const char* name)
+template <class T> bool ComponentRegistry::Register(const char* name, bool standIn)
 {
     Add(Entry{name, std::type_index(typeid(T)),
               [](GameObject* go) -> Component* { return go->AddComponent<T>(); },
-              std::is_base_of_v<Transform, T>});
+              std::is_base_of_v<Transform, T>, standIn});
     return true;
 }
 } // namespace Engine
@@ -50,3 +52,10 @@ template <class T> bool ComponentRegistry::Register(const char* name)
 #define TOLLBROOK_REGISTER_COMPONENT(Type, Name)                                                             \
     static const bool TOLLBROOK_CONCAT(s_registered_component_, __COUNTER__) =                               \
         ::Engine::ComponentRegistry::Register<Type>(Name)
+// A stand-in answering to the name its real class will have, so scenes name the role and never
+// change when the real class lands: a real registration of the name always wins over this one,
+// whichever registers first. Register the stand-in under its own name as well; that one is the
+// name NameOf gives.
+#define TOLLBROOK_REGISTER_STAND_IN(Type, Name)                                                              \
+    static const bool TOLLBROOK_CONCAT(s_registered_component_, __COUNTER__) =                               \
+        ::Engine::ComponentRegistry::Register<Type>(Name, true)

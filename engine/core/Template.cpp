@@ -243,7 +243,8 @@ void TemplateBuilder::ApplyOverrides(GameObject* instanceRoot, const json& overr
 GameObject* TemplateBuilder::BuildObject(const json& node, Transform* parent, const std::string& where,
                                          GameObject* scope, int depth)
 {
-    const std::string& file = m_fileStack.back();
+    // A copy: nested templates grow the stack, which would leave a reference dangling.
+    const std::string file = m_fileStack.back();
     if (!node.is_object())
     {
         Error(file, where, "expected an object");

@@ -9,21 +9,57 @@ namespace Engine
 {
 using nlohmann::json;
 
+namespace
+{
+enum class LineRead
+{
+    Line,
+    End,
+    TooLong
+};
+
+// One line without its '\n'; never holds more than `limit` bytes.
+LineRead ReadLine(std::istream& in, std::string& line, std::size_t limit)
+{
+    line.clear();
+    std::streambuf* buf = in.rdbuf();
+    for (;;)
+    {
+        const int c = buf->sbumpc();
+        if (c == std::char_traits<char>::eof()) return line.empty() ? LineRead::End : LineRead::Line;
+        if (c == '\n') return LineRead::Line;
+        if (line.size() >= limit) return LineRead::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
+}
+} // namespace
+
 bool InputScript::Parse(const std::string& text, const std::string& sourceName, std::string& error)
+{
+    std::istringstream in(text);
+    return Parse(in, sourceName, error);
+}
+
+bool InputScript::Parse(std::istream& in, const std::string& sourceName, std::string& error)
 {
     m_frames.clear();
     m_lines = 0;
-    std::istringstream in(text);
     std::string line;
     int lineNo = 0;
+    std::size_t total = 0;
     auto fail = [&](const std::string& what)
     {
         error = sourceName + ":" + std::to_string(lineNo) + ": " + what;
         return false;
     };
-    while (std::getline(in, line))
+    for (;;)
     {
+        const LineRead read = ReadLine(in, line, MAX_LINE_BYTES);
+        if (read == LineRead::End) break;
         ++lineNo;
+        if (read == LineRead::TooLong) return fail("too long (a line holds at most 64 KB)");
+        total += line.size() + 1;
+        if (total > MAX_SCRIPT_BYTES) return fail("too long (a script holds at most 16 MB)");
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         json j;
         try
@@ -105,15 +141,13 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName, 
 
 bool InputScript::LoadFile(const std::string& path, std::string& error)
 {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in)
     {
         error = path + ": can't read the input script";
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), path, error);
+    return Parse(in, path, error);
 }
 
 PlatformEvents InputScript::EventsFor(int64_t frame) const

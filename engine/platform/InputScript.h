@@ -7,6 +7,8 @@
 
 #include "engine/platform/Platform.h"
 
+#include <cstddef>
+#include <iosfwd>
 #include <map>
 #include <string>
 
@@ -15,7 +17,13 @@ namespace Engine
 class InputScript
 {
 public:
-    // False with `error` ("<name>:<line>: <what>") on the first bad line.
+    // Real scripts stay far below these; past them the script is refused as "too long".
+    static constexpr std::size_t MAX_LINE_BYTES = 64 * 1024;
+    static constexpr std::size_t MAX_SCRIPT_BYTES = 16 * 1024 * 1024;
+
+    // False with `error` ("<name>:<line>: <what>") on the first bad line. Reads line by line,
+    // so a file without line ends (a device, a binary) is refused at its first line.
+    bool Parse(std::istream& in, const std::string& sourceName, std::string& error);
     bool Parse(const std::string& text, const std::string& sourceName, std::string& error);
     bool LoadFile(const std::string& path, std::string& error);
     // Events for one frame (empty when none).

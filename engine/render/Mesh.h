@@ -56,6 +56,9 @@ public:
 
     // The shared, immutable primitive meshes.
     static std::shared_ptr<Mesh> Primitive(PrimitiveType type);
+    // A model kit mesh built from its recipe (meshes/*.json, see MeshKit.h); errors name the
+    // file and the field. Through AssetRef<Mesh> each file is built once and shared.
+    static std::shared_ptr<Mesh> LoadAsset(const std::string& assetPath, std::string& error);
 
     // ---- GPU side: the renderer only ----
     struct Gpu

@@ -79,18 +79,21 @@ void Renderer::OnDestroy()
 
 const std::shared_ptr<Mesh>& MeshFilter::mesh() const
 {
+    if (!m_mesh && m_meshAsset) m_mesh = m_meshAsset.Shared();
     if (!m_mesh && m_primitive != PrimitiveType::None) m_mesh = Mesh::Primitive(m_primitive);
     return m_mesh;
 }
 
 void MeshFilter::SetMesh(std::shared_ptr<Mesh> mesh)
 {
+    m_meshAsset.Clear();
     m_mesh = std::move(mesh);
     m_primitive = PrimitiveType::None;
 }
 
 void MeshFilter::SetPrimitive(PrimitiveType type)
 {
+    m_meshAsset.Clear();
     m_primitive = type;
     m_mesh = Mesh::Primitive(type);
 }
@@ -98,8 +101,10 @@ void MeshFilter::SetPrimitive(PrimitiveType type)
 void MeshFilter::Fields(FieldVisitor& f)
 {
     const PrimitiveType before = m_primitive;
+    const Mesh* assetBefore = m_meshAsset.Get();
     f("m_mesh", m_primitive);
-    if (f.IsReading() && m_primitive != before) m_mesh.reset();
+    f("m_meshAsset", m_meshAsset);
+    if (f.IsReading() && (m_primitive != before || m_meshAsset.Get() != assetBefore)) m_mesh.reset();
 }
 
 // ---- MeshRenderer ----

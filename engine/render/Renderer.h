@@ -54,7 +54,8 @@ private:
     bool m_registered = false;
 };
 
-// Which mesh a MeshRenderer on the same object draws: a primitive or one built in code.
+// Which mesh a MeshRenderer on the same object draws: a primitive ("m_mesh": "Cube"), a model
+// kit asset ("m_meshAsset": "meshes/kit/Rock_A.json") or one built in code.
 class MeshFilter final : public Component
 {
 public:
@@ -63,6 +64,8 @@ public:
     void SetPrimitive(PrimitiveType type);
     PrimitiveType primitive() const { return m_primitive; }
     void Fields(FieldVisitor& f) override;
+
+    AssetRef<Mesh> m_meshAsset; // wins over m_mesh when set
 
 private:
     PrimitiveType m_primitive = PrimitiveType::None;

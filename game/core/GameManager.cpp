@@ -8,13 +8,16 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderSettings.h"
 #include "game/core/Functions.h"
 #include "game/core/GameConstants.h"
+#include "game/level/LevelManager.h"
 #include "helpers/ads/AdMediationManager.h"
 #include "helpers/core/TimeScaleManager.h"
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
+#include "helpers/ui/UILayer.h"
 #include "sdk/ads/AdMediationSdk.h"
 
 #include <algorithm>
@@ -26,8 +29,7 @@ TOLLBROOK_REGISTER_COMPONENT(Game::GameManager, "GameManager");
 
 Helpers::Multicast<int> GameManager::OnSwitchLevelStart;
 Helpers::Multicast<int> GameManager::OnSwitchLevelEnd;
-Engine::Ref<GameManager> GameManager::s_instance;
-GameManagerState GameManager::s_state = GameManagerState::NotInit;
+std::optional<int> GameManager::s_startLevelForRun;
 
 namespace
 {
@@ -45,6 +47,12 @@ GameManager::~GameManager() = default;
 
 // ---- static accessors -----------------------------------------------------------------------
 
+GameManagerState GameManager::State()
+{
+    GameManager* gm = Instance();
+    return gm ? gm->m_state : GameManagerState::NotInit;
+}
+
 const GameManagerData& GameManager::Data()
 {
     GameManager* gm = Instance();
@@ -53,14 +61,12 @@ const GameManagerData& GameManager::Data()
 
 SaveDataManager* GameManager::GetSaveDataManager()
 {
-    GameManager* gm = Instance();
-    return gm ? &gm->m_saveDataManager : nullptr;
+    return Engine::Services::Get<SaveDataManager>();
 }
 
 SceneTemplateManager* GameManager::GetSceneTemplateManager()
 {
-    GameManager* gm = Instance();
-    return gm ? gm->m_sceneTemplateManager.Get() : nullptr;
+    return Engine::Services::Get<SceneTemplateManager>();
 }
 
 Helpers::AdMediationManager* GameManager::GetAdMediationManager()
@@ -71,19 +77,20 @@ Helpers::AdMediationManager* GameManager::GetAdMediationManager()
 
 GameAdTimeManager* GameManager::GetAdTimeManager()
 {
-    GameManager* gm = Instance();
-    return gm ? &gm->m_adTimeManager : nullptr;
+    return Engine::Services::Get<GameAdTimeManager>();
 }
 
-Engine::GameObject* GameManager::CurrentLevel()
+LevelManager* GameManager::CurrentLevel()
 {
     SceneTemplateManager* templates = GetSceneTemplateManager();
-    return templates ? templates->CurrentScene() : nullptr;
+    Engine::GameObject* level = templates ? templates->CurrentScene() : nullptr;
+    return level ? level->GetComponent<LevelManager>() : nullptr;
 }
 
 Engine::Transform* GameManager::CurrentSceneTransform()
 {
-    Engine::GameObject* level = CurrentLevel();
+    SceneTemplateManager* templates = GetSceneTemplateManager();
+    Engine::GameObject* level = templates ? templates->CurrentScene() : nullptr;
     return level ? level->transform() : nullptr;
 }
 
@@ -122,7 +129,7 @@ ObjectHandle GameManager::AcquireNewLoot(LootType lootType, const Engine::Vec3& 
 
 const char* GameManager::StateName()
 {
-    const char* name = Engine::EnumName(s_state);
+    const char* name = Engine::EnumName(State());
     return name ? name : "NotInit";
 }
 
@@ -162,7 +169,9 @@ void GameManager::OnCreate()
         Engine::Object::Destroy(gameObject());
         return;
     }
-    s_instance = this;
+    Engine::Services::Set(this);
+    Engine::Services::Set(&m_saveDataManager, this);
+    Engine::Services::Set(&m_adTimeManager, this);
     if (Engine::World* world = Engine::World::Current(); world && !gameObject()->transform()->parent())
     {
         world->DontDestroyOnLoad(gameObject());
@@ -221,8 +230,11 @@ void GameManager::OnStart()
     m_adTimeManager.Create(GameConstants::adIdRewarded);
     if (Helpers::AdMediationManager* ads = m_adMediationManager.Get())
     {
-        ads->CreateOnStart({GameConstants::adUnitIds.begin(), GameConstants::adUnitIds.end()},
-                           {GameConstants::adIsReward.begin(), GameConstants::adIsReward.end()});
+        // Parentheses, not braces: braces would pick the initializer-list constructor and
+        // turn the two iterators into two `true`s.
+        ads->CreateOnStart(
+            std::vector<std::string>(GameConstants::adUnitIds.begin(), GameConstants::adUnitIds.end()),
+            std::vector<bool>(GameConstants::adIsReward.begin(), GameConstants::adIsReward.end()));
     }
     else
     {
@@ -239,14 +251,14 @@ void GameManager::OnUpdate()
         return;
     }
     // 1. Init gate: the frame after the ad SDK reported in.
-    if (m_adMediationInitialized && s_state == GameManagerState::NotInit)
+    if (m_adMediationInitialized && m_state == GameManagerState::NotInit)
     {
-        s_state = GameManagerState::InitInProgress;
+        m_state = GameManagerState::InitInProgress;
         RunInitRoutine();
     }
 
     // 2. The start-up camera goes off on the 11th frame in Init (the init frame is the first).
-    if (s_state == GameManagerState::Init)
+    if (m_state == GameManagerState::Init)
     {
         ++m_frameCountAfterInit;
         if (m_frameCountAfterInit > 10)
@@ -312,7 +324,9 @@ void GameManager::RunInitRoutine()
 
     if (GameUIManager* ui = m_uiManager.Get())
     {
-        ui->Init(&m_saveDataManager, m_isNewInstall);
+        ui->Init(&m_saveDataManager, nullptr, Helpers::UILayer::MessageBox, Helpers::UILayer::PopupWindow,
+                 Helpers::UILayer::BlackBackground, Helpers::UILayer::DebugUI,
+                 Helpers::UILayer::PrivacyPolicy, m_isNewInstall);
     }
     else
     {
@@ -321,6 +335,11 @@ void GameManager::RunInitRoutine()
 
     if (SceneTemplateManager* templates = m_sceneTemplateManager.Get())
     {
+        if (s_startLevelForRun)
+        {
+            m_saveDataManager.Data().m_levelIndex = *s_startLevelForRun;
+            s_startLevelForRun.reset();
+        }
         templates->Init(m_saveDataManager.Data().m_levelIndex, true);
     }
     else
@@ -330,7 +349,7 @@ void GameManager::RunInitRoutine()
 
     m_idleGold.Create();
 
-    m_damageTaken = CharacterStatus::OnCharDamageTaken.Subscribe(
+    m_damageSubscription = CharacterStatus::OnCharDamageTaken.Subscribe(
         [this](CharacterStatus* character, int damage, bool isDead)
         { OnCharacterDamaged(character, damage, isDead); });
 
@@ -338,7 +357,7 @@ void GameManager::RunInitRoutine()
     m_skinSystem.UnlockSkinByName(GameConstants::royalWeaponSkinName, UNLOCK_SOURCE_STARTUP_GRANT);
 
     m_autoSaveTimer.Start(Data().m_autoSaveTimeInterval, false);
-    s_state = GameManagerState::Init;
+    m_state = GameManagerState::Init;
 }
 
 void GameManager::OnDestroy()
@@ -348,15 +367,17 @@ void GameManager::OnDestroy()
         return;
     }
     Helpers::EventManager::RemoveListener(this, Helpers::AdInitEvent::ID);
-    m_damageTaken.Reset();
+    m_damageSubscription.Reset();
     if (m_pausedForBackground)
     {
         Helpers::TimeScaleManager::Unpause();
     }
     // The game manager lives for the whole run; this only matters for tests and tools that
     // build more than one main scene in a process.
-    s_instance.Reset();
-    s_state = GameManagerState::NotInit;
+    Engine::Services::Clear(&m_adTimeManager);
+    Engine::Services::Clear(&m_saveDataManager);
+    Engine::Services::Clear(this);
+    m_state = GameManagerState::NotInit;
 }
 
 void GameManager::OnEvent(const Helpers::BaseEvent& baseEvent)
@@ -490,11 +511,7 @@ Engine::Routine GameManager::SwitchLevelRoutine(int levelIndex, std::string spaw
     {
         templates->Load(levelIndex);
     }
-    if (!spawnPointId.empty())
-    {
-        // TODO(levels): move the player and the camera rig to the level's PlayerSpawnPoint
-        // with this id once levels carry a player, a camera rig and spawn points.
-    }
+    MovePlayerToSpawnPoint(spawnPointId);
 
     const double remaining = Data().m_minLoadingTime - (Engine::Time::UnscaledTime() - t0);
     if (remaining > 0.0)
@@ -510,11 +527,41 @@ Engine::Routine GameManager::SwitchLevelRoutine(int levelIndex, std::string spaw
     }
 }
 
+void GameManager::MovePlayerToSpawnPoint(const std::string& spawnPointId)
+{
+    // Runs right after the load, before the new level's components start.
+    LevelManager* level = CurrentLevel();
+    Helpers::PlayerSpawnPoint* point = level ? level->GetPlayerSpawnPoint(spawnPointId) : nullptr;
+    Engine::GameObject* player = level ? level->PlayerObject() : nullptr;
+    if (!point || !player)
+    {
+        return; // the player stays where the template put it
+    }
+    const Engine::Vec3 offset = point->transform()->position() - player->transform()->position();
+    player->transform()->SetPosition(point->transform()->position());
+    player->transform()->SetRotation(point->transform()->rotation());
+    // The level's camera keeps its place relative to the player.
+    Engine::Transform* camera = nullptr;
+    if (CameraMovement* rig = level->Camera())
+    {
+        camera = rig->transform();
+    }
+    else if (Engine::Camera* cam = level->gameObject()->GetComponentInChildren<Engine::Camera>())
+    {
+        camera = cam->transform();
+    }
+    if (camera)
+    {
+        camera->SetPosition(camera->position() + offset);
+    }
+}
+
 // ---- save data host -------------------------------------------------------------------------
 
 Engine::GameObject* GameManager::CurrentLevelObject()
 {
-    return CurrentLevel();
+    SceneTemplateManager* templates = GetSceneTemplateManager();
+    return templates ? templates->CurrentScene() : nullptr;
 }
 
 int GameManager::StatTableLength() const

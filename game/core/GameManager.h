@@ -8,9 +8,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Signal.h"
+#include "game/characters/CharacterStatus.h"
 #include "game/core/GameManagerData.h"
+#include "game/core/GameServices.h"
 #include "game/core/GameTypes.h"
-#include "game/core/StandIns.h"
 #include "game/save/SaveDataHost.h"
 #include "game/save/SaveDataManager.h"
 #include "helpers/core/Multicast.h"
@@ -21,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +36,8 @@ class AdMediationManager;
 namespace Game
 {
 
+class LevelManager;
+
 enum class GameManagerState : int
 {
     NotInit = 0,
@@ -41,15 +46,8 @@ enum class GameManagerState : int
 };
 TOLLBROOK_ENUM(GameManagerState, {"NotInit", 0}, {"InitInProgress", 1}, {"Init", 2})
 
-// Subsystems whose own code has not landed yet (see StandIns.h).
-using SceneTemplateManager = StandIns::SceneTemplateManager;
-using GameUIManager = StandIns::GameUIManager;
 using ObjectPool = Helpers::ObjectPool;
 using ObjectHandle = Helpers::ObjectHandle;
-using SkinSystem = StandIns::SkinSystem;
-using GameAdTimeManager = StandIns::GameAdTimeManager;
-using IdleGold = StandIns::IdleGold;
-using CharacterStatus = StandIns::CharacterStatus;
 
 class GameManager final : public Engine::Behaviour, public Helpers::IEventListener, public ISaveDataHost
 {
@@ -69,18 +67,19 @@ public:
     static Helpers::Multicast<int> OnSwitchLevelStart;
     static Helpers::Multicast<int> OnSwitchLevelEnd;
 
-    static GameManager* Instance() { return s_instance.Get(); }
-    static GameManagerState State() { return s_state; }
-    static bool IsInitialized() { return s_state == GameManagerState::Init; }
+    static GameManager* Instance() { return Engine::Services::Get<GameManager>(); }
+    // NotInit without a game manager.
+    static GameManagerState State();
+    static bool IsInitialized() { return State() == GameManagerState::Init; }
     // The configuration of the instance (the defaults when there is none).
     static const GameManagerData& Data();
     static SaveDataManager* GetSaveDataManager();
     static SceneTemplateManager* GetSceneTemplateManager();
     static Helpers::AdMediationManager* GetAdMediationManager();
     static GameAdTimeManager* GetAdTimeManager();
-    // The current level object (its LevelManager once levels exist) and its transform, the
-    // parent of everything spawned into the level.
-    static Engine::GameObject* CurrentLevel();
+    // The level manager of the current level object, and that object's transform, the parent of
+    // everything spawned into the level.
+    static LevelManager* CurrentLevel();
     static Engine::Transform* CurrentSceneTransform();
     // The level template manager's current index; -1 before the first load.
     static int CurrentLevelIndex();
@@ -93,6 +92,9 @@ public:
     static const char* StateName();
     // The `--ads` choice of a run: "instant", "never", "fail" or "delayed". False for any other.
     static bool SetAdSdkInitModeForRun(std::string_view mode);
+    // The `--level` choice of a run: stored as the saved level before the first load, so it wraps
+    // like any saved index and the next save keeps it. nullopt clears it.
+    static void SetStartLevelForRun(std::optional<int> levelIndex) { s_startLevelForRun = levelIndex; }
 
     GameManager();
     ~GameManager() override;
@@ -126,7 +128,11 @@ public:
 
     // ISaveDataHost
     bool IsGameInitialized() const override { return IsInitialized(); }
-    ISavePlayerLootHolder* PlayerLootHolder() override { return nullptr; } // no level holds a player yet
+    // The player's loot holder, once one serves that role.
+    ISavePlayerLootHolder* PlayerLootHolder() override
+    {
+        return Engine::Services::Get<ISavePlayerLootHolder>();
+    }
     Engine::GameObject* CurrentLevelObject() override;
     int StatTableLength() const override;
     int PlayerLevelCount() const override;
@@ -150,6 +156,7 @@ private:
     void SpawnDamageNumber(int damage, const Engine::Vec3& position);
     void UpdateDamageNumbers();
     void Save();
+    void MovePlayerToSpawnPoint(const std::string& spawnPointId);
     Engine::Routine SwitchLevelRoutine(int levelIndex, std::string spawnPointId, bool showReviewPrompt);
 
     // ---- editor-set ----
@@ -178,13 +185,13 @@ private:
     bool m_adMediationInitialized = false;
     // Accumulated in double: a float gaining 1/60 s a frame drifts after about 36 hours of play
     // and stops growing at about 146. The save's float member gets a copy every frame.
-    double m_totalPlayTime = 0.0;       // [s, unscaled]
-    Engine::Subscription m_damageTaken; // goes with this manager
+    double m_totalPlayTime = 0.0; // [s, unscaled]
+    Engine::Subscription m_damageSubscription;
     bool m_isDuplicate = false;         // a second instance that destroys itself
     bool m_pausedForBackground = false; // holds one TimeScaleManager pause while in the background
+    GameManagerState m_state = GameManagerState::NotInit;
 
-    static Engine::Ref<GameManager> s_instance;
-    static GameManagerState s_state;
+    static std::optional<int> s_startLevelForRun;
 };
 
 } // namespace Game

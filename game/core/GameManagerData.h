@@ -8,6 +8,7 @@
 #include "engine/ui/Sprite.h"
 #include "game/core/GameTypes.h"
 #include "game/save/Reward.h"
+#include "helpers/camera/CameraScreenShake.h"
 
 #include <memory>
 #include <optional>
@@ -44,22 +45,8 @@ struct ChestRoomData
 // Rewards in data: {"rewardType": "Loot", "lootType": "Gold", "lootCount": 50, "skinName": ""}.
 void VisitValue(Engine::FieldVisitor& v, Reward& reward);
 
-struct CameraScreenShakeParams
-{
-    float duration = 0.1f;       // [s]
-    float amount = 0.25f;        // first offset size [m]
-    float shakeDeltaTime = 0.1f; // [s] between new offsets
-    float lerpSpeedDuringShake = 30.0f;
-    float lerpSpeedBack = 30.0f;
-    void Fields(Engine::FieldVisitor& f)
-    {
-        f("duration", duration);
-        f("amount", amount);
-        f("shakeDeltaTime", shakeDeltaTime);
-        f("lerpSpeedDuringShake", lerpSpeedDuringShake);
-        f("lerpSpeedBack", lerpSpeedBack);
-    }
-};
+// The shake parameters live with the shake; the asset keeps their form.
+using CameraScreenShakeParams = Helpers::CameraScreenShakeParams;
 
 enum class FarmToolType : int
 {

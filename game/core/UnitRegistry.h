@@ -1,19 +1,18 @@
-// The current level's register of units, as the shared range query reads it. A small stand-in
-// interface until the level manager lands: the level manager will implement IUnitRegistry over
-// its m_units and make itself current while it exists.
+// The current level's register of units, as the shared range query reads it. The level manager
+// implements IUnitRegistry over its m_units and makes itself current while it exists
+// (`Engine::Services::Set<IUnitRegistry>(this)`, cleared only if still itself).
 #pragma once
 
 #include "engine/core/Ref.h"
+#include "engine/core/Services.h"
+#include "game/characters/CharacterStatus.h"
 #include "game/core/GameTypes.h"
-#include "game/core/StandIns.h"
 
 #include <cstddef>
 #include <vector>
 
 namespace Game
 {
-
-using CharacterStatus = StandIns::CharacterStatus;
 
 // One element of a range query: the unit and its straight-line distance [m].
 struct UnitHit
@@ -32,11 +31,8 @@ public:
     virtual CharacterType UnitTypeAt(std::size_t index) const = 0;
 
     // The registry of the current level; nullptr between levels.
-    static IUnitRegistry* Current() { return s_current; }
-    static void SetCurrent(IUnitRegistry* registry) { s_current = registry; }
-
-private:
-    static inline IUnitRegistry* s_current = nullptr;
+    static IUnitRegistry* Current() { return Engine::Services::Get<IUnitRegistry>(); }
+    static void SetCurrent(IUnitRegistry* registry) { Engine::Services::Set<IUnitRegistry>(registry); }
 };
 
 // A plain list, for the stand-in level and for tests.

@@ -85,7 +85,7 @@ int Run(const std::string& verb, const std::vector<std::string>& args, const std
             }
             text.assign(std::istreambuf_iterator<char>(in), {});
         }
-        const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+        const nlohmann::json json = SaveJson::Parse(text);
         if (json.is_discarded())
         {
             err << args[0] << ": not valid JSON\n";
@@ -93,9 +93,9 @@ int Run(const std::string& verb, const std::vector<std::string>& args, const std
         }
         SaveData data;
         std::string error;
-        if (!SaveJson::FromJson(json, data, error))
+        if (!SaveJson::FromJson(json, args[0], data, error))
         {
-            err << args[0] << ": " << error << "\n";
+            err << error << "\n";
             return 1;
         }
         std::vector<uint8_t> bytes;

@@ -14,8 +14,6 @@
 namespace Helpers
 {
 
-Engine::Ref<BaseAudioManager2D> BaseAudioManager2D::s_instance;
-
 namespace
 {
 
@@ -40,7 +38,7 @@ void BaseAudioManager2D::OnCreate()
         Engine::Object::Destroy(this);
         return;
     }
-    s_instance = this;
+    Engine::Services::Set<BaseAudioManager2D>(this);
     m_audioSourceList.reserve(AUDIO_SOURCE_LIST_CAPACITY);
 
     Engine::AudioSource* music = gameObject()->GetComponent<Engine::AudioSource>();
@@ -93,10 +91,7 @@ void BaseAudioManager2D::OnDestroy()
         }
         m_subscribed = false;
     }
-    if (InstanceBase() == this)
-    {
-        s_instance.Reset();
-    }
+    Engine::Services::Clear<BaseAudioManager2D>(this);
 }
 
 // ---- lookups --------------------------------------------------------------------------------

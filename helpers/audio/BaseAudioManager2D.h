@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Services.h"
 #include "helpers/audio/SoundTable.h"
 #include "helpers/events/IEventListener.h"
 
@@ -33,7 +34,7 @@ public:
     };
 
     // The one current manager; nullptr when there is none.
-    static BaseAudioManager2D* InstanceBase() { return s_instance.Get(); }
+    static BaseAudioManager2D* InstanceBase() { return Engine::Services::Get<BaseAudioManager2D>(); }
 
     // A one-shot; nothing when sounds are not allowed or the id is empty or unknown.
     virtual void PlaySound(std::string_view soundId);
@@ -91,8 +92,6 @@ private:
     bool m_musicPausedForFocus = false;                  // while the application lacks focus
     bool m_isDuplicate = false;
     bool m_subscribed = false;
-
-    static Engine::Ref<BaseAudioManager2D> s_instance;
 };
 
 } // namespace Helpers

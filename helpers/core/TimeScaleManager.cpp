@@ -11,34 +11,46 @@ namespace Helpers
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::TimeScaleManager, "TimeScaleManager");
 
-Engine::Ref<TimeScaleManager> TimeScaleManager::s_instance;
-int TimeScaleManager::s_refCount = 0;
-bool TimeScaleManager::s_gamePaused = false;
-bool TimeScaleManager::s_hasFocus = true;
-float TimeScaleManager::s_fixedDeltaTimeDefault = 0.02f;
+TimeScaleManager::PauseState* TimeScaleManager::State()
+{
+    Engine::Services* services = Engine::Services::Current();
+    return services ? &services->Emplace<PauseState>() : nullptr;
+}
+
+int TimeScaleManager::PauseRequestCount()
+{
+    const PauseState* state = State();
+    return state ? state->refCount : 0;
+}
 
 void TimeScaleManager::Pause()
 {
-    if (s_refCount == 0)
+    PauseState* state = State();
+    if (!state)
     {
-        s_gamePaused = true;
-        ApplyTimeScale();
+        return;
     }
-    ++s_refCount;
+    if (state->refCount == 0)
+    {
+        state->gamePaused = true;
+        ApplyTimeScale(*state);
+    }
+    ++state->refCount;
 }
 
 void TimeScaleManager::Unpause()
 {
-    if (s_refCount == 0)
+    PauseState* state = State();
+    if (!state || state->refCount == 0)
     {
         return;
     }
-    --s_refCount;
-    if (s_refCount == 0)
+    --state->refCount;
+    if (state->refCount == 0)
     {
-        s_gamePaused = false;
+        state->gamePaused = false;
         // Without focus game time stays stopped; the frame step would set it anyway.
-        ApplyTimeScale();
+        ApplyTimeScale(*state);
     }
 }
 
@@ -47,10 +59,10 @@ bool TimeScaleManager::IsPaused()
     return Engine::Time::TimeScale() == 0.0f;
 }
 
-void TimeScaleManager::ApplyTimeScale()
+void TimeScaleManager::ApplyTimeScale(const PauseState& state)
 {
-    const bool hasFocus = s_hasFocus && Engine::Application::HasFocus();
-    Engine::Time::SetTimeScale(s_gamePaused || !hasFocus ? 0.0f : 1.0f);
+    const bool hasFocus = state.hasFocus && Engine::Application::HasFocus();
+    Engine::Time::SetTimeScale(state.gamePaused || !hasFocus ? 0.0f : 1.0f);
 }
 
 void TimeScaleManager::OnCreate()
@@ -60,35 +72,37 @@ void TimeScaleManager::OnCreate()
         Engine::Object::Destroy(gameObject());
         return;
     }
-    s_instance = this;
-    s_fixedDeltaTimeDefault = Engine::Time::FixedDeltaTime();
+    Engine::Services::Set(this);
+    if (PauseState* state = State())
+    {
+        state->fixedDeltaTimeDefault = Engine::Time::FixedDeltaTime();
+    }
 }
 
 void TimeScaleManager::OnUpdate()
 {
-    if (Instance() != this)
+    PauseState* state = State();
+    if (Instance() != this || !state)
     {
         return;
     }
-    ApplyTimeScale();
+    ApplyTimeScale(*state);
     const float scale = Engine::Time::TimeScale();
+    const float step = state->fixedDeltaTimeDefault;
     // A zero step would stall the physics accumulator; while paused nothing accumulates anyway.
-    Engine::Time::SetFixedDeltaTime(scale > 0.0f ? scale * s_fixedDeltaTimeDefault : s_fixedDeltaTimeDefault);
+    Engine::Time::SetFixedDeltaTime(scale > 0.0f ? scale * step : step);
 }
 
 void TimeScaleManager::OnDestroy()
 {
-    if (Instance() == this)
-    {
-        s_instance.Reset();
-    }
+    Engine::Services::Clear(this);
 }
 
 void TimeScaleManager::OnApplicationFocus(bool hasFocus)
 {
-    if (Instance() == this)
+    if (PauseState* state = State(); state && Instance() == this)
     {
-        s_hasFocus = hasFocus;
+        state->hasFocus = hasFocus;
     }
 }
 

@@ -4,15 +4,17 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Services.h"
 
 namespace Helpers
 {
 
-// One per process, on a persistent object; a second one destroys its object at creation.
+// One per world, on a persistent object; a second one destroys its object at creation. The pause
+// count belongs to the world's services, so it goes with the world.
 class TimeScaleManager final : public Engine::Behaviour
 {
 public:
-    static TimeScaleManager* Instance() { return s_instance.Get(); }
+    static TimeScaleManager* Instance() { return Engine::Services::Get<TimeScaleManager>(); }
 
     // Pause requests come in pairs; game time runs again when the last one is withdrawn.
     static void Pause();
@@ -20,7 +22,7 @@ public:
     static void Unpause();
     // The engine's time scale is exactly 0.
     static bool IsPaused();
-    static int PauseRequestCount() { return s_refCount; }
+    static int PauseRequestCount();
 
     void OnCreate() override;
     void OnUpdate() override;
@@ -28,13 +30,17 @@ public:
     void OnApplicationFocus(bool hasFocus) override;
 
 private:
-    static void ApplyTimeScale();
-
-    static Engine::Ref<TimeScaleManager> s_instance;
-    static int s_refCount;                // outstanding pause requests
-    static bool s_gamePaused;             // s_refCount > 0
-    static bool s_hasFocus;               // last focus notification (the engine's query counts too)
-    static float s_fixedDeltaTimeDefault; // [s] the engine's physics step at creation
+    // The world's pause state, whether or not a manager exists yet.
+    struct PauseState
+    {
+        int refCount = 0;                    // outstanding pause requests
+        bool gamePaused = false;             // refCount > 0
+        bool hasFocus = true;                // last focus notification (the engine's query counts too)
+        float fixedDeltaTimeDefault = 0.02f; // [s] the engine's physics step at creation
+    };
+    // nullptr without a world.
+    static PauseState* State();
+    static void ApplyTimeScale(const PauseState& state);
 };
 
 } // namespace Helpers

@@ -19,13 +19,11 @@ namespace Helpers
 
 TOLLBROOK_REGISTER_COMPONENT(Helpers::UIManager, "UIManager");
 
-UIManager* UIManager::s_instance = nullptr;
-
 void UIManager::Init(IPrivacyPolicySaveData* privacyPolicySaveData,
                      IPrivacyPolicyIsIngame* privacyPolicyIsIngame, int messageBoxLayer, int popupWindowLayer,
                      int blackBackgroundLayer, int debugUILayer, int privacyPolicyLayer)
 {
-    s_instance = this;
+    Engine::Services::Set<UIManager>(this);
     m_canvas = gameObject()->GetComponent<Engine::Canvas>();
     if (UISafeArea* safeArea = m_safeAreaChild.Get())
     {
@@ -105,10 +103,7 @@ void UIManager::OnUpdate()
 void UIManager::OnDestroy()
 {
     m_sceneChanged.Reset();
-    if (s_instance == this)
-    {
-        s_instance = nullptr;
-    }
+    Engine::Services::Clear<UIManager>(this);
 }
 
 // ---- creation ----------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "engine/core/Fields.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Services.h"
 #include "engine/core/Signal.h"
 #include "engine/core/Template.h"
 #include "engine/ui/Canvas.h"
@@ -33,7 +34,7 @@ class IPrivacyPolicyIsIngame; // the privacy window's view of the game (privacy 
 class UIManager : public Engine::Behaviour
 {
 public:
-    static UIManager* InstanceBase() { return s_instance; }
+    static UIManager* InstanceBase() { return Engine::Services::Get<UIManager>(); }
 
     // Becomes the instance, takes the canvas on its own object, picks the parent of elements
     // (the safe-area child when set, else the canvas), records the layers and starts the
@@ -145,8 +146,6 @@ protected:
     std::vector<UIElement*> ManagedElements() const;
     // Erases the registry entry of `name` only when it is this very element.
     void Unregister(const std::string& name, const UIElement* element);
-
-    static UIManager* s_instance;
 
     Engine::Ref<Engine::Canvas> m_canvas;
     int m_numOpenMessageBoxes = 0;

@@ -45,6 +45,10 @@ std::vector<unsigned char> Wav(int format, int channels, int rate, int bits,
     return b;
 }
 
+// GCC 12 at -O2 reports a write past the end inside std::vector::insert here, after the
+// vector has grown (a known false alarm of its library headers, GCC bug 107852); the code is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 std::vector<unsigned char> FloatBytes(std::initializer_list<float> values)
 {
     std::vector<unsigned char> out;
@@ -57,6 +61,7 @@ std::vector<unsigned char> FloatBytes(std::initializer_list<float> values)
     return out;
 }
 
+#pragma GCC diagnostic pop
 std::vector<unsigned char> ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

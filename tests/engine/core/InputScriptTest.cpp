@@ -1,8 +1,11 @@
-// Input scripts: parsing, per-frame delivery and the primary pointer.
+// Input scripts: parsing, bounds, per-frame delivery and the primary pointer.
 #include "engine/platform/InputScript.h"
 #include "engine/core/Input.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace Engine;
 
@@ -55,9 +58,47 @@ TEST(InputScript, BadLinesNameTheLineAndTheProblem)
     }
 }
 
+// Read line by line within bounds: an endless line or file is refused where it passes the bound.
+TEST(InputScript, RefusesALineOrAScriptPastItsBoundNamingTheLine)
+{
+    const std::string event = "{\"frame\":1,\"key\":\"back\"}\n";
+    const std::string longLine(InputScript::MAX_LINE_BYTES + 1, ' ');
+    // Blank lines of 1023 spaces: the script passes its size bound on line 16385.
+    std::string huge;
+    const std::string blank = std::string(1023, ' ') + "\n";
+    while (huge.size() <= InputScript::MAX_SCRIPT_BYTES)
+        huge += blank;
+    struct Case
+    {
+        const char* label;
+        std::string text;
+        const char* error; // empty: loads
+    };
+    const Case cases[] = {
+        {"a line at the bound", event + std::string(InputScript::MAX_LINE_BYTES, ' ') + "\n" + event, ""},
+        {"a line past the bound", event + longLine + "\n" + event,
+         "s:2: too long (a line holds at most 64 KB)"},
+        {"no line end at all", longLine, "s:1: too long (a line holds at most 64 KB)"},
+        {"a script past its size", event + huge, "s:16385: too long (a script holds at most 16 MB)"},
+        {"a last line without its end", event + event.substr(0, event.size() - 1), ""},
+    };
+    for (const Case& c : cases)
+    {
+        InputScript script;
+        std::string error;
+        const bool ok = script.Parse(c.text, "s", error);
+        EXPECT_EQ(ok, std::string(c.error).empty()) << c.label << ": " << error;
+        EXPECT_EQ(error, c.error) << c.label;
+        if (ok)
+        {
+            EXPECT_EQ(script.LineCount(), 2u) << c.label;
+        }
+    }
+}
+
 TEST(Input, PrimaryPointerIsTheFirstDownUntilItLifts)
 {
-    Input::Reset();
+    TestSupport::CleanProcess clean;
     using T = PointerEvent::Type;
     Input::BeginFrame({{T::Down, 1, {10, 10}}, {T::Down, 2, {50, 50}}}, false);
     EXPECT_TRUE(Input::GetPointerDown());
@@ -73,5 +114,4 @@ TEST(Input, PrimaryPointerIsTheFirstDownUntilItLifts)
     EXPECT_TRUE(Input::GetPointerUp());
     EXPECT_FALSE(Input::GetPointer());
     EXPECT_TRUE(Input::BackPressed());
-    Input::Reset();
 }

@@ -1,6 +1,8 @@
 // The one callback list: its rule for changes during a call, and tokens that unsubscribe.
 #include "engine/core/Signal.h"
 
+#include "tests/support/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -42,6 +44,7 @@ struct DuringCallCase
     std::vector<std::string> firstCall;
     std::vector<std::string> secondCall;
 };
+TOLLBROOK_PRINT_CASE_AS_LABEL(DuringCallCase, name)
 
 class SignalDuringCallTest : public testing::TestWithParam<DuringCallCase>
 {

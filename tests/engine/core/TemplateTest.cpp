@@ -209,6 +209,22 @@ TEST_F(TemplateTest, BrokenTemplatesNameFileAndPathAndLeaveNothingBehind)
     }
 }
 
+TEST_F(TemplateTest, OverridesOnAnInstanceOfNestingTemplatesNameTheOuterFile)
+{
+    // Building the inner files grows the stack of files being built; the outer file's name must
+    // survive that for the overrides applied afterwards (a dangling name crashed `assets check`).
+    Write("templates/mid.json", R"({"name": "Mid", "children": [{"template": "templates/rock.json"},
+        {"template": "templates/rock.json", "name": "R2"}, {"template": "templates/rock.json", "name": "R3"}]})");
+    Write("templates/outer.json", R"({"name": "Outer", "children": [{"template": "templates/mid.json",
+        "overrides": {"R2/Chunk": {"active": false}, "R3": {"Nope": {}}}}]})");
+    const std::vector<std::string> errors = TemplateBuilder::Validate(
+        nlohmann::json::parse(R"({"template": "templates/outer.json"})"), "level.json");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("templates/outer.json: $.children[0].overrides[\"R3\"].Nope: unknown component"),
+              std::string::npos)
+        << errors[0];
+}
+
 TEST_F(TemplateTest, MalformedJsonNamesFileLineAndColumn)
 {
     Write("templates/broken.json", "{\n  \"name\": \"X\",\n  \"components\": [\n}");

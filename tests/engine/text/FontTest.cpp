@@ -63,13 +63,31 @@ TEST_F(FontTest, AlignmentPlacesTheTextInsideTheBox)
         EXPECT_GE(e.min.y, -1.0f) << what;
         EXPECT_LE(e.max.y, box.y + 1.0f) << what;
         const float cx = (e.min.x + e.max.x) * 0.5f, cy = (e.min.y + e.max.y) * 0.5f;
-        if (c.column == 0) EXPECT_LT(e.min.x, 5.0f) << what;
-        if (c.column == 1) EXPECT_NEAR(cx, box.x * 0.5f, 4.0f) << what;
-        if (c.column == 2) EXPECT_GT(e.max.x, box.x - 5.0f) << what;
+        if (c.column == 0)
+        {
+            EXPECT_LT(e.min.x, 5.0f) << what;
+        }
+        if (c.column == 1)
+        {
+            EXPECT_NEAR(cx, box.x * 0.5f, 4.0f) << what;
+        }
+        if (c.column == 2)
+        {
+            EXPECT_GT(e.max.x, box.x - 5.0f) << what;
+        }
         // Glyph boxes sit between ascent and descent, so centre by the line, not the ink.
-        if (c.row == 0) EXPECT_GT(e.max.y, box.y - m_font->LineHeight(32)) << what;
-        if (c.row == 1) EXPECT_NEAR(cy, box.y * 0.5f, 8.0f) << what;
-        if (c.row == 2) EXPECT_LT(e.min.y, m_font->LineHeight(32)) << what;
+        if (c.row == 0)
+        {
+            EXPECT_GT(e.max.y, box.y - m_font->LineHeight(32)) << what;
+        }
+        if (c.row == 1)
+        {
+            EXPECT_NEAR(cy, box.y * 0.5f, 8.0f) << what;
+        }
+        if (c.row == 2)
+        {
+            EXPECT_LT(e.min.y, m_font->LineHeight(32)) << what;
+        }
     }
 }
 

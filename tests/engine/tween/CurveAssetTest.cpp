@@ -3,37 +3,18 @@
 #include "engine/tween/CurveAsset.h"
 #include "engine/core/Assets.h"
 #include "engine/core/Fields.h"
+#include "tests/support/TempAssets.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 using namespace Engine;
 using nlohmann::json;
-namespace fs = std::filesystem;
 
 class CurveAssets : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        saved = Assets::Root();
-        dir = fs::temp_directory_path() / ("tollbrook_curves_" + std::to_string(::getpid()));
-        fs::create_directories(dir / "curves");
-        fs::create_directories(dir / "gradients");
-        Assets::SetRoot(dir.string());
-        Assets::ClearCache();
-    }
-    void TearDown() override
-    {
-        Assets::SetRoot(saved);
-        Assets::ClearCache();
-        fs::remove_all(dir);
-    }
-    void Write(const std::string& path, const std::string& text) { std::ofstream(dir / path) << text; }
-    std::string saved;
-    fs::path dir;
+    void Write(const std::string& path, const std::string& text) { assets.Write(path, text); }
+    TestSupport::TempAssets assets{"curves", "gradients"};
 };
 
 TEST_F(CurveAssets, ShouldLoadSharedCurvesAndGradients)
@@ -53,7 +34,7 @@ TEST_F(CurveAssets, ShouldLoadSharedCurvesAndGradients)
     EXPECT_FLOAT_EQ(mid.r, 0.5f);
     EXPECT_FLOAT_EQ(mid.b, 0.5f);
     EXPECT_FLOAT_EQ(mid.a, 0.5f);
-    EXPECT_TRUE(Assets::CheckAll(dir.string()).empty());
+    EXPECT_TRUE(Assets::CheckAll(assets.Root()).empty());
 }
 
 TEST_F(CurveAssets, ShouldRefuseDamagedFiles)
@@ -85,5 +66,5 @@ TEST_F(CurveAssets, ShouldRefuseDamagedFiles)
         EXPECT_NE(error.find(c.file), std::string::npos) << error;
         EXPECT_NE(error.find(c.fragment), std::string::npos) << c.file << " -> " << error;
     }
-    EXPECT_EQ(Assets::CheckAll(dir.string()).size(), std::size(cases)) << "assets check reports each one";
+    EXPECT_EQ(Assets::CheckAll(assets.Root()).size(), std::size(cases)) << "assets check reports each one";
 }

@@ -4,6 +4,10 @@
 
 #include "game/core/GameConstants.h"
 
+#include "game/core/AudioManager.h"
+#include "game/core/UnitRegistry.h"
+#include "helpers/ui/UIManager.h"
+
 #include "engine/core/Application.h"
 #include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
@@ -19,6 +23,7 @@
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
 #include "sdk/ads/AdMediationSdk.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -33,48 +38,32 @@
 
 namespace
 {
-
 using Game::GameManager;
 using Game::GameManagerState;
 
 constexpr const char* TEST_SDK_KEY = "spine-test-key-3141";
 
-class GameManagerTest : public ::testing::Test
+class GameManagerTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
+        WorldTest::SetUp();
         if (!std::getenv("TOLLBROOK_ASSETS_DIR"))
         {
             Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
         }
-        Engine::Time::Reset();
-        Engine::Application::Reset();
-        Engine::SceneManager::Reset();
-        Engine::Log::ClearCapture();
-        Helpers::EventManager::Bus().Reset();
-        Sdk::AdMediationSdk::Reset();
         dataDir = std::filesystem::temp_directory_path() /
                   ("tollbrook-spine-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
         Engine::Application::SetDataDir(dataDir.string());
-        world = std::make_unique<Engine::World>();
     }
 
     void TearDown() override
     {
-        GameManager::OnSwitchLevelStart.Clear();
-        GameManager::OnSwitchLevelEnd.Clear();
-        world.reset();
-        while (Helpers::TimeScaleManager::PauseRequestCount() > 0)
-        {
-            Helpers::TimeScaleManager::Unpause();
-        }
-        Sdk::AdMediationSdk::Reset();
-        Helpers::EventManager::Bus().Reset();
-        Engine::Time::Reset();
+        WorldTest::TearDown();
         std::filesystem::remove_all(dataDir);
     }
 
@@ -92,23 +81,16 @@ protected:
         return gm;
     }
 
-    void Step(int frames = 1)
+    // A started enemy with that health that can be hit again at once.
+    Game::CharacterStatus* Enemy(int health)
     {
-        for (int i = 0; i < frames; ++i)
-        {
-            realtime += FRAME;
-            world->Step(FRAME, realtime);
-        }
-    }
-
-    // Steps until the predicate holds; false after `maxFrames`.
-    template <class Pred> bool StepUntil(Pred pred, int maxFrames = 1000)
-    {
-        for (int i = 0; i < maxFrames && !pred(); ++i)
-        {
-            Step();
-        }
-        return pred();
+        Engine::GameObject* enemy = Engine::GameObject::Create("Enemy");
+        enemy->SetTag("Enemy");
+        auto* status = enemy->AddComponent<Game::CharacterStatus>();
+        status->m_stats.maxHealth = health;
+        status->m_takeDamageCooldown = 0.0f;
+        Step();
+        return status;
     }
 
     // The shown damage numbers: (value, position) of every active pooled text.
@@ -145,9 +127,6 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    static constexpr double FRAME = 1.0 / 60.0; // [s]
-    std::unique_ptr<Engine::World> world;
-    double realtime = 0.0;
     std::filesystem::path dataDir;
 };
 
@@ -211,7 +190,7 @@ TEST_F(GameManagerTest, ShouldDestroyASecondGameManagerAndKeepTheFirst)
     ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
 
     auto copy = Engine::Template::FromJson(nlohmann::json::parse(R"({"name": "GameManager 2", "components": [
-            {"type": "SceneTemplateManagerStandIn"}, {"type": "GameManager"}]})"),
+            {"type": "SceneTemplateManager"}, {"type": "GameManager"}]})"),
                                            "second game manager");
     Engine::GameObject* second = Engine::Instantiate(*copy);
     ASSERT_NE(second, nullptr);
@@ -309,7 +288,7 @@ TEST_F(GameManagerSwitchTest, ShouldIgnoreARequestDuringASwitchOrOutsideTheLevel
 
 TEST_F(GameManagerSwitchTest, ShouldRestartTheSameLevelThroughTheFullSwitch)
 {
-    Engine::Ref<Engine::GameObject> before(GameManager::CurrentLevel());
+    Engine::Ref<Engine::GameObject> before(GameManager::GetSceneTemplateManager()->CurrentScene());
     gm->RestartLevel();
     ASSERT_TRUE(StepUntil([&] { return !ended.empty(); }));
     EXPECT_EQ(ended, std::vector<int>{0});
@@ -330,6 +309,44 @@ TEST_F(GameManagerSwitchTest, ShouldWaitForTheFadeInGameTimeWhilePaused)
     EXPECT_TRUE(StepUntil([&] { return !ended.empty(); }, 60));
 }
 
+TEST_F(GameManagerTest, ShouldLeaveNoServiceBehindWhenTheWorldGoes)
+{
+    Boot(Sdk::AdSdkInitMode::Instant);
+    ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
+    Helpers::TimeScaleManager::Pause();
+    Game::UnitRegistry registry;
+    Game::IUnitRegistry::SetCurrent(&registry);
+    EXPECT_NE(GameManager::GetSaveDataManager(), nullptr);
+    EXPECT_NE(GameManager::GetSceneTemplateManager(), nullptr);
+    EXPECT_NE(GameManager::GetAdTimeManager(), nullptr);
+    EXPECT_NE(GameManager::CurrentLevel(), nullptr);
+    EXPECT_NE(Game::AudioManager::Instance(), nullptr);
+    EXPECT_NE(Helpers::TimeScaleManager::Instance(), nullptr);
+    EXPECT_EQ(Helpers::TimeScaleManager::PauseRequestCount(), 1);
+    EXPECT_EQ(Game::IUnitRegistry::Current(), &registry);
+
+    // A new world starts with nothing of the old one: no manager, no pause, no registry.
+    world.reset();
+    world = std::make_unique<Engine::World>();
+    EXPECT_EQ(GameManager::Instance(), nullptr);
+    EXPECT_EQ(GameManager::State(), GameManagerState::NotInit);
+    EXPECT_EQ(GameManager::GetSaveDataManager(), nullptr);
+    EXPECT_EQ(GameManager::GetSceneTemplateManager(), nullptr);
+    EXPECT_EQ(GameManager::GetAdTimeManager(), nullptr);
+    EXPECT_EQ(GameManager::CurrentLevelIndex(), -1);
+    EXPECT_EQ(Game::AudioManager::Instance(), nullptr);
+    EXPECT_EQ(Helpers::UIManager::InstanceBase(), nullptr);
+    EXPECT_EQ(Helpers::TimeScaleManager::Instance(), nullptr);
+    EXPECT_EQ(Helpers::TimeScaleManager::PauseRequestCount(), 0);
+    EXPECT_EQ(Game::IUnitRegistry::Current(), nullptr);
+
+    // And the main scene boots in it as in the first (the ad SDK, like a real one, is the
+    // process's: it starts again only on a clean process).
+    TestSupport::ResetProcessState();
+    Boot(Sdk::AdSdkInitMode::Instant);
+    EXPECT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
+}
+
 TEST_F(GameManagerTest, ShouldShowAFatalDamageNumberAtOnceAndOthersAfterTheDelayWhereTheCharacterIsThen)
 {
     Boot(Sdk::AdSdkInitMode::Instant);
@@ -337,14 +354,15 @@ TEST_F(GameManagerTest, ShouldShowAFatalDamageNumberAtOnceAndOthersAfterTheDelay
     const float delay = GameManager::Data().m_damageTextEventDelay;
     ASSERT_GT(delay, 0.1f);
 
-    Engine::GameObject* enemy = Engine::GameObject::Create("Enemy");
-    auto* status = enemy->AddComponent<Game::StandIns::CharacterStatus>();
+    Game::CharacterStatus* status = Enemy(10);
+    Engine::GameObject* enemy = status->gameObject();
     enemy->transform()->SetPosition({1.0f, 0.0f, 0.0f});
-    status->TakeDamage(5, false);
+    status->TakeDamage(5, enemy->transform()->position(), false, 0);
     EXPECT_TRUE(ShownDamageNumbers().empty()) << "a non-fatal hit waits";
 
+    Step(); // past the hit's invulnerability
     enemy->transform()->SetPosition({4.0f, 0.0f, 2.0f});
-    status->TakeDamage(7, true);
+    status->TakeDamage(7, enemy->transform()->position(), false, 0);
     auto shown = ShownDamageNumbers();
     ASSERT_EQ(shown.size(), 1u) << "the killing blow shows at once";
     EXPECT_EQ(shown[0].value, 7);
@@ -363,9 +381,9 @@ TEST_F(GameManagerTest, ShouldDropADelayedDamageNumberWhoseCharacterIsGone)
 {
     Boot(Sdk::AdSdkInitMode::Instant);
     ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
-    Engine::GameObject* enemy = Engine::GameObject::Create("Enemy");
-    enemy->AddComponent<Game::StandIns::CharacterStatus>()->TakeDamage(3, false);
-    Engine::Object::Destroy(enemy);
+    Game::CharacterStatus* status = Enemy(10);
+    status->TakeDamage(3, Engine::Vec3(0.0f), false, 0);
+    Engine::Object::Destroy(status->gameObject());
     Step(120);
     EXPECT_TRUE(ShownDamageNumbers().empty());
     EXPECT_TRUE(GameManager::Instance()->PendingDamageNumbers().empty());
@@ -383,6 +401,24 @@ TEST_F(GameManagerTest, ShouldReleaseOnlyItsOwnPauseWhenComingBackFromTheBackgro
     Step();
     EXPECT_EQ(Helpers::TimeScaleManager::PauseRequestCount(), 1);
     EXPECT_TRUE(Helpers::TimeScaleManager::IsPaused()) << "the window still holds game time";
+}
+
+TEST_F(GameManagerTest, ShouldHandTheAdManagerEachUnitWithItsOwnKind)
+{
+    Boot(Sdk::AdSdkInitMode::Instant);
+    Step();
+    Helpers::AdMediationManager* ads = GameManager::GetAdMediationManager();
+    ASSERT_NE(ads, nullptr);
+    ASSERT_EQ(ads->AdUnitIds().size(), Game::GameConstants::adUnitIds.size());
+    // Only the units flagged rewarded become rewarded ad objects; the interstitial stays out.
+    std::vector<int> rewarded;
+    for (const Helpers::AdObject& ad : ads->Ads())
+        rewarded.push_back(ad.AdId);
+    std::vector<int> expected;
+    for (std::size_t i = 0; i < Game::GameConstants::adIsReward.size(); ++i)
+        if (Game::GameConstants::adIsReward[i]) expected.push_back(static_cast<int>(i));
+    EXPECT_EQ(rewarded, expected);
+    EXPECT_EQ(rewarded, std::vector<int>{Game::GameConstants::adIdRewarded});
 }
 
 TEST_F(GameManagerTest, ShouldStartWithoutAdsWhenTheKeyIsMissingAndNeverPrintAKey)

@@ -8,12 +8,14 @@
 #include "engine/platform/Runner.h"
 #include "helpers/events/EventManager.h"
 #include "sdk/ads/AdMediationSdk.h"
+#include "tests/support/CleanProcess.h"
+
+#include "tests/support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -33,6 +35,7 @@ struct RunCase
     const char* state;
     int level;
 };
+TOLLBROOK_PRINT_CASE_AS_LABEL(RunCase, label)
 
 class GameRunTest : public ::testing::TestWithParam<RunCase>
 {
@@ -46,22 +49,14 @@ protected:
         dataDir = std::filesystem::temp_directory_path() / ("tollbrook-run-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dataDir);
         Engine::Application::SetDataDir(dataDir.string());
-        Engine::SceneManager::Reset();
-        Engine::LaunchOptions::Clear();
-        Engine::Log::ClearCapture();
-        Helpers::EventManager::Bus().Reset();
-        Sdk::AdMediationSdk::Reset();
         ::unsetenv(Sdk::AdSdkSettings::KEY_ENVIRONMENT_VARIABLE);
     }
     void TearDown() override
     {
         ::unsetenv(Sdk::AdSdkSettings::KEY_ENVIRONMENT_VARIABLE);
-        Engine::LaunchOptions::Clear();
-        Sdk::AdMediationSdk::Reset();
-        Helpers::EventManager::Bus().Reset();
-        Engine::SceneManager::Reset();
         std::filesystem::remove_all(dataDir);
     }
+    TestSupport::CleanProcess clean; // the run makes its own world
     std::filesystem::path dataDir;
 };
 
@@ -118,17 +113,6 @@ INSTANTIATE_TEST_SUITE_P(Headless, GameRunTest,
                                            RunCase{"the settings' own delay", nullptr, std::nullopt, "Init",
                                                    0},
                                            RunCase{"no key", nullptr, std::string(), "Init", 0}),
-                         [](const ::testing::TestParamInfo<RunCase>& info)
-                         {
-                             std::string name = info.param.label;
-                             for (char& ch : name)
-                             {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                 {
-                                     ch = '_';
-                                 }
-                             }
-                             return name;
-                         });
+                         TestSupport::LabelName());
 
 } // namespace

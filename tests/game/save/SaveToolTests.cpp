@@ -2,6 +2,7 @@
 // that do not load, and that the commands never touch the file they read.
 #include "game/save/SaveTool.h"
 
+#include "game/save/SaveDataCodec.h"
 #include "game/save/SaveDataJson.h"
 #include "tests/game/save/SaveTestRecords.h"
 #include "tests/helpers/save/NrbfBytes.h"
@@ -71,6 +72,33 @@ TEST_F(SaveToolTest, ShouldDumpAndWriteBackTheSameBytes)
     EXPECT_EQ(Bytes(written), SaveTest::Fixture("exact.dat"));
 }
 
+TEST_F(SaveToolTest, ShouldKeepANegativeZeroThroughDumpAndWrite)
+{
+    Game::SaveData d = SaveTest::ExactRecord();
+    d.m_totalPlayTime = -0.0f;
+    d.m_buffs[0]->timeLeft = -0.0f;
+    std::vector<uint8_t> bytes;
+    Game::SaveCodec::Encode(d, bytes);
+    const fs::path file = dir / "zero.dat";
+    Put(file, bytes);
+    ASSERT_EQ(Run("dump", {file.string()}), 0) << err.str();
+    const std::string dumped = out.str();
+
+    // As dumped, and as other tools print the same float: `-0`.
+    std::string shortForm = dumped;
+    for (size_t at; (at = shortForm.find("-0.0")) != std::string::npos;)
+        shortForm.replace(at, 4, "-0");
+    ASSERT_NE(shortForm.find("\"m_totalPlayTime\": -0,"), std::string::npos) << shortForm;
+    for (const std::string& text : {dumped, shortForm})
+    {
+        const fs::path json = dir / "zero.json";
+        std::ofstream(json) << text;
+        const fs::path written = dir / "written.dat";
+        ASSERT_EQ(Run("write", {json.string(), written.string()}), 0) << err.str();
+        EXPECT_EQ(Bytes(written), bytes) << text;
+    }
+}
+
 TEST_F(SaveToolTest, ShouldShowNullListsOfAFreshRecordAsNull)
 {
     ASSERT_EQ(Run("dump", {SaveTest::FixturePath("new_record.dat")}), 0);
@@ -116,22 +144,32 @@ TEST_F(SaveToolTest, ShouldGiveTheReasonAFileDoesNotLoadAndLeaveItWhereItIs)
 
 TEST_F(SaveToolTest, ShouldRejectBadJsonAndBadUsage)
 {
-    const std::vector<std::pair<const char*, const char*>> cases = {
-        {"not JSON", "{"},
-        {"an unknown member", R"({"m_levelIndx": 1})"},
-        {"a float for an int", R"({"m_levelIndex": 1.5})"},
-        {"an int beyond 32 bits", R"({"m_playerLevel": 3000000000})"},
-        {"a string for a list", R"({"m_pets": "cat"})"},
-        {"an unknown record member", R"({"m_pets": [{"id": "cat", "mood": 1}]})"},
-        {"a bad float text", R"({"m_totalPlayTime": "nan"})"},
-    };
-    for (const auto& [name, text] : cases)
+    struct Case
     {
-        SCOPED_TRACE(name);
+        const char* name;
+        const char* text;
+        const char* reason; // after "<file>: "
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "{", "not valid JSON"},
+        {"an unknown member", R"({"m_levelIndx": 1})", "$.m_levelIndx: unknown field"},
+        {"a float for an int", R"({"m_levelIndex": 1.5})", "$.m_levelIndex: expected an integer"},
+        {"an int beyond 32 bits", R"({"m_playerLevel": 3000000000})",
+         "$.m_playerLevel: does not fit in 32 bits"},
+        {"a string for a list", R"({"m_pets": "cat"})", "$.m_pets: expected an array or null"},
+        {"an unknown record member", R"({"m_pets": [{"id": "cat", "mood": 1}]})",
+         "$.m_pets[0].mood: unknown field"},
+        {"a null site", R"({"m_constructions": [null]})", "$.m_constructions[0]: expected an object"},
+        {"a bad float text", R"({"m_totalPlayTime": "nan"})", "$.m_totalPlayTime: expected a number"},
+        {"a settings flag", R"({"m_settings": {"sfxOn": 1}})", "$.m_settings.sfxOn: expected true or false"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         const fs::path json = dir / "bad.json";
-        std::ofstream(json) << text;
+        std::ofstream(json) << c.text;
         EXPECT_EQ(Run("write", {json.string(), (dir / "out.dat").string()}), 1);
-        EXPECT_FALSE(err.str().empty());
+        EXPECT_NE(err.str().find(json.string() + ": " + c.reason), std::string::npos) << err.str();
         EXPECT_FALSE(fs::exists(dir / "out.dat"));
     }
     EXPECT_EQ(Run("frobnicate", {}), 2);

@@ -1,10 +1,11 @@
 // Order and locking guarantees of the event bus, on a private bus with a clock the test drives.
 #include "helpers/events/EventManager.h"
 
+#include "tests/support/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -144,6 +145,7 @@ struct MutationCase
     Log firstEvent;
     Log secondEvent;
 };
+TOLLBROOK_PRINT_CASE_AS_LABEL(MutationCase, label)
 
 class EventBusMutationTest : public EventBusTest, public ::testing::WithParamInterface<MutationCase>
 {
@@ -234,18 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      {"D"},
                      {}}),
-    [](const ::testing::TestParamInfo<MutationCase>& info)
-    {
-        std::string name = info.param.label;
-        for (char& ch : name)
-        {
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-            {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+    TestSupport::LabelName());
 
 TEST_F(EventBusTest, ShouldDropEventsForAnIdThatNeverHadAListener)
 {

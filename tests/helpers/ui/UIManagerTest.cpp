@@ -86,6 +86,10 @@ TEST_F(UIManagerTest, BlackBackgroundComesWithTheFirstPopupAndGoesWithTheLast)
     EXPECT_FALSE(Engine::Log::Contains("popup window count < 0"));
 }
 
+// GCC 12 at -O2 reports an overlapping copy inside std::string's operator+ for "L" + to_string(...)
+// (a known false alarm of its library headers, GCC bug 105329); the code is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 TEST_F(UIManagerTest, LayersOutsideThePopupRangeAreNotCounted)
 {
     for (int layer : {UILayer::HUD, UILayer::Default, UILayer::Flyer, UILayer::DebugUI})
@@ -101,6 +105,7 @@ TEST_F(UIManagerTest, LayersOutsideThePopupRangeAreNotCounted)
     EXPECT_EQ(manager->PopupWindowCount(), 4);
 }
 
+#pragma GCC diagnostic pop
 TEST_F(UIManagerTest, ReactivatingAShowingUniqueWindowReplaysItsOpeningWithoutCountingAgain)
 {
     UIElement* window = Unique("Settings", UILayer::PopupWindow);
