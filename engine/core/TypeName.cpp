@@ -12,8 +12,8 @@ namespace Engine
 std::string ReadableTypeName(const std::type_info& type)
 {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                     std::free);
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     if (status != 0 || !demangled) return type.name();
     // A file's own helper types say nothing more for the anonymous namespace around them.
     std::string name = demangled.get();
