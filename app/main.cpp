@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -82,6 +83,9 @@ int main(int argc, char** argv)
     std::string scene;
     play->add_option("--scene", scene, "Scene to start with, by index in scenes/index.json (default 0)")
         ->type_name("I");
+    std::string level;
+    play->add_option("--level", level, "Level to start with (stored as the saved level; wraps past the last)")
+        ->type_name("N");
 
     CLI::App* run = app.add_subcommand("run", "Run headless for a number of frames and print a JSON summary");
     std::string frames;
@@ -95,6 +99,8 @@ int main(int argc, char** argv)
         ->type_name("FILE");
     run->add_option("--scene", scene, "Scene to start with, by index in scenes/index.json (default 0)")
         ->type_name("I");
+    run->add_option("--level", level, "Level to start with (stored as the saved level; wraps past the last)")
+        ->type_name("N");
     run->add_flag("--offline", options.offline, "Start without internet reachability");
     int64_t utcStart = 0;
     CLI::Option* utcOpt =
@@ -196,6 +202,17 @@ int main(int argc, char** argv)
         options.utcStartTicks = utcStart;
     }
     if (!ads.empty()) Engine::LaunchOptions::Set("ads", ads);
+    if (!level.empty())
+    {
+        int64_t index = 0;
+        if (!ParseBounded(level, 0, INT32_MAX, index))
+        {
+            std::fprintf(stderr, "error: --level must be a level index of 0 or more, got \"%s\"\n",
+                         level.c_str());
+            return 2;
+        }
+        Engine::LaunchOptions::Set("level", std::to_string(index));
+    }
     if (!safeArea.empty())
     {
         Engine::Rect area;

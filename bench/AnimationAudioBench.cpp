@@ -1,10 +1,12 @@
 // Cost of the character animation each frame (many characters on the shipped controller,
-// walking and swinging), of synthesising the sound set at load, and of one frame of voices
-// on the null device.
+// walking and swinging), of synthesising a sound (the first run's load) against reading it from
+// the disk cache (every later run's), and of one frame of voices on the null device.
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/NullAudioDevice.h"
+#include "engine/audio/SoundCache.h"
 #include "engine/audio/SoundSynth.h"
+#include "engine/core/Application.h"
 #include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -12,7 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Engine;
@@ -89,15 +93,50 @@ void BM_SynthesiseSound(benchmark::State& state, const char* path)
 BENCHMARK_CAPTURE(BM_SynthesiseSound, chop, "audio/sfx/chop.json")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SynthesiseSound, music_loop, "audio/music/loop.json")->Unit(benchmark::kMillisecond);
 
-// A frame of the null device with every effect voice busy.
+// Loading one sound description once its samples are in the disk cache (what a load costs from
+// the second run on): reading, checking and copying the file.
+void BM_SoundFromDiskCache(benchmark::State& state, const char* path)
+{
+    nlohmann::json j;
+    std::string error;
+    if (!Assets::ReadJson(path, j, error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tollbrook-bench-sounds-" + std::to_string(::getpid()));
+    Application::SetDataDir(dir.string());
+    if (!SoundCache::Load(j, path, error)) state.SkipWithError(error.c_str());
+    for (auto _ : state)
+    {
+        auto clip = SoundCache::Load(j, path, error);
+        benchmark::DoNotOptimize(clip);
+    }
+    Application::SetDataDir("");
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK_CAPTURE(BM_SoundFromDiskCache, chop, "audio/sfx/chop.json")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SoundFromDiskCache, music_loop, "audio/music/loop.json")->Unit(benchmark::kMillisecond);
+
+// A frame of the null device with every effect voice busy for the whole run: even voices loop a
+// 1 s clip (wrapping once a second), odd ones play a 600 s clip once. The run is held to
+// 30,000 frames (500 s), so no one-shot ends while it is timed.
 void BM_NullDeviceFrame(benchmark::State& state)
 {
     NullAudioDevice device;
-    auto clip = AudioClip::FromPcm("long", 8000, 1, std::vector<int16_t>(8000 * 600, 0));
+    auto loop = AudioClip::FromPcm("loop", 8000, 1, std::vector<int16_t>(8000, 0));
+    auto once = AudioClip::FromPcm("long", 8000, 1, std::vector<int16_t>(8000 * 600, 0));
+    std::vector<VoiceId> voices;
     for (int i = 0; i < AudioDevice::EFFECT_VOICES; ++i)
-        device.Play(clip, 1.0f, i % 2 == 0, VoiceKind::Effect);
+        voices.push_back(i % 2 == 0 ? device.Play(loop, 1.0f, true, VoiceKind::Effect)
+                                    : device.Play(once, 1.0f, false, VoiceKind::Effect));
     for (auto _ : state)
         device.Advance(1.0 / 60.0);
+    int busy = 0;
+    for (VoiceId v : voices)
+        busy += device.State(v) == VoiceState::Playing;
+    state.counters["busy_at_end"] = busy;
 }
-BENCHMARK(BM_NullDeviceFrame);
+BENCHMARK(BM_NullDeviceFrame)->Iterations(30000);
 } // namespace

@@ -36,7 +36,8 @@ void BM_WorldFrame10kUpdates(benchmark::State& state)
     for (auto _ : state)
     {
         now += 1.0 / 60.0;
-        // Frame time below the fixed step keeps physics out of most frames, as in the game.
+        // 1/60 s frames against the 0.02 s fixed step, as in the game: the fixed-step phase runs in
+        // 5 frames of 6 (here with no bodies or fixed updates in it, only its own bookkeeping).
         scene.world.Step(1.0 / 60.0, now);
     }
     state.SetItemsProcessed(state.iterations() * COUNT);

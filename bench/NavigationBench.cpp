@@ -101,7 +101,8 @@ void BM_NavMesh1000PathQueries60x60(benchmark::State& state)
     state.counters["complete"] = complete;
     state.counters["partial_or_invalid"] = other;
     state.counters["mean_corners"] = static_cast<double>(corners) / QUERIES;
-    state.counters["us_per_query"] = benchmark::Counter(
+    // Seconds per query (an inverted rate): the console shows it with an SI prefix ("12.3u").
+    state.counters["seconds_per_query"] = benchmark::Counter(
         QUERIES, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
         benchmark::Counter::kIs1000);
     NavMesh::RemoveData(inst);

@@ -68,7 +68,8 @@ struct Scene
     }
 };
 
-// Each iteration: a fresh scene, its first 5 s of physics (250 steps).
+// Each iteration: a fresh scene, its first 5 s of physics (250 steps); making and destroying
+// the scene are left out.
 void BM_Physics500BodiesSettling(benchmark::State& state)
 {
     double total = 0.0, worst = 0.0;
@@ -76,16 +77,19 @@ void BM_Physics500BodiesSettling(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        Scene scene;
+        auto scene = std::make_unique<Scene>();
         state.ResumeTiming();
         for (int i = 0; i < 250; ++i)
         {
-            const double ms = scene.Step();
+            const double ms = scene->Step();
             total += ms;
             worst = std::max(worst, ms);
             ++steps;
         }
-        awake = scene.world->GetSystem<PhysicsWorld>()->AwakeBodyCount();
+        state.PauseTiming(); // the scene's making and its destruction are not the steps' cost
+        awake = scene->world->GetSystem<PhysicsWorld>()->AwakeBodyCount();
+        scene.reset();
+        state.ResumeTiming();
     }
     state.counters["ms_per_step"] = total / steps;
     state.counters["worst_step_ms"] = worst;

@@ -106,6 +106,12 @@ void BM_RenderFrame2000CubesOffscreenGl(benchmark::State& state)
         rs->SetVideoDevice(video.get());
         std::vector<uint8_t> pixels;
         Vec2i size;
+        // Untimed first frames: shader compilation and the first uploads happen here.
+        for (int i = 0; i < 3; ++i)
+        {
+            rs->Render();
+            rs->ReadPixels(pixels, size, error);
+        }
         for (auto _ : state)
         {
             rs->Render();

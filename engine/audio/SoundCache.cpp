@@ -20,7 +20,7 @@ namespace
 // File layout, little-endian: magic, format version, synthesiser version, description length and
 // text, sample rate, channels, sample count, FNV-1a of the sample bytes, the samples (int16).
 constexpr char MAGIC[8] = {'T', 'B', 'S', 'O', 'U', 'N', 'D', '\n'};
-constexpr uint32_t FORMAT_VERSION = 1;
+constexpr uint32_t FORMAT_VERSION = 2;
 
 bool s_enabled = true;
 
@@ -33,6 +33,23 @@ uint64_t Fnv1a(const void* data, size_t size, uint64_t h = 14695981039346656037u
         h *= 1099511628211ull;
     }
     return h;
+}
+
+// FNV-1a taken eight bytes (little-endian) at a time: the samples' checksum, fast enough for a
+// minute of sound.
+uint64_t Checksum(const unsigned char* p, size_t size)
+{
+    uint64_t h = 14695981039346656037ull;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8)
+    {
+        uint64_t w = 0;
+        for (int k = 7; k >= 0; --k)
+            w = (w << 8) | p[i + k];
+        h ^= w;
+        h *= 1099511628211ull;
+    }
+    return Fnv1a(p + i, size - i, h);
 }
 
 // What the cache is keyed by: the description as parsed (key order and spacing do not matter)
@@ -99,7 +116,8 @@ std::string Encode(const std::string& key, const AudioClip& clip)
         out[sampleAt + 2 * i + 1] = static_cast<char>(s >> 8);
     }
     std::string checksum;
-    Put64(checksum, Fnv1a(out.data() + sampleAt, samples.size() * 2));
+    Put64(checksum,
+          Checksum(reinterpret_cast<const unsigned char*>(out.data()) + sampleAt, samples.size() * 2));
     std::memcpy(out.data() + sampleAt - 8, checksum.data(), 8);
     return out;
 }
@@ -109,6 +127,7 @@ enum class Found
     Hit,
     Missing,
     Other,   // another description's file (a hash collision): not ours to judge
+    Stale,   // written by another version of this cache
     Damaged, // `why` says how
 };
 
@@ -124,11 +143,12 @@ Found Decode(const std::string& bytes, const std::string& key, const std::string
         why = "not a sound cache file";
         return Found::Damaged;
     }
-    if (!c.U32(version) || version != FORMAT_VERSION)
+    if (!c.U32(version))
     {
-        why = "unknown format version";
+        why = "truncated";
         return Found::Damaged;
     }
+    if (version != FORMAT_VERSION) return Found::Stale; // an older build's file: replaced quietly
     if (!c.U32(keySize) || keySize > bytes.size() - c.at)
     {
         why = "truncated";
@@ -146,7 +166,8 @@ Found Decode(const std::string& bytes, const std::string& key, const std::string
         why = "truncated or overlong (" + std::to_string(bytes.size()) + " bytes)";
         return Found::Damaged;
     }
-    if (Fnv1a(bytes.data() + c.at, count * 2) != checksum)
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data()) + c.at;
+    if (Checksum(data, count * 2) != checksum)
     {
         why = "its samples do not match their checksum";
         return Found::Damaged;
@@ -160,11 +181,7 @@ Found Decode(const std::string& bytes, const std::string& key, const std::string
     }
     std::vector<int16_t> samples(count);
     for (size_t i = 0; i < count; ++i)
-    {
-        const auto lo = static_cast<unsigned char>(bytes[c.at + 2 * i]);
-        const auto hi = static_cast<unsigned char>(bytes[c.at + 2 * i + 1]);
-        samples[i] = static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
-    }
+        samples[i] = static_cast<int16_t>(static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8)));
     clip = AudioClip::FromPcm(name, static_cast<int>(rate), static_cast<int>(channels), std::move(samples));
     return Found::Hit;
 }
@@ -230,10 +247,13 @@ std::shared_ptr<AudioClip> SoundCache::Load(const nlohmann::json& description, c
     Found found = Found::Missing;
     std::string why;
     std::shared_ptr<AudioClip> clip;
-    if (std::ifstream in(path, std::ios::binary); in)
+    if (std::ifstream in(path, std::ios::binary | std::ios::ate); in)
     {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
+        const std::streamoff size = in.tellg();
+        bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (size < 0 || in.gcount() != static_cast<std::streamsize>(bytes.size()))
         {
             found = Found::Damaged;
             why = "unreadable";

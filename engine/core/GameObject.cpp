@@ -88,6 +88,7 @@ void GameObject::ReplaceTransform(std::unique_ptr<Transform> replacement)
     m_transform = t;
     world->Unregister(old);
     m_components[0] = std::move(replacement);
+    t->MarkSubtreeChanged();
     t->OnParentChanged();
 }
 

@@ -9,9 +9,22 @@ namespace Engine
 {
 void Transform::MarkChanged()
 {
+    MarkSubtreeChanged();
+    MarkPoseChanged();
+}
+
+void Transform::MarkPoseChanged()
+{
     hasChanged = true;
     for (Transform* c : m_children)
-        c->MarkChanged();
+        c->MarkPoseChanged();
+}
+
+void Transform::MarkSubtreeChanged()
+{
+    m_subtreeChanged = true;
+    for (Transform* p = m_parent; p && !p->m_subtreeChanged; p = p->m_parent)
+        p->m_subtreeChanged = true;
 }
 
 void Transform::SetLocalPosition(const Vec3& p)
@@ -237,6 +250,7 @@ void Transform::SetParentInternal(Transform* parent, int siblingIndex)
     World* world = World::Current();
     if (m_parent)
     {
+        m_parent->MarkSubtreeChanged();
         auto& list = m_parent->m_children;
         list.erase(std::find(list.begin(), list.end(), this));
     }
@@ -253,6 +267,7 @@ void Transform::SetParentInternal(Transform* parent, int siblingIndex)
     }
     else if (world)
         world->AddRoot(this);
+    MarkSubtreeChanged();
     OnParentChanged();
 }
 

@@ -78,6 +78,16 @@ public:
     // (physics uses it to teleport bodies that game code moved).
     bool hasChanged = true;
 
+    // Set whenever the pose of this transform or of one below it, or the set of children below
+    // it, changed since the UI canvas last measured this subtree for culling (a rectangle's
+    // change sets it too). Whenever it is set on a transform it is set on every ancestor, so a
+    // clear flag vouches for the whole subtree; the one reader clears it only after measuring
+    // everything below.
+    bool subtreeChanged() const { return m_subtreeChanged; }
+    void ClearSubtreeChanged() const { m_subtreeChanged = false; }
+    // Sets it here and up the ancestors (stopping at the first that has it already).
+    void MarkSubtreeChanged();
+
     void Fields(FieldVisitor& f) override;
 
 protected:
@@ -87,7 +97,9 @@ protected:
 private:
     friend class GameObject;
     friend class World;
+    // This pose changed: hasChanged here and below, subtreeChanged here and above.
     void MarkChanged();
+    void MarkPoseChanged();
     void SetParentInternal(Transform* parent, int siblingIndex);
 
     Vec3 m_localPosition{0.0f};
@@ -95,5 +107,6 @@ private:
     Vec3 m_localScale{1.0f};
     Transform* m_parent = nullptr;      // owned by the world, like this transform
     std::vector<Transform*> m_children; // in sibling order
+    mutable bool m_subtreeChanged = true;
 };
 } // namespace Engine

@@ -398,61 +398,95 @@ GlRenderer::Program* GlRenderer::UseShader(const Shader* shader)
             return nullptr;
         }
         gpu.program = prog;
-        m_programs[prog].id = prog;
+        Program& p = m_programs[prog];
+        p.id = prog;
+        CacheLocations(p, *shader);
     }
     glUseProgram(gpu.program);
     return &m_programs[gpu.program];
 }
 
-int GlRenderer::Location(Program& p, const std::string& name)
+void GlRenderer::CacheLocations(Program& p, const Shader& shader)
 {
-    auto it = p.locations.find(name);
-    if (it != p.locations.end()) return it->second;
-    const int loc = glGetUniformLocation(p.id, name.c_str());
-    p.locations.emplace(name, loc);
-    return loc;
+    const auto at = [&](const std::string& name) { return glGetUniformLocation(p.id, name.c_str()); };
+    Program::Frame& f = p.frame;
+    f.viewProj = at("u_ViewProj");
+    f.view = at("u_View");
+    f.cameraPos = at("u_CameraPos");
+    f.lightDir = at("u_LightDir");
+    f.lightColor = at("u_LightColor");
+    f.ambientSky = at("u_AmbientSky");
+    f.ambientEquator = at("u_AmbientEquator");
+    f.ambientGround = at("u_AmbientGround");
+    f.fogColor = at("u_FogColor");
+    f.fogParams = at("u_FogParams");
+    f.screenParams = at("u_ScreenParams");
+    f.time = at("u_Time");
+    f.invViewProj = at("u_InvViewProj");
+    f.skyZenith = at("u_SkyZenith");
+    f.skyHorizon = at("u_SkyHorizon");
+    p.properties.clear();
+    for (const ShaderProperty& prop : shader.properties)
+    {
+        Program::Property l;
+        l.value = at(prop.name);
+        if (prop.type == ShaderProperty::Type::Texture)
+        {
+            l.st = at(prop.name + "_ST");
+            l.texelSize = at(prop.name + "_TexelSize");
+        }
+        p.properties.push_back(l);
+    }
+    p.mainTex = at("_MainTex");
+    p.mainTexTexelSize = at("_MainTex_TexelSize");
 }
 
 void GlRenderer::SetFrameUniforms(Program& p, const FrameUniforms& u)
 {
     if (p.uniformSerial == m_cameraSerial) return;
     p.uniformSerial = m_cameraSerial;
-    const auto v3 = [&](const char* n, const Vec3& v)
+    const Program::Frame& f = p.frame;
+    const auto v3 = [](int l, const Vec3& v)
     {
-        const int l = Location(p, n);
         if (l >= 0) glUniform3f(l, v.x, v.y, v.z);
     };
-    const auto v4 = [&](const char* n, const Vec4& v)
+    const auto v4 = [](int l, const Vec4& v)
     {
-        const int l = Location(p, n);
         if (l >= 0) glUniform4f(l, v.x, v.y, v.z, v.w);
     };
-    if (int l = Location(p, "u_ViewProj"); l >= 0)
-        glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(u.viewProj));
-    if (int l = Location(p, "u_View"); l >= 0) glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(u.view));
-    v3("u_CameraPos", u.cameraPos);
-    v3("u_LightDir", u.lightDir);
-    v3("u_LightColor", u.lightColor);
-    v3("u_AmbientSky", u.ambientSky);
-    v3("u_AmbientEquator", u.ambientEquator);
-    v3("u_AmbientGround", u.ambientGround);
-    v4("u_FogColor", u.fogColor);
-    v4("u_FogParams", u.fogParams);
-    v4("u_ScreenParams", Vec4(u.targetSize, 1.0f / u.targetSize.x, 1.0f / u.targetSize.y));
-    if (int l = Location(p, "u_Time"); l >= 0) glUniform1f(l, u.time);
+    const auto m4 = [](int l, const Mat4& m)
+    {
+        if (l >= 0) glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(m));
+    };
+    m4(f.viewProj, u.viewProj);
+    m4(f.view, u.view);
+    m4(f.invViewProj, u.invViewProj);
+    v3(f.cameraPos, u.cameraPos);
+    v3(f.lightDir, u.lightDir);
+    v3(f.lightColor, u.lightColor);
+    v3(f.ambientSky, u.ambientSky);
+    v3(f.ambientEquator, u.ambientEquator);
+    v3(f.ambientGround, u.ambientGround);
+    v4(f.fogColor, u.fogColor);
+    v4(f.fogParams, u.fogParams);
+    v4(f.screenParams, Vec4(u.targetSize, 1.0f / u.targetSize.x, 1.0f / u.targetSize.y));
+    v3(f.skyZenith, Vec3(u.clearColor.r, u.clearColor.g, u.clearColor.b));
+    v3(f.skyHorizon, u.skyHorizon);
+    if (f.time >= 0) glUniform1f(f.time, u.time);
 }
 
 void GlRenderer::ApplyMaterial(Program& p, const Material& m, const Texture* mainOverride,
                                uint32_t mainOverrideId)
 {
     const Shader* shader = m.shader().get();
+    const std::vector<const Material::Value*>& byProperty = m.ValuesByProperty();
     int unit = 0;
-    for (const ShaderProperty& prop : shader->properties)
+    for (size_t i = 0; i < shader->properties.size() && i < p.properties.size(); ++i)
     {
-        const int loc = Location(p, prop.name);
-        const auto& values = m.Values();
-        const auto it = values.find(prop.name);
-        const Material::Value* v = it != values.end() ? &it->second : nullptr;
+        const ShaderProperty& prop = shader->properties[i];
+        const Program::Property& l = p.properties[i];
+        const int loc = l.value;
+        const Material::Value* v = i < byProperty.size() ? byProperty[i] : nullptr;
         switch (prop.type)
         {
         case ShaderProperty::Type::Float:
@@ -468,7 +502,8 @@ void GlRenderer::ApplyMaterial(Program& p, const Material& m, const Texture* mai
         case ShaderProperty::Type::VectorArray:
         {
             if (loc < 0) break;
-            std::vector<Vec4> a(size_t(prop.arraySize), Vec4(0));
+            std::vector<Vec4>& a = m_arrayScratch;
+            a.assign(size_t(prop.arraySize), Vec4(0));
             if (v) std::copy_n(v->array.begin(), std::min(v->array.size(), a.size()), a.begin());
             glUniform4fv(loc, GLsizei(a.size()), glm::value_ptr(a[0]));
             break;
@@ -483,11 +518,10 @@ void GlRenderer::ApplyMaterial(Program& p, const Material& m, const Texture* mai
             glBindTexture(GL_TEXTURE_2D, id);
             if (loc >= 0) glUniform1i(loc, unit);
             const Vec4 st = isMain ? m.MainTextureST() : Vec4(1, 1, 0, 0);
-            if (int l = Location(p, prop.name + "_ST"); l >= 0) glUniform4f(l, st.x, st.y, st.z, st.w);
+            if (l.st >= 0) glUniform4f(l.st, st.x, st.y, st.z, st.w);
             const float w = tex ? float(std::max(1, tex->Width())) : 1.0f,
                         h = tex ? float(std::max(1, tex->Height())) : 1.0f;
-            if (int l = Location(p, prop.name + "_TexelSize"); l >= 0)
-                glUniform4f(l, 1.0f / w, 1.0f / h, w, h);
+            if (l.texelSize >= 0) glUniform4f(l.texelSize, 1.0f / w, 1.0f / h, w, h);
             ++unit;
             break;
         }
@@ -642,6 +676,23 @@ void GlRenderer::DrawBatches(const RenderList& list, const FrameUniforms& u)
     glBindVertexArray(0);
 }
 
+void GlRenderer::DrawSky(const FrameUniforms& u)
+{
+    if (!m_skyShader) m_skyShader = Shader::Find("Sky");
+    Program* p = UseShader(m_skyShader.get());
+    if (!p) return;
+    SetFrameUniforms(*p, u);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(m_emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    ++drawCalls;
+}
+
 void GlRenderer::RenderCamera(const Camera& camera, const RenderList& list, const FrameUniforms& u,
                               const std::vector<const Material*>& postMaterials)
 {
@@ -686,6 +737,7 @@ void GlRenderer::RenderCamera(const Camera& camera, const RenderList& list, cons
         glClearColor(u.clearColor.r, u.clearColor.g, u.clearColor.b, u.clearColor.a);
         glClear(clear);
     }
+    if (u.skyGradient && camera.m_clearFlags == CameraClearFlags::Skybox) DrawSky(u);
     DrawBatches(list, u);
 
     if (post)
@@ -719,8 +771,9 @@ void GlRenderer::RenderCamera(const Camera& camera, const RenderList& list, cons
             {
                 SetFrameUniforms(*p, u);
                 ApplyMaterial(*p, m, nullptr, m_scratch[src].color);
-                if (int l = Location(*p, "_MainTex_TexelSize"); l >= 0)
-                    glUniform4f(l, 1.0f / float(size.x), 1.0f / float(size.y), float(size.x), float(size.y));
+                if (p->mainTexTexelSize >= 0)
+                    glUniform4f(p->mainTexTexelSize, 1.0f / float(size.x), 1.0f / float(size.y),
+                                float(size.x), float(size.y));
                 glDrawArrays(GL_TRIANGLES, 0, 3);
                 ++drawCalls;
             }
@@ -754,7 +807,7 @@ void GlRenderer::DrawUi(const UiDrawList& list, Vec2i size)
     glDisableVertexAttribArray(ATTR_NORMAL);
     glVertexAttrib3f(ATTR_NORMAL, 0, 0, -1);
     SetConstantInstance(Vec4(1), Vec4(1, 1, 0, 0));
-    const int texLoc = Location(*p, "_MainTex");
+    const int texLoc = p->mainTex;
     for (const UiDrawList::Batch& b : list.Batches())
     {
         if (b.clipped)

@@ -36,6 +36,10 @@ struct FrameUniforms
     Vec2 targetSize{1, 1};
     float time = 0;
     Color clearColor{0, 0, 0, 1}; // sky or background colour
+    // Skybox cameras with a horizon colour draw a gradient from it up to clearColor.
+    bool skyGradient = false;
+    Vec3 skyHorizon{0};
+    Mat4 invViewProj{1.0f};
 };
 
 class GlRenderer
@@ -69,11 +73,25 @@ private:
         Vec2i size{0, 0};
         int samples = 0; // > 1: colour is a multisampled renderbuffer
     };
+    // A linked shader with its uniform locations, looked up once at link time: draws set
+    // uniforms by index, never by name.
     struct Program
     {
         uint32_t id = 0;
-        std::unordered_map<std::string, int> locations;
         uint64_t uniformSerial = 0; // camera serial its frame uniforms were set for
+        struct Frame
+        {
+            int viewProj = -1, view = -1, cameraPos = -1, lightDir = -1, lightColor = -1, ambientSky = -1,
+                ambientEquator = -1, ambientGround = -1, fogColor = -1, fogParams = -1, screenParams = -1,
+                time = -1, invViewProj = -1, skyZenith = -1, skyHorizon = -1;
+        } frame;
+        // Per property of the shader, in its order: the value, and for textures _ST and _TexelSize.
+        struct Property
+        {
+            int value = -1, st = -1, texelSize = -1;
+        };
+        std::vector<Property> properties;
+        int mainTex = -1, mainTexTexelSize = -1; // for the UI and post passes
     };
 
     bool EnsureTarget(Target& t, Vec2i size, uint32_t colorTexture = 0);
@@ -81,7 +99,8 @@ private:
     void DestroyTarget(Target& t);
     uint32_t TextureId(const Texture* texture);
     Program* UseShader(const Shader* shader);
-    int Location(Program& p, const std::string& name);
+    void CacheLocations(Program& p, const Shader& shader);
+    void DrawSky(const FrameUniforms& u);
     void SetFrameUniforms(Program& p, const FrameUniforms& u);
     void ApplyMaterial(Program& p, const Material& m, const Texture* mainOverride, uint32_t mainOverrideId);
     void ApplyState(const Material& m);
@@ -104,5 +123,7 @@ private:
     uint32_t m_emptyVao = 0;
     uint64_t m_cameraSerial = 0;
     std::shared_ptr<Shader> m_uiShader;
+    std::shared_ptr<Shader> m_skyShader;
+    std::vector<Vec4> m_arrayScratch; // vector-array uniforms, reused between draws
 };
 } // namespace Engine

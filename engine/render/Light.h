@@ -14,12 +14,24 @@ enum class LightType
 };
 TOLLBROOK_ENUM(LightType, {"Directional", 0})
 
+enum class LightShadows
+{
+    None,
+    Hard, // one depth comparison per pixel
+    Soft  // filtered edges (hard at the Low quality level)
+};
+TOLLBROOK_ENUM(LightShadows, {"None", 0}, {"Hard", 1}, {"Soft", 2})
+
 class Light final : public Behaviour
 {
 public:
     LightType m_type = LightType::Directional;
     Color m_color{1.0f, 0.957f, 0.839f, 1.0f};
     float m_intensity = 1.0f;
+    LightShadows m_shadows = LightShadows::Soft;
+    float m_shadowStrength = 0.75f;  // 1: shadowed ground gets ambient light only
+    float m_shadowBias = 0.05f;      // [m] along the light, against acne
+    float m_shadowNormalBias = 0.4f; // [shadow texels] along the surface normal
 
     void OnEnable() override;
     void OnDisable() override;

@@ -86,6 +86,24 @@ Material::Material(const Material& other)
 {
 }
 
+const std::vector<const Material::Value*>& Material::ValuesByProperty() const
+{
+    if (m_byPropertyShader != m_shader.get() || m_byPropertyCount != m_values.size() ||
+        (m_shader && m_byProperty.size() != m_shader->properties.size()))
+    {
+        m_byProperty.clear();
+        if (m_shader)
+            for (const ShaderProperty& prop : m_shader->properties)
+            {
+                const auto it = m_values.find(prop.name);
+                m_byProperty.push_back(it != m_values.end() ? &it->second : nullptr);
+            }
+        m_byPropertyShader = m_shader.get();
+        m_byPropertyCount = m_values.size();
+    }
+    return m_byProperty;
+}
+
 std::shared_ptr<Material> Material::Create(const std::string& shaderName, Color color)
 {
     auto m = std::make_shared<Material>(Shader::Find(shaderName));

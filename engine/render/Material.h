@@ -84,6 +84,9 @@ public:
         std::shared_ptr<Texture> texture;
     };
     const std::map<std::string, Value>& Values() const { return m_values; }
+    // The value set for each of the shader's properties, in the shader's order (nullptr: the
+    // shader's default); kept between draws, so drawing looks nothing up by name.
+    const std::vector<const Value*>& ValuesByProperty() const;
 
 private:
     void Changed() { m_keyDirty = true; }
@@ -102,5 +105,9 @@ private:
     bool m_hasColor = false;
     mutable uint64_t m_key = 0;
     mutable bool m_keyDirty = true;
+    // ValuesByProperty(), for this shader and this many values (values are never removed).
+    mutable std::vector<const Value*> m_byProperty;
+    mutable const Shader* m_byPropertyShader = nullptr;
+    mutable size_t m_byPropertyCount = 0;
 };
 } // namespace Engine

@@ -447,7 +447,9 @@ std::vector<std::string> MeshRecipe::Problems() const
     std::vector<std::string> out;
     const auto need = [&](bool ok, const char* field, const char* what)
     {
-        if (!ok) out.push_back("." + std::string(field) + ": " + what);
+        // Appended, not "." + std::string(...): GCC 12 at -O2 raises a false -Wrestrict inside
+        // std::string's operator+ for a literal in front of a temporary (GCC bug 105329).
+        if (!ok) out.push_back(std::string(".").append(field).append(": ").append(what));
     };
     need(colorJitter >= 0 && colorJitter < 1, "colorJitter", "must be in [0, 1)");
     switch (kind)

@@ -29,6 +29,10 @@ void Light::Fields(FieldVisitor& f)
     f("m_type", m_type);
     f("m_color", m_color);
     f("m_intensity", m_intensity);
+    f("m_shadows", m_shadows);
+    f("m_shadowStrength", m_shadowStrength);
+    f("m_shadowBias", m_shadowBias);
+    f("m_shadowNormalBias", m_shadowNormalBias);
 }
 
 void RenderSettingsData::Fields(FieldVisitor& f)
@@ -45,6 +49,7 @@ void RenderSettingsData::Fields(FieldVisitor& f)
     f("m_fogStartDistance", fogStartDistance);
     f("m_fogEndDistance", fogEndDistance);
     f("m_skyColor", skyColor);
+    f("m_skyHorizonColor", skyHorizonColor);
 }
 
 RenderSettingsData& RenderSettings::Current()

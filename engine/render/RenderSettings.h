@@ -37,10 +37,13 @@ struct RenderSettingsData
     bool fog = false;
     Color fogColor{0.5f, 0.5f, 0.5f, 1.0f};
     FogMode fogMode = FogMode::Linear;
-    float fogDensity = 0.01f;      // exponential modes
-    float fogStartDistance = 0.0f; // [m] linear
-    float fogEndDistance = 300.0f; // [m] linear
-    Color skyColor{0.49f, 0.69f, 0.90f, 1.0f};
+    float fogDensity = 0.01f;                  // exponential modes
+    float fogStartDistance = 0.0f;             // [m] linear
+    float fogEndDistance = 300.0f;             // [m] linear
+    Color skyColor{0.49f, 0.69f, 0.90f, 1.0f}; // straight up
+    // At the horizon: Skybox cameras draw a gradient from it up to skyColor. Unset (alpha < 0):
+    // one flat skyColor.
+    Color skyHorizonColor{0, 0, 0, -1};
 
     void Fields(FieldVisitor& f);
 };

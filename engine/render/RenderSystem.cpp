@@ -166,6 +166,9 @@ void RenderSystem::Render()
         u.cameraPos = view.position;
         u.targetSize = Vec2(view.pixelSize);
         u.clearColor = cam->m_clearFlags == CameraClearFlags::Skybox ? rs.skyColor : cam->m_backgroundColor;
+        u.invViewProj = glm::inverse(u.viewProj);
+        u.skyGradient = cam->m_clearFlags == CameraClearFlags::Skybox && rs.skyHorizonColor.a >= 0;
+        u.skyHorizon = Rgb(rs.skyHorizonColor);
         m_gl->RenderCamera(*cam, list, u, post);
         ++m_stats.cameras;
         m_stats.batches3d += int(list.batches.size());

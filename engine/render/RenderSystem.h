@@ -28,7 +28,9 @@ struct RenderStats
     int batches3d = 0;
     int instances = 0; // mesh instances drawn
     int uiBatches = 0;
-    int culled = 0; // renderers outside every camera's frustum
+    int culled = 0;        // renderers outside every camera's frustum
+    int shadowPasses = 0;  // shadow maps drawn (0 when the light casts none)
+    int shadowCasters = 0; // mesh instances drawn into them
 };
 
 class RenderSystem final : public WorldSystem

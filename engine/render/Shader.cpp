@@ -32,6 +32,9 @@ uniform vec4 u_FogColor;
 uniform vec4 u_FogParams;     // x: mode (0 off, 1 linear, 2 exp, 3 exp2), y: density, z: start, w: end
 uniform vec4 u_ScreenParams;  // x, y: target size [px]; z, w: 1 / size
 uniform float u_Time;         // [s, game time]
+uniform mat4 u_InvViewProj;   // clip space back to world space
+uniform vec3 u_SkyZenith;     // the sky gradient of Skybox cameras: straight up
+uniform vec3 u_SkyHorizon;    // and at the horizon
 )";
 
 const char* VERTEX_PRELUDE = R"(

@@ -44,6 +44,24 @@ struct WalkState
     float canvasScale = 1.0f;
 };
 
+void Grow(Vec3& mn, Vec3& mx, bool& any, const Vec3& p)
+{
+    mn = any ? glm::min(mn, p) : p;
+    mx = any ? glm::max(mx, p) : p;
+    any = true;
+}
+
+// The bounds of a box's eight corners after the matrix.
+void TransformBox(const Mat4& m, const Vec3& mn, const Vec3& mx, Vec3& outMin, Vec3& outMax)
+{
+    bool any = false;
+    for (int i = 0; i < 8; ++i)
+    {
+        const Vec3 c((i & 1) ? mx.x : mn.x, (i & 2) ? mx.y : mn.y, (i & 4) ? mx.z : mn.z);
+        Grow(outMin, outMax, any, Vec3(m * Vec4(c, 1.0f)));
+    }
+}
+
 void Walk(Transform* t, WalkState state, std::vector<CanvasSystem::DrawItem>& out)
 {
     GameObject* go = t->gameObject();
@@ -115,10 +133,71 @@ void Walk(Transform* t, WalkState state, std::vector<CanvasSystem::DrawItem>& ou
         emit(graphics[i]);
     for (Graphic* g : moreGraphics)
         emit(g);
+    if (!state.clipped)
+    {
+        for (Transform* child : t->Children())
+            Walk(child, state, out);
+        return;
+    }
+    // Under a mask, a child whose whole subtree lies outside the clip is skipped unwalked; the
+    // half-pixel margin keeps float rounding from culling what touches the edge.
+    const Mat4 world = t->localToWorldMatrix();
+    constexpr float MARGIN = 0.5f; // [px]
     for (Transform* child : t->Children())
+    {
+        Vec3 mn, mx;
+        if (CanvasSystem::SubtreeExtent(child, mn, mx))
+        {
+            Vec3 smn, smx;
+            TransformBox(world, mn, mx, smn, smx);
+            if (smn.x > state.clip.z + MARGIN || smn.y > state.clip.w + MARGIN ||
+                smx.x < state.clip.x - MARGIN || smx.y < state.clip.y - MARGIN)
+                continue;
+        }
         Walk(child, state, out);
+    }
 }
+
 } // namespace
+
+bool CanvasSystem::SubtreeExtent(Transform* t, Vec3& outMin, Vec3& outMax)
+{
+    auto* rt = dynamic_cast<RectTransform*>(t);
+    if (rt && !t->subtreeChanged())
+    {
+        outMin = rt->m_extentMin;
+        outMax = rt->m_extentMax;
+        return true;
+    }
+    // In this transform's own space first: its rectangle and its children's extents.
+    Vec3 mn(0.0f), mx(0.0f);
+    bool any = false;
+    if (rt)
+    {
+        rt->SyncPlacement();
+        const Rect r = rt->rect();
+        Grow(mn, mx, any, Vec3(r.x, r.y, 0.0f));
+        Grow(mn, mx, any, Vec3(r.x + r.width, r.y + r.height, 0.0f));
+    }
+    for (Transform* child : t->Children())
+    {
+        Vec3 cmn, cmx;
+        if (!SubtreeExtent(child, cmn, cmx)) continue;
+        Grow(mn, mx, any, cmn);
+        Grow(mn, mx, any, cmx);
+    }
+    // Cleared only now that everything below is measured (plain transforms keep no measure, but
+    // clearing their flag lets a later change below reach the rect transforms above them).
+    t->ClearSubtreeChanged();
+    if (!any) return false;
+    TransformBox(t->LocalMatrix(), mn, mx, outMin, outMax);
+    if (rt)
+    {
+        rt->m_extentMin = outMin;
+        rt->m_extentMax = outMax;
+    }
+    return true;
+}
 
 CanvasSystem::CanvasSystem()
 {

@@ -14,6 +14,7 @@ namespace Engine
 class Canvas;
 class Graphic;
 class RectTransform;
+class Transform;
 
 class CanvasSystem : public WorldSystem
 {
@@ -39,8 +40,14 @@ public:
         Vec4 clip{0.0f};          // [px] x0, y0, x1, y1 of the rect masks above
         float canvasScale = 1.0f; // [px per canvas unit] of the root canvas
     };
-    // Active, enabled graphics of every root canvas, back to front.
+    // Active, enabled graphics of every root canvas, back to front. A subtree wholly outside the
+    // rect masks above it is left out without being walked: nothing in it can be seen or hit.
     void CollectGraphics(std::vector<DrawItem>& out) const;
+
+    // Bounds [the parent's space] of every rectangle in the transform's subtree, active or not;
+    // false when there is none. Kept in each rect transform and measured again only below
+    // where something changed (Transform::subtreeChanged).
+    static bool SubtreeExtent(Transform* t, Vec3& min, Vec3& max);
 
     // Fits root canvases to the screen and rebuilds layout groups (once per frame unless forced).
     void UpdateLayout(bool force = false);

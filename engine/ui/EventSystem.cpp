@@ -27,12 +27,14 @@ EventSystem* EventSystem::Get()
     return w ? w->GetOrCreateSystem<EventSystem>() : nullptr;
 }
 
-std::vector<GameObject*> EventSystem::RaycastAll(Vec2 p) const
+namespace
 {
-    std::vector<GameObject*> out;
+// Calls `hit` for every raycast target under the point, topmost first, until it returns false.
+template <class F> void ForEachHit(Vec2 p, F&& hit)
+{
     CanvasSystem* canvases = CanvasSystem::Get();
-    if (!canvases) return out;
-    std::vector<CanvasSystem::DrawItem> items;
+    if (!canvases) return;
+    thread_local std::vector<CanvasSystem::DrawItem> items;
     canvases->CollectGraphics(items);
     for (auto it = items.rbegin(); it != items.rend(); ++it)
     {
@@ -41,15 +43,33 @@ std::vector<GameObject*> EventSystem::RaycastAll(Vec2 p) const
         if (item.clipped &&
             (p.x < item.clip.x || p.y < item.clip.y || p.x > item.clip.z || p.y > item.clip.w))
             continue;
-        if (item.graphic->Raycast(p)) out.push_back(item.graphic->gameObject());
+        if (item.graphic->Raycast(p) && !hit(item.graphic->gameObject())) return;
     }
+}
+} // namespace
+
+std::vector<GameObject*> EventSystem::RaycastAll(Vec2 p) const
+{
+    std::vector<GameObject*> out;
+    ForEachHit(p,
+               [&](GameObject* go)
+               {
+                   out.push_back(go);
+                   return true;
+               });
     return out;
 }
 
 GameObject* EventSystem::RaycastTop(Vec2 p) const
 {
-    const auto all = RaycastAll(p);
-    return all.empty() ? nullptr : all.front();
+    GameObject* top = nullptr;
+    ForEachHit(p,
+               [&](GameObject* go)
+               {
+                   top = go;
+                   return false;
+               });
+    return top;
 }
 
 bool EventSystem::IsPointerOverUI(int pointerId)

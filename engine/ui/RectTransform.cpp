@@ -56,6 +56,20 @@ void RectTransform::ApplyPosition()
     if (lp.x != p.x || lp.y != p.y) SetLocalPosition(Vec3(p, lp.z));
 }
 
+void RectTransform::MarkRectChanged()
+{
+    // Stretched children change size with this rectangle, so the whole subtree is measured again.
+    MarkSubtreeChanged();
+    std::vector<Transform*> open(Children().begin(), Children().end());
+    while (!open.empty())
+    {
+        Transform* t = open.back();
+        open.pop_back();
+        t->MarkSubtreeChanged();
+        open.insert(open.end(), t->Children().begin(), t->Children().end());
+    }
+}
+
 template <class F> void RectTransform::ChangeRect(F&& change)
 {
     Sync();
@@ -66,7 +80,10 @@ template <class F> void RectTransform::ChangeRect(F&& change)
             r->Sync();
             kids.push_back(r);
         }
+    const Vec2 anchorMin = m_anchorMin, anchorMax = m_anchorMax, pivot = m_pivot, sizeDelta = m_sizeDelta;
     change();
+    if (anchorMin != m_anchorMin || anchorMax != m_anchorMax || pivot != m_pivot || sizeDelta != m_sizeDelta)
+        MarkRectChanged();
     ApplyPosition();
     for (RectTransform* r : kids)
         r->ForceUpdateRectTransforms();

@@ -94,6 +94,8 @@ private:
     void ApplyPosition();
     // Children keep their anchored positions across a change of this rectangle.
     template <class F> void ChangeRect(F&& change);
+    // Marks this subtree for measuring again (see Transform::subtreeChanged).
+    void MarkRectChanged();
 
     Vec2 m_anchorMin{0.5f};
     Vec2 m_anchorMax{0.5f};
@@ -106,5 +108,11 @@ private:
     mutable Vec2 m_syncedLocal{0.0f};
     mutable bool m_synced = true;
     mutable bool m_parentChanged = false;
+
+    // The canvas's measure of this subtree for culling: the bounds of every rectangle in it, in
+    // the parent's space. Valid while subtreeChanged() is clear.
+    friend class CanvasSystem;
+    mutable Vec3 m_extentMin{0.0f};
+    mutable Vec3 m_extentMax{0.0f};
 };
 } // namespace Engine

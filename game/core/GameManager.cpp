@@ -8,13 +8,16 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderSettings.h"
 #include "game/core/Functions.h"
 #include "game/core/GameConstants.h"
+#include "game/level/LevelManager.h"
 #include "helpers/ads/AdMediationManager.h"
 #include "helpers/core/TimeScaleManager.h"
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
+#include "helpers/ui/UILayer.h"
 #include "sdk/ads/AdMediationSdk.h"
 
 #include <algorithm>
@@ -26,6 +29,7 @@ TOLLBROOK_REGISTER_COMPONENT(Game::GameManager, "GameManager");
 
 Helpers::Multicast<int> GameManager::OnSwitchLevelStart;
 Helpers::Multicast<int> GameManager::OnSwitchLevelEnd;
+std::optional<int> GameManager::s_startLevelForRun;
 
 namespace
 {
@@ -76,15 +80,17 @@ GameAdTimeManager* GameManager::GetAdTimeManager()
     return Engine::Services::Get<GameAdTimeManager>();
 }
 
-Engine::GameObject* GameManager::CurrentLevel()
+LevelManager* GameManager::CurrentLevel()
 {
     SceneTemplateManager* templates = GetSceneTemplateManager();
-    return templates ? templates->CurrentScene() : nullptr;
+    Engine::GameObject* level = templates ? templates->CurrentScene() : nullptr;
+    return level ? level->GetComponent<LevelManager>() : nullptr;
 }
 
 Engine::Transform* GameManager::CurrentSceneTransform()
 {
-    Engine::GameObject* level = CurrentLevel();
+    SceneTemplateManager* templates = GetSceneTemplateManager();
+    Engine::GameObject* level = templates ? templates->CurrentScene() : nullptr;
     return level ? level->transform() : nullptr;
 }
 
@@ -318,7 +324,9 @@ void GameManager::RunInitRoutine()
 
     if (GameUIManager* ui = m_uiManager.Get())
     {
-        ui->Init(&m_saveDataManager, m_isNewInstall);
+        ui->Init(&m_saveDataManager, nullptr, Helpers::UILayer::MessageBox, Helpers::UILayer::PopupWindow,
+                 Helpers::UILayer::BlackBackground, Helpers::UILayer::DebugUI,
+                 Helpers::UILayer::PrivacyPolicy, m_isNewInstall);
     }
     else
     {
@@ -327,6 +335,11 @@ void GameManager::RunInitRoutine()
 
     if (SceneTemplateManager* templates = m_sceneTemplateManager.Get())
     {
+        if (s_startLevelForRun)
+        {
+            m_saveDataManager.Data().m_levelIndex = *s_startLevelForRun;
+            s_startLevelForRun.reset();
+        }
         templates->Init(m_saveDataManager.Data().m_levelIndex, true);
     }
     else
@@ -498,11 +511,7 @@ Engine::Routine GameManager::SwitchLevelRoutine(int levelIndex, std::string spaw
     {
         templates->Load(levelIndex);
     }
-    if (!spawnPointId.empty())
-    {
-        // TODO(levels): move the player and the camera rig to the level's PlayerSpawnPoint
-        // with this id once levels carry a player, a camera rig and spawn points.
-    }
+    MovePlayerToSpawnPoint(spawnPointId);
 
     const double remaining = Data().m_minLoadingTime - (Engine::Time::UnscaledTime() - t0);
     if (remaining > 0.0)
@@ -518,11 +527,41 @@ Engine::Routine GameManager::SwitchLevelRoutine(int levelIndex, std::string spaw
     }
 }
 
+void GameManager::MovePlayerToSpawnPoint(const std::string& spawnPointId)
+{
+    // Runs right after the load, before the new level's components start.
+    LevelManager* level = CurrentLevel();
+    Helpers::PlayerSpawnPoint* point = level ? level->GetPlayerSpawnPoint(spawnPointId) : nullptr;
+    Engine::GameObject* player = level ? level->PlayerObject() : nullptr;
+    if (!point || !player)
+    {
+        return; // the player stays where the template put it
+    }
+    const Engine::Vec3 offset = point->transform()->position() - player->transform()->position();
+    player->transform()->SetPosition(point->transform()->position());
+    player->transform()->SetRotation(point->transform()->rotation());
+    // The level's camera keeps its place relative to the player.
+    Engine::Transform* camera = nullptr;
+    if (CameraMovement* rig = level->Camera())
+    {
+        camera = rig->transform();
+    }
+    else if (Engine::Camera* cam = level->gameObject()->GetComponentInChildren<Engine::Camera>())
+    {
+        camera = cam->transform();
+    }
+    if (camera)
+    {
+        camera->SetPosition(camera->position() + offset);
+    }
+}
+
 // ---- save data host -------------------------------------------------------------------------
 
 Engine::GameObject* GameManager::CurrentLevelObject()
 {
-    return CurrentLevel();
+    SceneTemplateManager* templates = GetSceneTemplateManager();
+    return templates ? templates->CurrentScene() : nullptr;
 }
 
 int GameManager::StatTableLength() const

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ class AdMediationManager;
 
 namespace Game
 {
+
+class LevelManager;
 
 enum class GameManagerState : int
 {
@@ -74,9 +77,9 @@ public:
     static SceneTemplateManager* GetSceneTemplateManager();
     static Helpers::AdMediationManager* GetAdMediationManager();
     static GameAdTimeManager* GetAdTimeManager();
-    // The current level object (its LevelManager once levels exist) and its transform, the
-    // parent of everything spawned into the level.
-    static Engine::GameObject* CurrentLevel();
+    // The level manager of the current level object, and that object's transform, the parent of
+    // everything spawned into the level.
+    static LevelManager* CurrentLevel();
     static Engine::Transform* CurrentSceneTransform();
     // The level template manager's current index; -1 before the first load.
     static int CurrentLevelIndex();
@@ -89,6 +92,9 @@ public:
     static const char* StateName();
     // The `--ads` choice of a run: "instant", "never", "fail" or "delayed". False for any other.
     static bool SetAdSdkInitModeForRun(std::string_view mode);
+    // The `--level` choice of a run: stored as the saved level before the first load, so it wraps
+    // like any saved index and the next save keeps it. nullopt clears it.
+    static void SetStartLevelForRun(std::optional<int> levelIndex) { s_startLevelForRun = levelIndex; }
 
     GameManager();
     ~GameManager() override;
@@ -150,6 +156,7 @@ private:
     void SpawnDamageNumber(int damage, const Engine::Vec3& position);
     void UpdateDamageNumbers();
     void Save();
+    void MovePlayerToSpawnPoint(const std::string& spawnPointId);
     Engine::Routine SwitchLevelRoutine(int levelIndex, std::string spawnPointId, bool showReviewPrompt);
 
     // ---- editor-set ----
@@ -183,6 +190,8 @@ private:
     bool m_isDuplicate = false;         // a second instance that destroys itself
     bool m_pausedForBackground = false; // holds one TimeScaleManager pause while in the background
     GameManagerState m_state = GameManagerState::NotInit;
+
+    static std::optional<int> s_startLevelForRun;
 };
 
 } // namespace Game

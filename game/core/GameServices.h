@@ -7,7 +7,8 @@
 //   Helpers::BaseAudioManager2D                        set by the audio manager (Game::AudioManager)
 //   Helpers::TimeScaleManager (and its pause count)    set by the time-scale manager
 //   SceneTemplateManager, GameUIManager                set by themselves at creation
-//   IUnitRegistry                                      set by the level's registry (the level manager)
+//   IUnitRegistry, LevelManager                        set by the level manager at creation
+//   HUD                                                set by the HUD at creation
 //   ISavePlayerLootHolder                              set by the player's loot holder
 // The static accessors (`GameManager::Instance()`, `AudioManager::Instance()`, `IUnitRegistry::Current()`,
 // `UIManager::InstanceBase()`, ...) are one-line forwards to those slots, and so are the ones of the
@@ -20,12 +21,13 @@
 
 #include "engine/core/Services.h"
 #include "game/core/StandIns.h"
+#include "game/ui/GameUIManager.h"
+#include "helpers/levels/SceneTemplateManager.h"
 
 namespace Game
 {
 
-using SceneTemplateManager = StandIns::SceneTemplateManager;
-using GameUIManager = StandIns::GameUIManager;
+using SceneTemplateManager = Helpers::SceneTemplateManager;
 using SkinSystem = StandIns::SkinSystem;
 using GameAdTimeManager = StandIns::GameAdTimeManager;
 using IdleGold = StandIns::IdleGold;

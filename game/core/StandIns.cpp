@@ -7,85 +7,29 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
+#include "game/level/LevelManager.h"
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
 
 namespace Game::StandIns
 {
 
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::SceneTemplateManager, "SceneTemplateManagerStandIn");
-TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::SceneTemplateManager, "SceneTemplateManager");
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::GameUIManager, "GameUIManagerStandIn");
-TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::GameUIManager, "GameUIManager");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::FloatingText, "FloatingText");
+TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::LootHolder, "LootHolderStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::LootHolder, "LootHolder");
+TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::Loot, "LootStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::Loot, "Loot");
+TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::Resource, "ResourceStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::Resource, "Resource");
+TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::PlayerPetSpawner, "PlayerPetSpawnerStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::PlayerPetSpawner, "PlayerPetSpawner");
+TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::EnemySpawner, "EnemySpawnerStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::EnemySpawner, "EnemySpawner");
+TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::ExperienceBar, "ExperienceBarStandIn");
+TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::ExperienceBar, "ExperienceBar");
 
 int Haptics::s_played = 0;
 bool Tweening::s_initialized = false;
-
-void SceneTemplateManager::Init(int firstSceneIndex, bool /*checkTestingGameplay*/)
-{
-    if (firstSceneIndex >= 0)
-    {
-        Load(firstSceneIndex);
-    }
-}
-
-void SceneTemplateManager::Load(int sceneIndex)
-{
-    if (sceneIndex < 0 || sceneIndex >= m_levelCount)
-    {
-        Engine::Log::Error("SceneTemplateManager: no level {0} (levels 0 to {1})", sceneIndex,
-                           m_levelCount - 1);
-        return;
-    }
-    const int previous = m_currentSceneIndex;
-    Helpers::EventManager::ProcessEventNow(Helpers::LoadingSceneTemplateEvent(previous, sceneIndex, false));
-    if (Engine::GameObject* old = m_currentScene.Get())
-    {
-        Engine::Object::Destroy(old);
-    }
-    // A placeholder level template (levels/Level_<index>.json) when the build has one, so the
-    // game shows a world until real level templates arrive; else an empty level object.
-    const std::string name = "Level_" + std::to_string(sceneIndex);
-    const std::string path = "levels/" + name + ".json";
-    Engine::GameObject* level = nullptr;
-    if (Engine::Assets::Exists(path))
-    {
-        Engine::AssetRef<Engine::Template> t;
-        std::string error;
-        if (t.Load(path, error))
-        {
-            level = Engine::Instantiate(*t.Get());
-        }
-        else
-        {
-            Engine::Log::Error("SceneTemplateManager: {0}", error);
-        }
-    }
-    if (level)
-    {
-        level->SetName(name);
-    }
-    else
-    {
-        level = Engine::GameObject::Create(name);
-    }
-    m_currentScene = level;
-    m_currentSceneIndex = sceneIndex;
-    m_frameCountLastLevelLoaded = Engine::Time::FrameCount();
-    Helpers::EventManager::ProcessEventNow(Helpers::LoadingSceneTemplateEvent(previous, sceneIndex, true));
-}
-
-Engine::GameObject* SceneTemplateManager::CurrentScene() const
-{
-    return m_currentScene.Get();
-}
-
-void GameUIManager::Init(Helpers::IPrivacyPolicySaveData* /*privacySaveData*/, bool /*isNewInstall*/)
-{
-    m_initialized = true;
-    m_privacyPolicyDone = true;
-}
 
 void SkinSystem::Create(Helpers::ISkinSaveData*, Helpers::ISettings*, Helpers::AdMediationManager*) {}
 
@@ -97,6 +41,55 @@ bool SkinSystem::UnlockSkinByName(const std::string& skinName, const std::string
     }
     ++m_unlockCount;
     return true;
+}
+
+void LootHolder::AddLoot(LootType type, int count, bool /*withFeedback*/)
+{
+    const int index = static_cast<int>(type);
+    if (index >= 0 && index < static_cast<int>(LootType::Count) && count > 0)
+    {
+        m_counts[static_cast<std::size_t>(index)] += count;
+    }
+}
+
+void LootHolder::CollectLootObject(Loot* loot)
+{
+    if (loot && !loot->Collected())
+    {
+        loot->MarkCollected();
+        ++m_collected;
+    }
+}
+
+int LootHolder::GetLootCount(LootType type) const
+{
+    const int index = static_cast<int>(type);
+    return index >= 0 && index < static_cast<int>(LootType::Count) ? m_counts[static_cast<std::size_t>(index)]
+                                                                   : 0;
+}
+
+void Loot::OnCreate()
+{
+    if (LevelManager* level = LevelManager::Instance())
+    {
+        level->AddLoot(this);
+    }
+}
+
+void Loot::OnDestroy()
+{
+    if (LevelManager* level = LevelManager::Instance())
+    {
+        level->RemoveLoot(this);
+    }
+}
+
+void Resource::OnStart()
+{
+    if (LevelManager* level = LevelManager::Instance())
+    {
+        level->AddResource(this);
+    }
 }
 
 void Haptics::Play(HapticType)

@@ -1,11 +1,11 @@
-// Stand-ins for the subsystems the game manager drives whose own code has not landed yet:
-// level templates, game UI manager, skin system, ad time manager, idle gold,
-// damage numbers, haptics and the tweening library. Each offers the calls the
-// game manager makes, under the name and with the meaning its real counterpart will have, and no more. When
-// the real one lands: switch its line in GameServices.h to it and delete its stand-in here. The stand-in
-// components are registered under their own names ("SceneTemplateManagerStandIn"), which the run and
-// the tools report, and answer to the role's name in scenes ("SceneTemplateManager") only until a real
-// class registers it (FloatingText, which pool templates use, keeps its plain name).
+// Stand-ins for the subsystems the game manager and the level drive whose own code has not landed
+// yet: skin system, ad time manager, idle gold, damage numbers, the level's loot holder, resources,
+// loot, pet spawner, enemy spawner and experience bar, haptics and the tweening library. Each offers the
+// calls the game manager makes, under the name and with the meaning its real counterpart will have, and no
+// more. When the real one lands: switch its line in GameServices.h to it and delete its stand-in here. The
+// stand-in components are registered under their own names ("LootHolderStandIn"), which the run and the tools
+// report, and answer to the role's name in scenes ("LootHolder") only until a real class registers it
+// (FloatingText, which pool templates use, keeps its plain name).
 #pragma once
 
 #include "engine/core/Component.h"
@@ -16,6 +16,7 @@
 #include "game/core/GameTypes.h"
 #include "helpers/core/Multicast.h"
 
+#include <array>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -31,47 +32,6 @@ class ISkinSaveData;
 
 namespace Game::StandIns
 {
-
-// ---- level templates (helpers/levels) ----
-// Holds the number of levels; a load replaces the current level object with one named
-// "Level_<index>" (built from levels/Level_<index>.json when that placeholder exists, else empty)
-// and announces both halves of the swap on the event bus.
-class SceneTemplateManager final : public Engine::Behaviour
-{
-public:
-    void Fields(Engine::FieldVisitor& f) override { f("m_levelCount", m_levelCount); }
-    void OnCreate() override { Engine::Services::Set(this); }
-    void OnDestroy() override { Engine::Services::Clear(this); }
-
-    void Init(int firstSceneIndex, bool checkTestingGameplay);
-    void Load(int sceneIndex);
-    int SceneCount() const { return m_levelCount; }
-    Engine::GameObject* CurrentScene() const;
-    int CurrentSceneIndex() const { return m_currentSceneIndex; }
-
-    int m_levelCount = 3;
-
-private:
-    Engine::Ref<Engine::GameObject> m_currentScene;
-    int m_currentSceneIndex = -1;
-    int64_t m_frameCountLastLevelLoaded = 0;
-};
-
-// ---- game UI manager (game/ui) ----
-// Reports the privacy flow done as soon as it is initialised.
-class GameUIManager final : public Engine::Behaviour
-{
-public:
-    void OnCreate() override { Engine::Services::Set(this); }
-    void OnDestroy() override { Engine::Services::Clear(this); }
-    void Init(Helpers::IPrivacyPolicySaveData* privacySaveData, bool isNewInstall);
-    bool IsInitialized() const { return m_initialized; }
-    bool IsPrivacyPolicyDone() const { return m_privacyPolicyDone; }
-
-private:
-    bool m_initialized = false;
-    bool m_privacyPolicyDone = false;
-};
 
 // ---- damage numbers (game/combat) ----
 // Floating number shown by a pooled text object (damage numbers).
@@ -127,6 +87,70 @@ public:
 
 private:
     bool m_created = false;
+};
+
+// ---- level pieces of later issues (game/loot, game/pets, game/combat, game/production) ----
+class Loot;
+
+// The player's carried loot: counts per loot type and the items it collected.
+class LootHolder final : public Engine::Behaviour
+{
+public:
+    // `withFeedback`: floating text and stack; gold is never limited by capacity.
+    void AddLoot(LootType type, int count, bool withFeedback);
+    void CollectLootObject(Loot* loot);
+    int GetLootCount(LootType type) const;
+    int CollectedObjects() const { return m_collected; }
+
+private:
+    std::array<int, static_cast<std::size_t>(LootType::Count)> m_counts{};
+    int m_collected = 0;
+};
+
+// Loose loot lying in the level; it registers with the level while it exists.
+class Loot final : public Engine::Behaviour
+{
+public:
+    void OnCreate() override;
+    void OnDestroy() override;
+    bool Collected() const { return m_collected; }
+    void MarkCollected() { m_collected = true; }
+
+private:
+    bool m_collected = false;
+};
+
+// A gatherable piece of a tree or a rock; it registers with the level when it starts.
+class Resource final : public Engine::Behaviour
+{
+public:
+    void OnStart() override;
+};
+
+class PlayerPetSpawner final : public Engine::Behaviour
+{
+};
+
+// The level's enemy waves; `m_ended` once the last wave has spawned and gone.
+class EnemySpawner final : public Engine::Behaviour
+{
+public:
+    void Fields(Engine::FieldVisitor& f) override { f("m_ended", m_ended); }
+    bool HasEnded() const { return m_ended; }
+    bool m_ended = false;
+};
+
+// The player's experience bar; while none exists the player-level gates stay closed.
+class ExperienceBar final : public Engine::Behaviour
+{
+public:
+    static ExperienceBar* Instance() { return Engine::Services::Get<ExperienceBar>(); }
+    void Fields(Engine::FieldVisitor& f) override { f("m_shownPlayerLevel", m_shownPlayerLevel); }
+    void OnCreate() override { Engine::Services::Set(this); }
+    void OnDestroy() override { Engine::Services::Clear(this); }
+    // The shown player level, counted from 0.
+    int ShownPlayerLevel() const { return m_shownPlayerLevel; }
+    int m_shownPlayerLevel = 0;
 };
 
 // ---- platform services not built yet ----

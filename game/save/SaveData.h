@@ -158,7 +158,7 @@ struct PetSaveData
 struct SaveData
 {
     int32_t m_levelIndex = 0;         // level to play (current or next)
-    int32_t m_numCompletedLevels = 0; // as stored; never changed by the game
+    int32_t m_numCompletedLevels = 0; // levels open in the selection: raised past each level completed
     int32_t m_levelCount = 0;         // level completions so far
     int32_t m_gameplayStartCount = 0; // level starts
     Settings m_settings;

@@ -129,6 +129,23 @@ std::string HelperFunctions::FormatDouble(double number)
     return text;
 }
 
+std::string HelperFunctions::FormatWithNumber(std::string_view format, std::int64_t number)
+{
+    constexpr std::string_view PLACEHOLDER = "{0}";
+    const std::string value = std::to_string(number);
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = format.find(PLACEHOLDER); at != std::string_view::npos;
+         at = format.find(PLACEHOLDER, from))
+    {
+        out.append(format.substr(from, at - from));
+        out.append(value);
+        from = at + PLACEHOLDER.size();
+    }
+    out.append(format.substr(from));
+    return out;
+}
+
 std::string HelperFunctions::FormatLongNumber(std::int64_t number)
 {
     // Digits of the magnitude, without overflow at the smallest int64.

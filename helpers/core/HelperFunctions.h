@@ -57,6 +57,8 @@ public:
     static std::string FormatDouble(double number);
     // Group separators, no decimals: 1234567 -> "1,234,567".
     static std::string FormatLongNumber(std::int64_t number);
+    // An editor text with every "{0}" replaced by the number: ("LEVEL {0}", 3) -> "LEVEL 3".
+    static std::string FormatWithNumber(std::string_view format, std::int64_t number);
 
     // ---- tag search (depth first, children in index order, each object before its children) ----
     // Adds the tagged descendants of `parent`; only those active in the hierarchy unless

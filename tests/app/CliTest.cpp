@@ -29,11 +29,13 @@ TEST(Cli, BadOptionsExitTwoWithOneLineAndHelpExitsZero)
         {"run --frames 99999999999999999999", "--frames must be a whole number from 0 to 5184000"},
         {"run --frames 5184001", "(a day)"},
         {"run --frames 5 --scene 99", "--scene must be a scene index from 0 to "},
-        {"run --frames 5 --scene -1", "--scene must be a scene index from 0 to "},
+        {"run --frames 5 --scene -1", "got \"-1\""},
         {"run --frames 5 --scene two", "--scene must be a scene index from 0 to "},
         // A bare `tollbrook` takes play's options: this one fails on the value, not the option.
         {"--scene 99", "--scene must be a scene index from 0 to "},
-        {"play --scene 99", "--scene must be a scene index from 0 to "},
+        {"play --scene 99", "got \"99\""},
+        {"run --frames 5 --level -1", "--level must be a level index of 0 or more, got \"-1\""},
+        {"run --frames 5 --level first", "--level must be a level index"},
         {"run --frames 5 --screen wide", "--screen must be WIDTHxHEIGHT"},
         {"run --frames 5 --ads sometimes", "--ads"},
         {"run --frames 5 --bogus", "--bogus"},
@@ -48,11 +50,16 @@ TEST(Cli, BadOptionsExitTwoWithOneLineAndHelpExitsZero)
         EXPECT_NE(r.out.find(fragment), std::string::npos) << args << ": " << r.out;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
     }
+    // A good bare `--scene` gets as far as the window, which the headless driver can't show.
+    const Result bare = RunTollbrook("--scene 0");
+    EXPECT_EQ(bare.code, 1) << bare.out;
+    EXPECT_NE(bare.out.find("no display"), std::string::npos) << bare.out;
+
     const Result help = RunTollbrook("--help");
     EXPECT_EQ(help.code, 0);
     // Each command with its options.
     for (const char* word : {"play", "run", "save", "assets", "--frames", "--script", "--screenshot",
-                             "--scene", "--ads", "--safe-area", "dump", "write", "check", "DIR"})
+                             "--scene", "--level", "--ads", "--safe-area", "dump", "write", "check", "DIR"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word << " in\n" << help.out;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,6 @@ struct AnimatorTest : ::testing::Test
 {
     void SetUp() override
     {
-        Time::Reset();
-        Log::ClearCapture();
         root = GameObject::Create("Character");
         arm = GameObject::Create("Arm", root->transform())->transform();
         leg = GameObject::Create("Leg", root->transform())->transform();
@@ -91,6 +90,7 @@ struct AnimatorTest : ::testing::Test
         for (int i = 0; i < static_cast<int>(std::lround(seconds / DT)); ++i)
             animator->Update(DT);
     }
+    TestSupport::CleanProcess clean; // before the world, so it outlives it
     World world;
     GameObject* root = nullptr;
     Transform* arm = nullptr;

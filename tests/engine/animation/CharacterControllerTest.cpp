@@ -7,6 +7,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,6 @@ struct CharacterControllerTest : ::testing::Test
 {
     void SetUp() override
     {
-        Time::Reset();
-        Log::ClearCapture();
         root = GameObject::Create("Character");
         // The rig of assets/animation/README.md.
         Transform* body = Child("Body", root->transform(), {0, 0, 0});
@@ -69,6 +68,7 @@ struct CharacterControllerTest : ::testing::Test
     bool BaseIs(const char* state) const { return animator->GetCurrentStateInfo(0).IsName(state); }
     bool TorsoIs(const char* state) const { return animator->GetCurrentStateInfo(torsoLayer).IsName(state); }
 
+    TestSupport::CleanProcess clean; // before the world, so it outlives it
     World world;
     GameObject* root = nullptr;
     Transform* armR = nullptr;
@@ -197,9 +197,8 @@ TEST(AnimationAssets, EveryShippedClipAndControllerLoads)
 
 TEST(AnimatorTemplate, TemplateWithTheCharacterControllerAnimatesOnceBuilt)
 {
-    Time::Reset();
+    TestSupport::CleanProcess clean;
     World world;
-    Log::ClearCapture();
     const auto t = Template::FromJson(nlohmann::json::parse(R"({
         "name": "Hero",
         "components": [{"type": "Animator", "m_controller": "animation/controllers/character.json", "m_speed": 2}],

@@ -7,6 +7,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,6 @@ struct AudioSourceTest : ::testing::Test
 {
     void SetUp() override
     {
-        Time::Reset();
         system = world.GetOrCreateSystem<AudioSystem>(); // with a null device of its own
         device = dynamic_cast<NullAudioDevice*>(&system->Device());
         host = GameObject::Create("Audio");
@@ -46,6 +46,7 @@ struct AudioSourceTest : ::testing::Test
         for (int i = 0; i < n; ++i)
             world.Step(DT, Time::RealtimeSinceStartup() + DT);
     }
+    TestSupport::CleanProcess clean; // before the world, so it outlives it
     World world;
     AudioSystem* system = nullptr;
     NullAudioDevice* device = nullptr;

@@ -4,6 +4,7 @@
 #include "engine/audio/SoundSynth.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -48,18 +49,14 @@ std::vector<int16_t> Rendered(const json& description)
 class SoundCacheTest : public ::testing::Test
 {
 protected:
+    TestSupport::CleanProcess m_clean; // the data folder and the log counters too
     void SetUp() override
     {
         m_dir = fs::temp_directory_path() / ("tollbrook_soundcache_" + std::to_string(::getpid()));
         fs::remove_all(m_dir);
         Application::SetDataDir(m_dir.string());
-        Log::ResetCounters();
     }
-    void TearDown() override
-    {
-        Application::SetDataDir("");
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { fs::remove_all(m_dir); }
     std::shared_ptr<AudioClip> Load(const json& description)
     {
         std::string error;
@@ -84,6 +81,15 @@ TEST_F(SoundCacheTest, FirstLoadWritesTheFileAndLaterLoadsServeTheSameSound)
     EXPECT_EQ(again->Frequency(), 8000);
     EXPECT_EQ(again->Name(), "beep.json");
     EXPECT_EQ(ReadAll(file), written); // a hit leaves the file alone
+
+    // An older build's file is replaced without a word.
+    std::string older = written;
+    older[8] = static_cast<char>(older[8] - 1); // the format version after the 8-byte magic
+    WriteAll(file, older);
+    auto replaced = Load(Beep(0.5));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->Samples(), Rendered(Beep(0.5)));
+    EXPECT_EQ(ReadAll(file), written);
     EXPECT_EQ(Log::WarningCount(), 0);
 }
 
@@ -133,12 +139,12 @@ TEST_F(SoundCacheTest, ADamagedFileIsMadeAgainAndRewrittenNeverPlayed)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Log::ResetCounters();
+        const int warningsBefore = Log::WarningCount();
         WriteAll(file, c.damage(good));
         auto clip = Load(beep);
         ASSERT_TRUE(clip);
         EXPECT_EQ(clip->Samples(), Rendered(beep));
-        EXPECT_EQ(Log::WarningCount(), 1);
+        EXPECT_EQ(Log::WarningCount(), warningsBefore + 1);
         EXPECT_TRUE(Log::Contains("is damaged", LogLevel::Warning));
         EXPECT_EQ(ReadAll(file), good);
     }

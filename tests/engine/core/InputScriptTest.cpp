@@ -1,6 +1,7 @@
 // Input scripts: parsing, bounds, per-frame delivery and the primary pointer.
 #include "engine/platform/InputScript.h"
 #include "engine/core/Input.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ TEST(InputScript, RefusesALineOrAScriptPastItsBoundNamingTheLine)
 
 TEST(Input, PrimaryPointerIsTheFirstDownUntilItLifts)
 {
-    Input::Reset();
+    TestSupport::CleanProcess clean;
     using T = PointerEvent::Type;
     Input::BeginFrame({{T::Down, 1, {10, 10}}, {T::Down, 2, {50, 50}}}, false);
     EXPECT_TRUE(Input::GetPointerDown());
@@ -113,5 +114,4 @@ TEST(Input, PrimaryPointerIsTheFirstDownUntilItLifts)
     EXPECT_TRUE(Input::GetPointerUp());
     EXPECT_FALSE(Input::GetPointer());
     EXPECT_TRUE(Input::BackPressed());
-    Input::Reset();
 }

@@ -3,6 +3,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,7 @@ public:
 
 struct LifecycleTest : ::testing::Test
 {
-    void SetUp() override
-    {
-        Time::Reset();
-        g_log.clear();
-    }
+    void SetUp() override { g_log.clear(); }
     void Frame() { world.Step(1.0 / 60.0, Time::RealtimeSinceStartup() + 1.0 / 60.0); }
     std::vector<std::string> Take()
     {
@@ -67,6 +64,7 @@ struct LifecycleTest : ::testing::Test
         g_log.clear();
         return out;
     }
+    TestSupport::CleanProcess clean; // before the world, so it outlives it
     World world;
 };
 } // namespace

@@ -9,6 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/platform/Runner.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -41,23 +42,13 @@ struct SceneTest : ::testing::Test
         Write(
             "scenes/b.json",
             R"({"name": "B", "objects": [{"name": "b1"}, {"name": "b2"}, {"name": "b3", "components": [{"type": "TestAppProbe"}]}]})");
-        saved = Assets::Root();
         Assets::SetRoot(dir.string());
-        SceneManager::Reset();
-        Time::Reset();
         AppProbe::log.clear();
     }
-    void TearDown() override
-    {
-        Assets::SetRoot(saved);
-        SceneManager::Reset();
-        Time::Reset();
-        Application::Reset();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
     void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+    TestSupport::CleanProcess clean; // puts the asset root back too
     fs::path dir;
-    std::string saved;
 };
 } // namespace
 
@@ -137,10 +128,10 @@ TEST_F(SceneTest, ScriptedFocusPauseAndQuitReachBehaviours)
 
 TEST(Prefs, SurviveAReloadAndADamagedFileIsMovedAside)
 {
+    TestSupport::CleanProcess clean; // unloads the preferences and forgets the data folder after
     const fs::path dir = fs::temp_directory_path() / ("tollbrook_prefs_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     Application::SetDataDir(dir.string());
-    Prefs::Unload();
     Prefs::SetInt("review_prompt_done", 1);
     Prefs::SetFloat("f", 2.5f);
     Prefs::SetString("s", "text");
@@ -157,7 +148,5 @@ TEST(Prefs, SurviveAReloadAndADamagedFileIsMovedAside)
     for (auto& e : fs::directory_iterator(dir))
         if (e.path().filename().string().rfind("prefs.json.damaged-", 0) == 0) ++aside;
     EXPECT_EQ(aside, 1);
-    Prefs::Unload();
-    Application::SetDataDir("");
     fs::remove_all(dir);
 }

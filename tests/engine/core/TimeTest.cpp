@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 #include "engine/core/World.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ TEST(FixedStep, StepsPerFrameFollowTheAccumulatorAndTheCap)
     };
     for (const Case& c : cases)
     {
-        Time::Reset();
+        TestSupport::CleanProcess clean;
         Time::SetTimeScale(c.scale);
         World world;
         double now = 0.0;
@@ -39,17 +40,15 @@ TEST(FixedStep, StepsPerFrameFollowTheAccumulatorAndTheCap)
         }
         EXPECT_EQ(got, c.steps) << "frame time " << c.frameTime << " scale " << c.scale;
     }
-    Time::Reset();
 }
 
 TEST(FixedStep, UnscaledFixedStepIsTheStepDividedByTheScale)
 {
-    Time::Reset();
+    TestSupport::CleanProcess clean;
     Time::SetTimeScale(0.5f);
     EXPECT_FLOAT_EQ(Time::FixedUnscaledDeltaTime(), 0.04f);
     Time::SetTimeScale(0.0f);
     EXPECT_FLOAT_EQ(Time::FixedUnscaledDeltaTime(), 0.02f);
-    Time::Reset();
 }
 
 namespace
@@ -91,8 +90,6 @@ public:
 
 struct RoutineTest : ::testing::Test
 {
-    void SetUp() override { Time::Reset(); }
-    void TearDown() override { Time::Reset(); }
     void Frames(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -101,6 +98,7 @@ struct RoutineTest : ::testing::Test
             world.Step(1.0 / 60.0, now);
         }
     }
+    TestSupport::CleanProcess clean; // before the world, so it outlives it
     World world;
     double now = 0.0;
 };

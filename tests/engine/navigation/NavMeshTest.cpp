@@ -8,6 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshSource.h"
 #include "engine/physics/Collider.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,13 @@ constexpr int CUSTOM_AREA = 3;
 
 // A 30 x 30 m ground (top at y = 0) on layer Ground, a 4 x 2 x 4 m block at the origin marked
 // Not Walkable, and a 10 x 10 m island at x = 30, 10 m beyond the ground's edge.
-class NavMeshTest : public ::testing::Test
+class NavMeshTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        Time::Reset();
+        WorldTest::SetUp();
         NavMesh::ClearCache();
-        m_world = std::make_unique<World>();
         m_level = GameObject::Create("Level");
         m_ground = Layers::NameToLayer("Ground");
         ASSERT_GE(m_ground, 0);
@@ -41,9 +41,8 @@ protected:
     }
     void TearDown() override
     {
-        m_world.reset();
+        WorldTest::TearDown();
         NavMesh::ClearCache();
-        Time::Reset();
     }
 
     GameObject* Box(const std::string& name, const Vec3& pos, const Vec3& size)
@@ -61,7 +60,6 @@ protected:
         return inst;
     }
 
-    std::unique_ptr<World> m_world;
     GameObject* m_level = nullptr;
     int m_ground = -1;
 };
@@ -219,8 +217,7 @@ TEST_F(NavMeshTest, ShouldNotWalkSlopesSteeperThanTheAgentMay)
     };
     for (const Case& c : {Case{"gentle ramp", 20.0f, true}, Case{"steep ramp", 60.0f, false}})
     {
-        m_world.reset();
-        m_world = std::make_unique<World>();
+        Restart();
         GameObject* level = GameObject::Create("RampLevel");
         GameObject* ramp = GameObject::Create("Ramp", level->transform());
         ramp->SetLayer(m_ground);

@@ -98,8 +98,8 @@ TEST_F(LayerMatrixTest, ShouldKeepTwoIgnoredLayersApartInTheSimulation)
     };
     for (const Case& c : {Case{"layers collide", false}, Case{"layers ignored", true}})
     {
-        m_world.reset();
-        m_world = std::make_unique<World>();
+        world.reset();
+        world = std::make_unique<World>();
         LayerCollisionMatrix::Reload();
         Physics::IgnoreLayerCollision(player, pet, c.ignore);
         Ground(0.0f, player);

@@ -11,6 +11,7 @@
 #include "engine/physics/LayerCollisionMatrix.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +23,18 @@ namespace PhysicsTestSupport
 {
 using namespace Engine;
 
-class PhysicsFixture : public ::testing::Test
+class PhysicsFixture : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        Time::Reset();
+        WorldTest::SetUp();
         LayerCollisionMatrix::Reload();
-        m_world = std::make_unique<World>();
     }
     void TearDown() override
     {
-        m_world.reset();
+        WorldTest::TearDown();
         LayerCollisionMatrix::Reload();
-        Time::Reset();
     }
 
     // Frames of 0.02 s: one physics step each.
@@ -44,7 +43,7 @@ protected:
         for (int i = 0; i < n; ++i)
         {
             m_realtime += 0.02;
-            m_world->Step(0.02, m_realtime);
+            world->Step(0.02, m_realtime);
         }
     }
 
@@ -83,7 +82,6 @@ protected:
         return rb;
     }
 
-    std::unique_ptr<World> m_world;
     double m_realtime = 0.0;
 };
 

@@ -223,9 +223,7 @@ TEST_F(RigidbodyTest, ShouldGiveTheSameResultEveryRun)
 {
     auto run = [this]()
     {
-        m_world.reset();
-        m_world = std::make_unique<World>();
-        Time::Reset();
+        Restart();
         Ground();
         std::vector<Rigidbody*> bodies;
         for (int i = 0; i < 30; ++i)
@@ -268,9 +266,7 @@ TEST_F(RigidbodyTest, ShouldFollowTheEnginesFixedStepAndTimeScale)
     };
     for (const Case& c : cases)
     {
-        m_world.reset();
-        Time::Reset();
-        m_world = std::make_unique<World>();
+        Restart();
         Time::SetFixedDeltaTime(c.fixedStep);
         Time::SetTimeScale(c.timeScale);
         Rigidbody* rb = BoxBody("Faller", Vec3(0, 100, 0));

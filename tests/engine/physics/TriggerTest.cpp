@@ -78,8 +78,8 @@ TEST_F(TriggerTest, ShouldExitWhenTheOtherSideIsDisabledOrDestroyed)
     };
     for (const auto& [ending, label] : cases)
     {
-        m_world.reset();
-        m_world = std::make_unique<World>();
+        world.reset();
+        world = std::make_unique<World>();
         SetUpZone(0.0f);
         Steps(3);
         ASSERT_EQ(m_zoneLog->Count("trigger enter"), 1) << label;
@@ -103,7 +103,7 @@ TEST_F(TriggerTest, ShouldExitWhenTheOtherSideIsDisabledOrDestroyed)
         EXPECT_EQ(m_zoneLog->Sequence(), "trigger enter, trigger stay, trigger exit") << label;
         EXPECT_EQ(m_zoneLog->Count("trigger exit"), 1) << label;
         EXPECT_EQ(m_zoneLog->entries.back().other, "Ball") << label;
-        m_world.reset();
+        world.reset();
     }
 }
 
@@ -278,8 +278,8 @@ TEST_F(TriggerTest, ShouldSurviveAHandlerThatDestroysTheOtherSideAtOnce)
     second->SetUseGravity(false);
     second->gameObject()->AddComponent<SphereCollider>();
     Steps(3);
-    EXPECT_EQ(m_world->Find("Ball"), nullptr);
-    EXPECT_EQ(m_world->Find("Second"), nullptr);
+    EXPECT_EQ(world->Find("Ball"), nullptr);
+    EXPECT_EQ(world->Find("Second"), nullptr);
     EXPECT_EQ(m_zoneLog->Count("trigger enter"), m_zoneLog->Count("trigger exit"))
         << "every enter the zone heard was closed when its other side went";
 }

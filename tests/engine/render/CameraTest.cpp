@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/render/Screen.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@ class CameraTest : public ::testing::Test
 {
 protected:
     void SetUp() override { Screen::SetSizeOverride({540, 960}); }
-    void TearDown() override { Screen::SetSizeOverride({0, 0}); }
 
     Camera* MakeCamera(bool ortho, Vec3 position, Vec3 euler)
     {
@@ -28,6 +28,7 @@ protected:
         c->m_fieldOfView = 50.0f;
         return c;
     }
+    TestSupport::CleanProcess m_clean; // before the world, so it outlives it
     World m_world;
 };
 

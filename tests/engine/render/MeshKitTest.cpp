@@ -92,8 +92,10 @@ TEST(MeshKit, FacesAreFlatColouredAndFaceOutward)
             }
         }
         if (kind != MeshKind::Terrain && kind != MeshKind::Water)
+        {
             EXPECT_GT(volume, 0.0) << name
                                    << ": a closed mesh encloses positive volume when its faces face out";
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "engine/render/UiDrawList.h"
 #include "engine/text/WorldText.h"
 
+#include "tests/support/CleanProcess.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
@@ -35,24 +36,22 @@ namespace
 constexpr Vec2i SIZE{96, 72};
 const char* REFERENCE = TOLLBROOK_SOURCE_DIR "/tests/fixtures/render/lit_scene_96x72.png";
 
-class OffscreenRenderTest : public ::testing::Test
+class OffscreenRenderTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
+        WorldTest::SetUp();
         Screen::SetSizeOverride(SIZE);
-        RenderSettings::Reset();
         std::string error;
         m_video = CreateOffscreenVideo(SIZE, error);
         if (!m_video) GTEST_SKIP() << "no off-screen GL here: " << error;
-        m_world = std::make_unique<World>();
-        m_rs = m_world->GetOrCreateSystem<RenderSystem>(m_video.get());
+        m_rs = world->GetOrCreateSystem<RenderSystem>(m_video.get());
     }
     void TearDown() override
     {
-        m_world.reset();
+        WorldTest::TearDown();
         m_video.reset();
-        Screen::SetSizeOverride({0, 0});
     }
 
     MeshRenderer* Add(PrimitiveType type, Vec3 pos, Vec3 euler, Vec3 scale, Color color)
@@ -91,7 +90,6 @@ protected:
     }
 
     std::unique_ptr<VideoDevice> m_video;
-    std::unique_ptr<World> m_world;
     RenderSystem* m_rs = nullptr;
 };
 
@@ -254,8 +252,8 @@ TEST_F(OffscreenRenderTest, ShaderThatDoesNotCompileIsReportedAndSkipped)
 TEST(OffscreenGlesRender, BuiltInShadersCompileAsEssl300AndDrawWithoutErrors)
 {
     // Phones run GLES 3.0: every shipped shader must stay in the common subset.
+    TestSupport::CleanProcess clean;
     Screen::SetSizeOverride(SIZE);
-    RenderSettings::Reset();
     std::string error;
     auto video = CreateOffscreenVideoGles(SIZE, error);
     if (!video) GTEST_SKIP() << "no off-screen GLES here: " << error;
@@ -293,7 +291,6 @@ TEST(OffscreenGlesRender, BuiltInShadersCompileAsEssl300AndDrawWithoutErrors)
         EXPECT_GT(rs->LastFrameStats().drawCalls, 2);
     }
     EXPECT_EQ(Log::ErrorCount(), errorsBefore) << (Log::Entries().empty() ? "" : Log::Entries().back().text);
-    Screen::SetSizeOverride({0, 0});
 }
 
 TEST_F(OffscreenRenderTest, QualityLevelSetsMultisamplingInTheWindow)

@@ -8,6 +8,7 @@
 #include "engine/render/RenderList.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,7 @@ constexpr double DT = 1.0 / 60.0;
 class ParticleSystemTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        Time::Reset();
-        Screen::SetSizeOverride({540, 960});
-    }
-    void TearDown() override { Screen::SetSizeOverride({0, 0}); }
+    void SetUp() override { Screen::SetSizeOverride({540, 960}); }
 
     ParticleSystem* Make(bool looping, float duration, float rate, std::vector<ParticleBurst> bursts,
                          float lifetime = 10.0f)
@@ -50,6 +46,7 @@ protected:
             m_world.Step(DT, m_now);
         }
     }
+    TestSupport::CleanProcess m_clean; // before the world, so it outlives it
     World m_world;
     double m_now = 0.0;
 };

@@ -8,6 +8,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,6 @@ protected:
         go->transform()->SetPosition({0, 0, -20});
         m_camera = go->AddComponent<Camera>();
     }
-    void TearDown() override { Screen::SetSizeOverride({0, 0}); }
 
     MeshRenderer* Add(PrimitiveType type, const std::shared_ptr<Material>& m, Vec3 pos, int layer = 0)
     {
@@ -54,6 +54,7 @@ protected:
         return list;
     }
 
+    TestSupport::CleanProcess m_clean; // before the world, so it outlives it
     World m_world;
     Camera* m_camera = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Texture.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,10 @@ class StripRendererTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Time::Reset();
         Screen::SetSizeOverride({540, 960});
         GameObject* go = GameObject::Create("Camera");
         m_camera = go->AddComponent<Camera>();
     }
-    void TearDown() override { Screen::SetSizeOverride({0, 0}); }
 
     RenderList Build()
     {
@@ -40,6 +39,7 @@ protected:
         m_now += 1.0 / 60.0;
         m_world.Step(1.0 / 60.0, m_now);
     }
+    TestSupport::CleanProcess m_clean; // before the world, so it outlives it
     World m_world;
     Camera* m_camera = nullptr;
     double m_now = 0;

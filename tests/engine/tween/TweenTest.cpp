@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/ui/Image.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,13 @@
 
 using namespace Engine;
 
-class Tweening : public ::testing::Test
+class Tweening : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        Time::Reset();
+        WorldTest::SetUp();
         Tweens::Init();
-        world = std::make_unique<World>();
-    }
-    void TearDown() override
-    {
-        world.reset();
-        Time::Reset();
     }
     // Frames of `dt` seconds of real (unscaled) time.
     void Run(int frames, double dt = 0.1)
@@ -36,7 +31,6 @@ protected:
             world->Step(dt, m_now);
         }
     }
-    std::unique_ptr<World> world;
     double m_now = 0.0;
 };
 

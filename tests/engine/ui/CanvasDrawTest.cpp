@@ -6,10 +6,12 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasSystem.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/Text.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace UiTest;
 
@@ -115,6 +117,85 @@ TEST_F(CanvasDraw, ShouldClipToRectMasksAndCullWhatIsOutside)
     EXPECT_TRUE(batch.clipped);
     EXPECT_EQ(batch.clipRect, Vec4(440, 860, 640, 1060));
     EXPECT_EQ(batch.vertexCount, 6u) << "the element past the mask is culled";
+}
+
+TEST_F(CanvasDraw, ShouldDrawAndHitWhatAChangeBringsIntoAMaskAfterItWasCulled)
+{
+    // A row below a 200 x 200 mask, its icon culled with it; each change brings the icon (or
+    // a new one) into view after a frame that measured the row as outside.
+    struct Scene
+    {
+        RectTransform *view, *content, *row, *icon;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<RectTransform*(const Scene&)> change; // returns what must show
+    } cases[] = {
+        {"content scrolled",
+         [](const Scene& s)
+         {
+             s.content->SetAnchoredPosition({0, -500});
+             return s.icon;
+         }},
+        {"row moved",
+         [](const Scene& s)
+         {
+             s.row->SetAnchoredPosition({0, 0});
+             return s.icon;
+         }},
+        {"icon moved",
+         [](const Scene& s)
+         {
+             s.icon->SetAnchoredPosition({0, -500});
+             return s.icon;
+         }},
+        {"icon re-parented",
+         [](const Scene& s)
+         {
+             s.icon->SetParent(s.content, false);
+             return s.icon;
+         }},
+        {"content scaled",
+         [](const Scene& s)
+         {
+             s.content->SetLocalScale({0.1f, 0.1f, 1});
+             return s.icon;
+         }},
+        {"row grown, icon stretched with it",
+         [this](const Scene& s)
+         {
+             s.icon->SetAnchors({0, 0}, {1, 1});
+             s.icon->SetSizeDelta({0, 0});
+             EXPECT_TRUE(Build().Empty()); // measured again, still outside
+             s.row->SetSizeDelta({100, 1000});
+             return s.icon;
+         }},
+        {"icon added",
+         [this](const Scene& s) {
+             return Panel("New", s.row, {0, -500}, {50, 50});
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        s.view = Element("View", root(), {0, 0}, {200, 200});
+        s.view->gameObject()->AddComponent<RectMask>();
+        s.content = Element("Content", s.view, {0, 0}, {200, 200});
+        s.row = Element("Row", s.content, {0, 500}, {100, 100});
+        s.icon = Panel("Icon", s.row, {0, 0}, {50, 50});
+        EXPECT_TRUE(Build().Empty());
+        EXPECT_EQ(EventSystem::Get()->RaycastTop({540, 960}), nullptr);
+        RectTransform* shown = c.change(s);
+        const UiDrawList list = Build();
+        EXPECT_EQ(list.Vertices().size(), 6u);
+        const Rect a = shown->ScreenRect(), b = s.view->ScreenRect();
+        const Vec2 seen = (glm::max(a.min(), b.min()) + glm::min(a.max(), b.max())) * 0.5f;
+        EXPECT_EQ(EventSystem::Get()->RaycastTop(seen), shown->gameObject());
+        Object::Destroy(s.view->gameObject());
+        Frame();
+    }
 }
 
 TEST_F(CanvasDraw, ShouldKeepSliceBordersAndShowTargetTextures)

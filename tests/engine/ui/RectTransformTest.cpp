@@ -198,7 +198,6 @@ TEST_F(RectTransformLayout, ShouldTakeTheSafeAreaFromTheLaunchOptionWithinTheScr
         ExpectRect(r, c.expected.x, c.expected.y, c.expected.width, c.expected.height, c.text);
         EXPECT_EQ(Log::Contains("safe-area", LogLevel::Error), !c.valid) << c.text;
     }
-    LaunchOptions::Clear();
 }
 
 TEST_F(RectTransformLayout, ShouldPlaceAnElementOverAWorldPoint)

@@ -10,6 +10,7 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -21,28 +22,15 @@ namespace UiTest
 {
 using namespace Engine;
 
-class UiFixture : public ::testing::Test
+class UiFixture : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        Time::Reset();
-        Input::Reset();
-        Log::ClearCapture();
+        WorldTest::SetUp();
         Screen::SetSizeOverride({1080, 1920});
-        SafeArea::Clear();
-        world = std::make_unique<World>();
         canvasObject = GameObject::Create("Canvas");
         canvas = canvasObject->AddComponent<Canvas>();
-    }
-
-    void TearDown() override
-    {
-        world.reset();
-        Input::Reset();
-        SafeArea::Clear();
-        Screen::SetSizeOverride({0, 0});
-        Time::Reset();
     }
 
     RectTransform* root() const { return canvas->rectTransform(); }
@@ -81,7 +69,6 @@ protected:
         Frame({Up(p)});
     }
 
-    std::unique_ptr<World> world;
     GameObject* canvasObject = nullptr;
     Canvas* canvas = nullptr;
     double m_now = 0.0;

@@ -24,6 +24,7 @@
 #include "game/save/SaveDataManager.h"
 #include "helpers/audio/BaseAudioManager2D.h"
 #include "helpers/ui/UIJoystick.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -74,16 +75,13 @@ public:
     Ref<Helpers::UIJoystick> joystick;
 };
 
-class CharacterFixture : public ::testing::Test
+class CharacterFixture : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        Time::Reset();
-        Input::Reset();
-        Log::ClearCapture();
+        WorldTest::SetUp();
         LayerCollisionMatrix::Reload();
-        m_world = std::make_unique<World>();
         save.Data().m_buffs = {std::nullopt, std::nullopt, std::nullopt, std::nullopt};
         save.Data().m_statLevels = {0, 0, 0, 0, 0};
         Game::Stats row; // the player's stats at level 0
@@ -95,12 +93,8 @@ protected:
     }
     void TearDown() override
     {
-        m_world.reset();
-        Game::ICharacterContext::SetCurrent(nullptr);
-        Game::IUnitRegistry::SetCurrent(nullptr);
-        Input::Reset();
+        WorldTest::TearDown(); // the context and the registry go with the world
         LayerCollisionMatrix::Reload();
-        Time::Reset();
     }
 
     // Frames of 0.02 s: one physics step each.
@@ -109,7 +103,7 @@ protected:
         for (int i = 0; i < n; ++i)
         {
             m_realtime += 0.02;
-            m_world->Step(0.02, m_realtime);
+            world->Step(0.02, m_realtime);
         }
     }
 
@@ -171,7 +165,6 @@ protected:
 
     static float Planar(const Vec3& v) { return glm::length(Vec2(v.x, v.z)); }
 
-    std::unique_ptr<World> m_world;
     double m_realtime = 0.0;
     FakeContext context;
     Game::UnitRegistry units;

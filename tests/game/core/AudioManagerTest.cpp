@@ -13,6 +13,7 @@
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
 #include "helpers/save/SaveInterfaces.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -42,16 +43,12 @@ std::shared_ptr<Engine::AudioClip> Clip(const std::string& name, double seconds)
                                       std::vector<int16_t>(static_cast<std::size_t>(8000 * seconds), 500));
 }
 
-class GameAudioManagerTest : public ::testing::Test
+class GameAudioManagerTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        Engine::Time::Reset();
-        Engine::Application::Reset();
-        Engine::Log::ClearCapture();
-        Helpers::EventManager::Bus().Reset();
-        world = std::make_unique<Engine::World>();
+        WorldTest::SetUp();
         auto table = std::make_shared<SoundTable>();
         table->m_dataArray.push_back(
             SoundData{"player_level_up", Engine::AssetRef<Engine::AudioClip>(Clip("level_up", 0.3)), 1.0f});
@@ -65,12 +62,6 @@ protected:
         go->SetActive(true);
         Step();
     }
-    void TearDown() override
-    {
-        world.reset();
-        Helpers::EventManager::Bus().Reset();
-        Engine::Time::Reset();
-    }
     void Step(int frames = 1)
     {
         for (int i = 0; i < frames; ++i)
@@ -81,10 +72,8 @@ protected:
     }
 
     static constexpr double FRAME = 0.05; // [s]
-    std::unique_ptr<Engine::World> world;
     SwitchSettings settings;
     AudioManager* manager = nullptr;
-    double realtime = 0.0;
 };
 
 TEST_F(GameAudioManagerTest, ShouldBeTheInstanceAndPlayASoundByName)

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -86,19 +87,13 @@ TEST(FunctionsHostilityTest, ShouldListTheHostileTypesOfEachSide)
     }
 }
 
-class FunctionsRangeTest : public ::testing::Test
+class FunctionsRangeTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        world = std::make_unique<Engine::World>();
-        Engine::Log::ClearCapture();
+        WorldTest::SetUp();
         Game::IUnitRegistry::SetCurrent(&registry);
-    }
-    void TearDown() override
-    {
-        Game::IUnitRegistry::SetCurrent(nullptr);
-        world.reset();
     }
     Game::CharacterStatus* Unit(const char* name, CharacterType type, Engine::Vec3 position)
     {
@@ -117,7 +112,6 @@ protected:
         }
         return out;
     }
-    std::unique_ptr<Engine::World> world;
     Game::UnitRegistry registry;
 };
 

@@ -4,6 +4,10 @@
 
 #include "game/core/GameConstants.h"
 
+#include "game/core/AudioManager.h"
+#include "game/core/UnitRegistry.h"
+#include "helpers/ui/UIManager.h"
+
 #include "engine/core/Application.h"
 #include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
@@ -19,6 +23,7 @@
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
 #include "sdk/ads/AdMediationSdk.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -33,48 +38,32 @@
 
 namespace
 {
-
 using Game::GameManager;
 using Game::GameManagerState;
 
 constexpr const char* TEST_SDK_KEY = "spine-test-key-3141";
 
-class GameManagerTest : public ::testing::Test
+class GameManagerTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
+        WorldTest::SetUp();
         if (!std::getenv("TOLLBROOK_ASSETS_DIR"))
         {
             Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
         }
-        Engine::Time::Reset();
-        Engine::Application::Reset();
-        Engine::SceneManager::Reset();
-        Engine::Log::ClearCapture();
-        Helpers::EventManager::Bus().Reset();
-        Sdk::AdMediationSdk::Reset();
         dataDir = std::filesystem::temp_directory_path() /
                   ("tollbrook-spine-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
         Engine::Application::SetDataDir(dataDir.string());
-        world = std::make_unique<Engine::World>();
     }
 
     void TearDown() override
     {
-        GameManager::OnSwitchLevelStart.Clear();
-        GameManager::OnSwitchLevelEnd.Clear();
-        world.reset();
-        while (Helpers::TimeScaleManager::PauseRequestCount() > 0)
-        {
-            Helpers::TimeScaleManager::Unpause();
-        }
-        Sdk::AdMediationSdk::Reset();
-        Helpers::EventManager::Bus().Reset();
-        Engine::Time::Reset();
+        WorldTest::TearDown();
         std::filesystem::remove_all(dataDir);
     }
 
@@ -90,25 +79,6 @@ protected:
         GameManager* gm = GameManager::Instance();
         EXPECT_NE(gm, nullptr);
         return gm;
-    }
-
-    void Step(int frames = 1)
-    {
-        for (int i = 0; i < frames; ++i)
-        {
-            realtime += FRAME;
-            world->Step(FRAME, realtime);
-        }
-    }
-
-    // Steps until the predicate holds; false after `maxFrames`.
-    template <class Pred> bool StepUntil(Pred pred, int maxFrames = 1000)
-    {
-        for (int i = 0; i < maxFrames && !pred(); ++i)
-        {
-            Step();
-        }
-        return pred();
     }
 
     // A started enemy with that health that can be hit again at once.
@@ -157,9 +127,6 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    static constexpr double FRAME = 1.0 / 60.0; // [s]
-    std::unique_ptr<Engine::World> world;
-    double realtime = 0.0;
     std::filesystem::path dataDir;
 };
 
@@ -223,7 +190,7 @@ TEST_F(GameManagerTest, ShouldDestroyASecondGameManagerAndKeepTheFirst)
     ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
 
     auto copy = Engine::Template::FromJson(nlohmann::json::parse(R"({"name": "GameManager 2", "components": [
-            {"type": "SceneTemplateManagerStandIn"}, {"type": "GameManager"}]})"),
+            {"type": "SceneTemplateManager"}, {"type": "GameManager"}]})"),
                                            "second game manager");
     Engine::GameObject* second = Engine::Instantiate(*copy);
     ASSERT_NE(second, nullptr);
@@ -320,7 +287,7 @@ TEST_F(GameManagerSwitchTest, ShouldIgnoreARequestDuringASwitchOrOutsideTheLevel
 
 TEST_F(GameManagerSwitchTest, ShouldRestartTheSameLevelThroughTheFullSwitch)
 {
-    Engine::Ref<Engine::GameObject> before(GameManager::CurrentLevel());
+    Engine::Ref<Engine::GameObject> before(GameManager::GetSceneTemplateManager()->CurrentScene());
     gm->RestartLevel();
     ASSERT_TRUE(StepUntil([&] { return !ended.empty(); }));
     EXPECT_EQ(ended, std::vector<int>{0});
@@ -339,6 +306,44 @@ TEST_F(GameManagerSwitchTest, ShouldWaitForTheFadeInGameTimeWhilePaused)
     EXPECT_TRUE(ended.empty()) << "the fade waits in game time";
     Helpers::TimeScaleManager::Unpause();
     EXPECT_TRUE(StepUntil([&] { return !ended.empty(); }, 60));
+}
+
+TEST_F(GameManagerTest, ShouldLeaveNoServiceBehindWhenTheWorldGoes)
+{
+    Boot(Sdk::AdSdkInitMode::Instant);
+    ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
+    Helpers::TimeScaleManager::Pause();
+    Game::UnitRegistry registry;
+    Game::IUnitRegistry::SetCurrent(&registry);
+    EXPECT_NE(GameManager::GetSaveDataManager(), nullptr);
+    EXPECT_NE(GameManager::GetSceneTemplateManager(), nullptr);
+    EXPECT_NE(GameManager::GetAdTimeManager(), nullptr);
+    EXPECT_NE(GameManager::CurrentLevel(), nullptr);
+    EXPECT_NE(Game::AudioManager::Instance(), nullptr);
+    EXPECT_NE(Helpers::TimeScaleManager::Instance(), nullptr);
+    EXPECT_EQ(Helpers::TimeScaleManager::PauseRequestCount(), 1);
+    EXPECT_EQ(Game::IUnitRegistry::Current(), &registry);
+
+    // A new world starts with nothing of the old one: no manager, no pause, no registry.
+    world.reset();
+    world = std::make_unique<Engine::World>();
+    EXPECT_EQ(GameManager::Instance(), nullptr);
+    EXPECT_EQ(GameManager::State(), GameManagerState::NotInit);
+    EXPECT_EQ(GameManager::GetSaveDataManager(), nullptr);
+    EXPECT_EQ(GameManager::GetSceneTemplateManager(), nullptr);
+    EXPECT_EQ(GameManager::GetAdTimeManager(), nullptr);
+    EXPECT_EQ(GameManager::CurrentLevelIndex(), -1);
+    EXPECT_EQ(Game::AudioManager::Instance(), nullptr);
+    EXPECT_EQ(Helpers::UIManager::InstanceBase(), nullptr);
+    EXPECT_EQ(Helpers::TimeScaleManager::Instance(), nullptr);
+    EXPECT_EQ(Helpers::TimeScaleManager::PauseRequestCount(), 0);
+    EXPECT_EQ(Game::IUnitRegistry::Current(), nullptr);
+
+    // And the main scene boots in it as in the first (the ad SDK, like a real one, is the
+    // process's: it starts again only on a clean process).
+    TestSupport::ResetProcessState();
+    Boot(Sdk::AdSdkInitMode::Instant);
+    EXPECT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
 }
 
 TEST_F(GameManagerTest, ShouldShowAFatalDamageNumberAtOnceAndOthersAfterTheDelayWhereTheCharacterIsThen)

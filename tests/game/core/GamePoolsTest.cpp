@@ -14,6 +14,7 @@
 #include "helpers/core/TimeScaleManager.h"
 #include "helpers/events/EventManager.h"
 #include "sdk/ads/AdMediationSdk.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -27,33 +28,25 @@
 
 namespace
 {
-
 using Game::GameManager;
 using Game::LootType;
 
-class GamePoolsTest : public ::testing::Test
+class GamePoolsTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
+        WorldTest::SetUp();
         if (!std::getenv("TOLLBROOK_ASSETS_DIR"))
         {
             Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
         }
-        Engine::Time::Reset();
-        Engine::Application::Reset();
-        Engine::SceneManager::Reset();
-        Engine::Log::ClearCapture();
-        Engine::Log::ResetCounters();
-        Helpers::EventManager::Bus().Reset();
-        Sdk::AdMediationSdk::Reset();
         dataDir = std::filesystem::temp_directory_path() /
                   ("tollbrook-pools-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
         Engine::Application::SetDataDir(dataDir.string());
-        world = std::make_unique<Engine::World>();
 
         Sdk::AdSdkSettings settings;
         settings.sdkKey = "pools-test-key";
@@ -63,28 +56,8 @@ protected:
     }
     void TearDown() override
     {
-        world.reset();
-        while (Helpers::TimeScaleManager::PauseRequestCount() > 0)
-        {
-            Helpers::TimeScaleManager::Unpause();
-        }
-        Sdk::AdMediationSdk::Reset();
-        Helpers::EventManager::Bus().Reset();
-        Engine::Time::Reset();
+        WorldTest::TearDown();
         std::filesystem::remove_all(dataDir);
-    }
-    void Step()
-    {
-        realtime += 1.0 / 60.0;
-        world->Step(1.0 / 60.0, realtime);
-    }
-    template <class Pred> bool StepUntil(Pred pred, int maxFrames = 1000)
-    {
-        for (int i = 0; i < maxFrames && !pred(); ++i)
-        {
-            Step();
-        }
-        return pred();
     }
     Helpers::ObjectPool* Pool(const char* name) const
     {
@@ -92,8 +65,6 @@ protected:
         return go ? go->GetComponent<Helpers::ObjectPool>() : nullptr;
     }
 
-    std::unique_ptr<Engine::World> world;
-    double realtime = 0.0;
     std::filesystem::path dataDir;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/platform/Runner.h"
 #include "helpers/events/EventManager.h"
 #include "sdk/ads/AdMediationSdk.h"
+#include "tests/support/CleanProcess.h"
 
 #include "tests/support/ParamNames.h"
 
@@ -48,22 +49,14 @@ protected:
         dataDir = std::filesystem::temp_directory_path() / ("tollbrook-run-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dataDir);
         Engine::Application::SetDataDir(dataDir.string());
-        Engine::SceneManager::Reset();
-        Engine::LaunchOptions::Clear();
-        Engine::Log::ClearCapture();
-        Helpers::EventManager::Bus().Reset();
-        Sdk::AdMediationSdk::Reset();
         ::unsetenv(Sdk::AdSdkSettings::KEY_ENVIRONMENT_VARIABLE);
     }
     void TearDown() override
     {
         ::unsetenv(Sdk::AdSdkSettings::KEY_ENVIRONMENT_VARIABLE);
-        Engine::LaunchOptions::Clear();
-        Sdk::AdMediationSdk::Reset();
-        Helpers::EventManager::Bus().Reset();
-        Engine::SceneManager::Reset();
         std::filesystem::remove_all(dataDir);
     }
+    TestSupport::CleanProcess clean; // the run makes its own world
     std::filesystem::path dataDir;
 };
 

@@ -13,6 +13,7 @@
 #include "helpers/save/SaveFile.h"
 #include "tests/game/save/SaveTestRecords.h"
 #include "tests/helpers/save/NrbfBytes.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,7 @@ struct FakeBuilding : Engine::Component, ISavedBuilding
 class SaveDataManagerTest : public ::testing::Test
 {
 protected:
+    TestSupport::CleanProcess clean; // first, so it is undone last
     fs::path dir;
     FakeHost host;
     FakeSkins skins;
@@ -122,8 +124,6 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         Engine::Time::SetUtcStartTicks(NOW);
-        Engine::Log::ClearCapture();
-        SaveDataManager::ResetRoyalSkinIndex();
         manager.SetHost(&host);
         manager.SetSkinTable(&skins);
         manager.Create(dir.string());

@@ -11,6 +11,7 @@
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
 #include "sdk/ads/AdMediationSdk.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 
 namespace
 {
-
 using Helpers::AdMediationManager;
 using Helpers::AdState;
 using Sdk::ConsentDialogState;
@@ -36,17 +36,12 @@ struct InitRecorder final : Helpers::IEventListener
     AdMediationManager* manager = nullptr;
 };
 
-class AdMediationManagerStartTest : public ::testing::Test
+class AdMediationManagerStartTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        Engine::Time::Reset();
-        Engine::Application::Reset();
-        Engine::Log::ClearCapture();
-        Helpers::EventManager::Bus().Reset();
-        Sdk::AdMediationSdk::Reset();
-        world = std::make_unique<Engine::World>();
+        WorldTest::SetUp();
         manager = Engine::GameObject::Create("Ads")->AddComponent<AdMediationManager>();
         recorder.manager = manager;
         Helpers::EventManager::AddListener(&recorder, Helpers::AdInitEvent::ID);
@@ -54,11 +49,7 @@ protected:
     void TearDown() override
     {
         Helpers::EventManager::RemoveListener(&recorder, Helpers::AdInitEvent::ID);
-        world.reset();
-        Sdk::AdMediationSdk::Reset();
-        Helpers::EventManager::Bus().Reset();
-        Engine::Application::Reset();
-        Engine::Time::Reset();
+        WorldTest::TearDown();
     }
     void Configure(ConsentDialogState consent, Sdk::AdSdkInitMode mode = Sdk::AdSdkInitMode::Instant)
     {
@@ -68,16 +59,9 @@ protected:
         settings.consentDialogState = consent;
         Sdk::AdMediationSdk::UseSettings(settings);
     }
-    void Step()
-    {
-        realtime += 1.0 / 60.0;
-        world->Step(1.0 / 60.0, realtime);
-    }
 
-    std::unique_ptr<Engine::World> world;
     AdMediationManager* manager = nullptr;
     InitRecorder recorder;
-    double realtime = 0.0;
 };
 
 TEST_F(AdMediationManagerStartTest, ShouldCleanTheUnitIdsAndMakeUnitsForRewardedEntriesOnly)

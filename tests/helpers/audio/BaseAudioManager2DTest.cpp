@@ -12,6 +12,7 @@
 #include "helpers/audio/ButtonSoundHandler.h"
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -45,16 +46,12 @@ std::shared_ptr<Engine::AudioClip> Clip(const std::string& name, double seconds)
                                       std::vector<int16_t>(static_cast<std::size_t>(rate * seconds), 1000));
 }
 
-class AudioManagerFixture : public ::testing::Test
+class AudioManagerFixture : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        Engine::Time::Reset();
-        Engine::Application::Reset();
-        Engine::Log::ClearCapture();
-        Helpers::EventManager::Bus().Reset();
-        world = std::make_unique<Engine::World>();
+        WorldTest::SetUp();
         table = std::make_shared<SoundTable>();
         // Every sound lasts 0.2 s except the music and the loop.
         for (const char* id :
@@ -71,13 +68,6 @@ protected:
         table->m_dataArray.push_back(
             SoundData{"footsteps", Engine::AssetRef<Engine::AudioClip>(Clip("footsteps", 0.3)), 1.0f});
         manager = Make("Audio");
-    }
-    void TearDown() override
-    {
-        world.reset();
-        Helpers::EventManager::Bus().Reset();
-        Engine::Application::Reset();
-        Engine::Time::Reset();
     }
 
     // Built inactive so that the table is in place before creation, as the editor would have it.
@@ -114,10 +104,8 @@ protected:
     }
 
     static constexpr double FRAME = 0.1; // [s]
-    std::unique_ptr<Engine::World> world;
     std::shared_ptr<SoundTable> table;
     TestAudioManager* manager = nullptr;
-    double realtime = 0.0;
 };
 
 using V = std::vector<std::string>;

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +18,8 @@ namespace
 {
 using namespace Engine;
 
-class CameraHelpersTest : public ::testing::Test
+class CameraHelpersTest : public TestSupport::WorldTest
 {
-protected:
-    void SetUp() override
-    {
-        Time::Reset();
-        Log::ClearCapture();
-        world = std::make_unique<World>();
-    }
-    void TearDown() override
-    {
-        world.reset();
-        Time::Reset();
-    }
-    void Steps(int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            realtime += 1.0 / 60.0;
-            world->Step(1.0 / 60.0, realtime);
-        }
-    }
-    std::unique_ptr<World> world;
-    double realtime = 0.0;
 };
 
 TEST_F(CameraHelpersTest, ShouldSmoothARotationToItsTargetWithoutOvershoot)
@@ -119,14 +98,14 @@ TEST_F(CameraHelpersTest, ShouldEaseBetweenPosesAndReportArrival)
     auto* transition = rig->AddComponent<Helpers::CameraTransitionSmooth>();
     transition->m_targets = {Ref<Transform>(a->transform()), Ref<Transform>(b->transform())};
     transition->m_smoothTime = 0.2f;
-    Steps(1);
+    Step(1);
     EXPECT_TRUE(transition->HasReachedTarget()) << "jumped to the first pose at once";
 
     transition->StartTransition(1);
     EXPECT_FALSE(transition->HasReachedTarget());
-    Steps(10);
+    Step(10);
     EXPECT_FALSE(transition->HasReachedTarget());
-    Steps(300);
+    Step(300);
     EXPECT_TRUE(transition->HasReachedTarget()) << "the rotation's angle must not come out NaN at the pose";
     EXPECT_LT(glm::distance(rig->transform()->position(), Vec3(4, 2, 0)), 0.05f);
 

@@ -7,6 +7,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/ui/Image.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,12 @@
 
 namespace
 {
-
-class BootUpTest : public ::testing::Test
+class BootUpTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        savedRoot = Engine::Assets::Root();
+        WorldTest::SetUp();
         scratch = std::filesystem::temp_directory_path() / ("tollbrook-bootup-" + std::to_string(::getpid()));
         std::filesystem::create_directories(scratch / "scenes");
         std::ofstream(scratch / "scenes" / "index.json")
@@ -37,16 +37,10 @@ protected:
         }
         std::ofstream(scratch / "scenes" / "main.json") << main.dump();
         Engine::Assets::SetRoot(scratch.string());
-        Engine::SceneManager::Reset();
-        Engine::Time::Reset();
-        world = std::make_unique<Engine::World>();
     }
     void TearDown() override
     {
-        world.reset();
-        Engine::Assets::SetRoot(savedRoot);
-        Engine::SceneManager::Reset();
-        Engine::Time::Reset();
+        WorldTest::TearDown();
         std::filesystem::remove_all(scratch);
     }
     void WriteBoot(float delay, float smoothTime, bool async = true)
@@ -69,21 +63,12 @@ protected:
         bar = world->Find("Bar")->GetComponent<Engine::Image>();
         ASSERT_NE(bar, nullptr);
     }
-    void Step()
-    {
-        realtime += FRAME;
-        world->Step(FRAME, realtime);
-    }
 
     static constexpr int MAIN_SCENE_ROOTS = 240; // one root is built per frame: 4 s
-    static constexpr double FRAME = 1.0 / 60.0;  // [s]
-    std::string savedRoot;
     std::filesystem::path scratch;
-    std::unique_ptr<Engine::World> world;
     Helpers::BootUp* bootUp = nullptr;
     Engine::Ref<Helpers::BootUp> bootUpRef;
     Engine::Image* bar = nullptr;
-    double realtime = 0.0;
 };
 
 TEST_F(BootUpTest, ShouldWaitTheDelayThenLoadTheMainSceneWithASmoothedBar)

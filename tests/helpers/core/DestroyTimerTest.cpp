@@ -12,6 +12,7 @@
 #include "helpers/core/ObjectPool.h"
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -27,24 +28,9 @@ using Helpers::ObjectHandle;
 using Helpers::ObjectPool;
 using Helpers::TimerState;
 
-class DestroyTimerTest : public ::testing::Test
+class DestroyTimerTest : public TestSupport::WorldTest
 {
 protected:
-    void SetUp() override
-    {
-        Engine::Time::Reset();
-        Engine::Application::Reset();
-        Engine::Log::ClearCapture();
-        Helpers::EventManager::Bus().Reset();
-        world = std::make_unique<Engine::World>();
-    }
-    void TearDown() override
-    {
-        world.reset();
-        Helpers::EventManager::Bus().Reset();
-        Engine::Time::Reset();
-    }
-
     void Step(int frames = 1)
     {
         for (int i = 0; i < frames; ++i)
@@ -77,8 +63,6 @@ protected:
     }
 
     static constexpr double FRAME = 0.125; // [s], exact in binary
-    std::unique_ptr<Engine::World> world;
-    double realtime = 0.0;
 };
 
 TEST_F(DestroyTimerTest, ShouldDestroyAnUnpooledObjectAfterItsDurationEvenWhileGameTimeIsPaused)
@@ -185,8 +169,7 @@ TEST_F(DestroyTimerTest, ShouldGiveTheNextLendingItsFullTimeWhenTheObjectWasTake
     for (const TakeBackCase& c : cases)
     {
         SCOPED_TRACE(c.label);
-        world->Clear();
-        Helpers::EventManager::Bus().Reset();
+        Restart();
         ObjectPool* pool = MakeTextPool(1);
         ObjectHandle first = Spawn(*pool);
         Step(5); // 0.625 s of the first lending's 1 s

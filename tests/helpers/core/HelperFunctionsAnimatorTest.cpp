@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,6 @@ class HelperFunctionsAnimatorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Time::Reset();
-        Log::ClearCapture();
         GameObject* root = GameObject::Create("Character");
         GameObject::Create("Arm", root->transform());
         animator = root->AddComponent<Animator>();
@@ -63,6 +62,7 @@ protected:
             animator->Update(DT);
         }
     }
+    TestSupport::CleanProcess clean; // before the world, so it outlives it
     World world;
     Animator* animator = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,13 @@ using namespace Engine;
 using Helpers::HelperFunctions;
 
 // A 540 x 960 screen with an overlay canvas and a 100 x 50 box 200 canvas units above the middle.
-class HelperFunctionsCanvasTest : public ::testing::Test
+class HelperFunctionsCanvasTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        Time::Reset();
-        Log::ClearCapture();
+        WorldTest::SetUp();
         Screen::SetSizeOverride({540, 960});
-        world = std::make_unique<World>();
         GameObject* canvasObject = GameObject::Create("Canvas");
         canvasObject->AddComponent<RectTransform>();
         canvas = canvasObject->AddComponent<Canvas>();
@@ -41,12 +40,6 @@ protected:
         world->Step(1.0 / 60.0, 1.0 / 60.0);
         scale = canvas->scaleFactor();
     }
-    void TearDown() override
-    {
-        world.reset();
-        Screen::SetSizeOverride({0, 0});
-        Time::Reset();
-    }
     Camera* MainCamera()
     {
         GameObject* go = GameObject::Create("Main Camera");
@@ -55,7 +48,6 @@ protected:
         return go->AddComponent<Camera>();
     }
 
-    std::unique_ptr<World> world;
     Canvas* canvas = nullptr;
     RectTransform* box = nullptr;
     float scale = 1.0f;

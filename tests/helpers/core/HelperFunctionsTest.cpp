@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -152,12 +153,12 @@ TEST(HelperFunctionsFormatTest, ShouldGroupLongNumbersByThousands)
 //     H1     "Loot"   active itself, but not in the hierarchy
 //   B        "Other"
 //     B1     "Loot"
-class HelperFunctionsTagTest : public ::testing::Test
+class HelperFunctionsTagTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        world = std::make_unique<Engine::World>();
+        WorldTest::SetUp();
         root = Make("Root", nullptr, "Loot");
         Engine::GameObject* a = Make("A", root, "Loot");
         Make("A1", a, "Loot");
@@ -182,7 +183,6 @@ protected:
         }
         return out;
     }
-    std::unique_ptr<Engine::World> world;
     Engine::GameObject* root = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +21,20 @@
 
 namespace
 {
-
 using Helpers::ObjectHandle;
 using Helpers::ObjectPool;
 
-class ObjectPoolTest : public ::testing::Test
+class ObjectPoolTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        Engine::Time::Reset();
-        Engine::Application::Reset();
-        Engine::Log::ClearCapture();
-        Helpers::EventManager::Bus().Reset();
-        world = std::make_unique<Engine::World>();
+        WorldTest::SetUp();
         // A posed template: the copies must take its rotation and scale unless told otherwise.
         itemTemplate = Engine::Template::FromJson(nlohmann::json::parse(R"({
             "name": "Item", "rotation": [0, 90, 0], "scale": [2, 2, 2],
             "children": [ { "name": "Child" } ] })"),
                                                   "item template");
-    }
-    void TearDown() override
-    {
-        world.reset();
-        Helpers::EventManager::Bus().Reset();
-        Engine::Application::Reset();
-        Engine::Time::Reset();
     }
 
     ObjectPool* MakePool(int capacity, const std::string& name = "Pool", bool init = true)
@@ -64,16 +53,7 @@ protected:
         Helpers::EventManager::ProcessEventNow(Helpers::LoadingSceneTemplateEvent(0, 1, false));
     }
 
-    void Step()
-    {
-        realtime += FRAME;
-        world->Step(FRAME, realtime);
-    }
-
-    static constexpr double FRAME = 1.0 / 60.0; // [s]
-    std::unique_ptr<Engine::World> world;
     std::shared_ptr<Engine::Template> itemTemplate;
-    double realtime = 0.0;
 };
 
 TEST_F(ObjectPoolTest, ShouldLogTheCapacityWarningOncePerFailedRequestAndNeverGrow)
@@ -200,9 +180,7 @@ TEST_F(ObjectPoolTest, ShouldFreeEverySlotOfEveryPoolAtALevelChangeWhileHeldHand
     for (const LevelChangeRoute& route : routes)
     {
         SCOPED_TRACE(route.label);
-        world->Clear();
-        Helpers::EventManager::Bus().Reset();
-        Engine::Application::Reset();
+        Restart();
         ObjectPool* wood = MakePool(3, "PoolWood");
         ObjectPool* text = MakePool(2, "PoolText");
         ObjectPool* notInitialised = MakePool(2, "PoolLater", false);
@@ -325,10 +303,7 @@ TEST_F(ObjectPoolTest, ShouldRefuseHandlesThatDoNotHoldTheSlotsCurrentLending)
     for (const BadHandleCase& c : cases)
     {
         SCOPED_TRACE(c.label);
-        world->Clear();
-        Helpers::EventManager::Bus().Reset();
-        Engine::Application::Reset();
-        Engine::Log::ClearCapture();
+        Restart();
         ObjectPool* pool = MakePool(2, "Pool");
         ObjectPool* other = MakePool(2, "Other");
         ObjectHandle bad = c.make(*pool, *other);

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -12,39 +13,24 @@
 
 namespace
 {
-
 using Helpers::TimeScaleManager;
 
-class TimeScaleManagerTest : public ::testing::Test
+class TimeScaleManagerTest : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
-        Engine::Time::Reset();
-        world = std::make_unique<Engine::World>();
+        WorldTest::SetUp();
         manager = Engine::GameObject::Create("TimeScale")->AddComponent<TimeScaleManager>();
         Step();
     }
     void TearDown() override
     {
-        while (TimeScaleManager::PauseRequestCount() > 0)
-        {
-            TimeScaleManager::Unpause();
-        }
         world->BroadcastApplicationFocus(true);
-        world.reset();
-        Engine::Time::Reset();
-    }
-    void Step()
-    {
-        realtime += FRAME;
-        world->Step(FRAME, realtime);
+        WorldTest::TearDown();
     }
 
-    static constexpr double FRAME = 1.0 / 60.0; // [s]
-    std::unique_ptr<Engine::World> world;
     TimeScaleManager* manager = nullptr;
-    double realtime = 0.0;
 };
 
 TEST_F(TimeScaleManagerTest, ShouldResumeOnlyWhenTheLastOfTwoPausingWindowsCloses)

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,7 @@ using Helpers::TimerState;
 class TimerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { Engine::Time::Reset(); }
-    void TearDown() override { Engine::Time::Reset(); }
+    TestSupport::CleanProcess clean;
 };
 
 struct BoundaryCase

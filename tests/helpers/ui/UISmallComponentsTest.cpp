@@ -85,7 +85,6 @@ TEST_F(UIFixture, SafeAreaSetsItsAnchorsToTheScreenFractions)
     Frame();
     EXPECT_FLOAT_EQ(rect->anchorMin().x, 30.0f / 540.0f);
     EXPECT_FLOAT_EQ(rect->anchorMax().x, 510.0f / 540.0f);
-    Engine::SafeArea::Clear();
 }
 
 class DragRecorder final : public Engine::Behaviour,

@@ -16,6 +16,7 @@
 #include "helpers/events/Events.h"
 #include "helpers/ui/UILayer.h"
 #include "helpers/ui/UIManager.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -110,24 +111,19 @@ inline std::shared_ptr<Engine::Template> MakeTemplate(const nlohmann::json& j)
     return Engine::Template::FromJson(j, "inline:" + j.value("name", std::string("?")));
 }
 
-class UIFixture : public ::testing::Test
+class UIFixture : public TestSupport::WorldTest
 {
 protected:
     void SetUp() override
     {
+        WorldTest::SetUp();
         Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
-        Engine::Time::Reset();
-        Engine::Application::Reset();
-        Engine::Log::ClearCapture();
-        Engine::Input::Reset();
         Engine::Screen::SetSizeOverride({540, 960});
-        Helpers::EventManager::Bus().Reset();
         for (std::uint32_t id : {Helpers::UIWindowStateEvent::ID, Helpers::MessageBoxEvent::ID,
                                  Helpers::UIMessageBoxClickedEvent::ID})
         {
             Helpers::EventManager::AddListener(&recorder, id);
         }
-        world = std::make_unique<Engine::World>();
         Engine::GameObject* canvas = Engine::GameObject::Create("Canvas");
         canvas->AddComponent<Engine::RectTransform>();
         canvas->AddComponent<Engine::Canvas>();
@@ -136,15 +132,6 @@ protected:
             MakeTemplate({{"name", "BlackBackground"},
                           {"components", {{{"type", "RectTransform"}}, {{"type", "UIEmptyElement"}}}}});
         manager->SetBlackBackgroundTemplate(blackBackground);
-    }
-
-    void TearDown() override
-    {
-        world.reset();
-        Helpers::EventManager::Bus().Reset();
-        Engine::Input::Reset();
-        Engine::Screen::SetSizeOverride({0, 0});
-        Engine::Time::Reset();
     }
 
     void InitManager()
@@ -172,7 +159,6 @@ protected:
     static Engine::PointerEvent Up(Engine::Vec2 p) { return {Engine::PointerEvent::Type::Up, 0, p}; }
 
     EventRecorder recorder;
-    std::unique_ptr<Engine::World> world;
     Helpers::UIManager* manager = nullptr;
     std::shared_ptr<Engine::Template> blackBackground;
 };

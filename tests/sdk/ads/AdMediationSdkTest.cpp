@@ -3,6 +3,7 @@
 #include "sdk/ads/AdMediationSdk.h"
 
 #include "engine/core/Time.h"
+#include "tests/support/CleanProcess.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,8 +28,6 @@ class AdMediationSdkTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Engine::Time::Reset(); // InitializeSdk notes the engine's real time
-        AdMediationSdk::Reset();
         received.clear();
         AdSdkSettings settings;
         settings.sdkKey = "test-key";
@@ -38,7 +37,7 @@ protected:
         AdMediationSdk::SetSdkInitializedCallback([this](const AdSdkConfiguration& c)
                                                   { received.push_back(c); });
     }
-    void TearDown() override { AdMediationSdk::Reset(); }
+    TestSupport::CleanProcess clean; // InitializeSdk notes the engine's real time
 
     void StartWithKey(const std::string& key = "test-key")
     {
@@ -80,6 +79,7 @@ TEST_F(AdMediationSdkTest, ShouldAnswerEachInitModeAsTheCommandLineAsks)
     };
     for (const ModeCase& c : cases)
     {
+        TestSupport::ResetProcessState();
         SetUp();
         AdMediationSdk::SetInitModeOverride(c.mode);
         StartWithKey();

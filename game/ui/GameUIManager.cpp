@@ -1,0 +1,79 @@
+// GameUIManager: Init (framework, HUD, level-completed hook) and the win-screen delay.
+#include "game/ui/GameUIManager.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+#include "game/core/GameManager.h"
+#include "game/level/LevelManager.h"
+#include "game/ui/HUD.h"
+#include "helpers/ui/UILayer.h"
+
+namespace Game
+{
+
+TOLLBROOK_REGISTER_COMPONENT(Game::GameUIManager, "GameUIManager");
+
+Engine::Signal<> GameUIManager::OnInit;
+
+void GameUIManager::Fields(Engine::FieldVisitor& f)
+{
+    Helpers::UIManager::Fields(f);
+    f("m_hudTemplate", m_hudTemplate);
+    f("m_winScreenTemplate", m_winScreenTemplate);
+}
+
+void GameUIManager::Init(Helpers::IPrivacyPolicySaveData* privacyPolicySaveData,
+                         Helpers::IPrivacyPolicyIsIngame* privacyPolicyIsIngame, int messageBoxLayer,
+                         int popupWindowLayer, int blackBackgroundLayer, int debugUILayer,
+                         int privacyPolicyLayer, bool /*isNewInstall*/)
+{
+    Helpers::UIManager::Init(privacyPolicySaveData, privacyPolicyIsIngame, messageBoxLayer, popupWindowLayer,
+                             blackBackgroundLayer, debugUILayer, privacyPolicyLayer);
+    m_levelCompletedSubscription = LevelManager::OnLevelCompleted.Subscribe(
+        [this](int) { m_winScreenTimer.Start(GameManager::Data().m_winScreenDelay, false); });
+    if (m_hudTemplate)
+    {
+        m_hud = ActivateUnique<HUD>(*m_hudTemplate.Get(), Helpers::UILifeTime::Permanent, false,
+                                    Helpers::UILayer::HUD);
+    }
+    else
+    {
+        Engine::Log::Error("GameUIManager: no HUD template is set");
+    }
+    m_initialized = true;
+    OnInit.Invoke();
+}
+
+void GameUIManager::OnCreate()
+{
+    Engine::Services::Set(this);
+}
+
+HUD* GameUIManager::Hud() const
+{
+    return m_hud.Get();
+}
+
+void GameUIManager::OnUpdate()
+{
+    Helpers::UIManager::OnUpdate();
+    m_winScreenTimer.UpdateUnscaled();
+    if (m_winScreenTimer.Elapsed())
+    {
+        m_winScreenTimer.Stop();
+        if (m_winScreenTemplate)
+        {
+            ActivateUniqueUIElement(*m_winScreenTemplate.Get(), Helpers::UILifeTime::Permanent, false,
+                                    Helpers::UILayer::PopupWindow);
+        }
+    }
+}
+
+void GameUIManager::OnDestroy()
+{
+    m_levelCompletedSubscription.Reset();
+    Helpers::UIManager::OnDestroy();
+    Engine::Services::Clear(this);
+}
+
+} // namespace Game

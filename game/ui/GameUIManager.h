@@ -1,0 +1,47 @@
+// GameUIManager: the game's UI manager. It runs the framework's Init (privacy flow, layers),
+// opens the HUD, and opens the win screen a little after a level is completed.
+#pragma once
+
+#include "engine/core/Signal.h"
+#include "engine/core/Template.h"
+#include "helpers/core/Timer.h"
+#include "helpers/ui/UIManager.h"
+
+namespace Game
+{
+
+class HUD;
+
+class GameUIManager final : public Helpers::UIManager
+{
+public:
+    // Invoked once Init has created the HUD.
+    static Engine::Signal<> OnInit;
+
+    static GameUIManager* Instance() { return Engine::Services::Get<GameUIManager>(); }
+
+    using Helpers::UIManager::Init;
+
+    void Init(Helpers::IPrivacyPolicySaveData* privacyPolicySaveData,
+              Helpers::IPrivacyPolicyIsIngame* privacyPolicyIsIngame, int messageBoxLayer,
+              int popupWindowLayer, int blackBackgroundLayer, int debugUILayer, int privacyPolicyLayer,
+              bool isNewInstall);
+    bool IsInitialized() const { return m_initialized; }
+    HUD* Hud() const;
+
+    void Fields(Engine::FieldVisitor& f) override;
+    void OnCreate() override;
+    void OnUpdate() override;
+    void OnDestroy() override;
+
+    Engine::AssetRef<Engine::Template> m_hudTemplate;
+    Engine::AssetRef<Engine::Template> m_winScreenTemplate;
+
+private:
+    Engine::Ref<HUD> m_hud;
+    Helpers::Timer m_winScreenTimer;
+    Engine::Subscription m_levelCompletedSubscription;
+    bool m_initialized = false;
+};
+
+} // namespace Game
