@@ -55,7 +55,8 @@ struct Level
         {
             GameObject* go = GameObject::Create("Enemy");
             go->SetTag("Enemy");
-            go->transform()->SetPosition(Vec3(float(i % 20) * 2.5f - 25.0f, 0.05f, float(i / 20) * 2.5f - 12.5f));
+            go->transform()->SetPosition(
+                Vec3(float(i % 20) * 2.5f - 25.0f, 0.05f, float(i / 20) * 2.5f - 12.5f));
             auto* body = go->AddComponent<Rigidbody>();
             body->SetFreezeRotation(true);
             auto* capsule = go->AddComponent<CapsuleCollider>();
