@@ -148,6 +148,8 @@ TEST_F(LevelFlowSimTest, ShouldPlayALevelFromTheStartFightZoneToTheFinish)
 
 TEST_F(LevelFlowSimTest, ShouldPutThePlayerAndCameraAtTheSpawnPointOfASwitch)
 {
+    const Engine::Vec3 startOffset =
+        Level()->CameraRig()->transform()->position() - Player()->transform()->position();
     GameManager::Instance()->SwitchLevel(0, "Bridge", false);
     ASSERT_TRUE(StepUntil([] { return !GameManager::Instance()->IsSwitchingLevel(); }));
     Engine::GameObject* point = Level()->GetPlayerSpawnPoint("Bridge")->gameObject();
@@ -157,8 +159,8 @@ TEST_F(LevelFlowSimTest, ShouldPutThePlayerAndCameraAtTheSpawnPointOfASwitch)
     EXPECT_NEAR(at.y, 0.0f, 0.2f) << "standing on the ground";
     // The camera keeps the offset the level's start gave it.
     const Engine::Vec3 offset = Level()->CameraRig()->transform()->position() - at;
-    EXPECT_NEAR(offset.x, 0.0f, 0.1f);
-    EXPECT_NEAR(offset.z, -13.0f, 0.1f);
+    EXPECT_NEAR(offset.x, startOffset.x, 0.1f);
+    EXPECT_NEAR(offset.z, startOffset.z, 0.1f);
 }
 
 TEST_F(LevelFlowSimTest, ShouldOpenLevelsInTheSelectionByTheCompletedCount)
