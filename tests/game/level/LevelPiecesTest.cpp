@@ -48,14 +48,16 @@ TEST_F(LevelPiecesTest, ShouldKeepTheGateClosedWithoutAnExperienceBarAndOpenItAt
         int shownLevel; // -1: no experience bar
         bool open;
     };
-    const Case cases[] = {{2, -1, false}, {1, -1, false}, {2, 0, false}, {2, 1, true}, {1, 0, true}, {3, 5, true}};
+    const Case cases[] = {{2, -1, false}, {1, -1, false}, {2, 0, false},
+                          {2, 1, true},   {1, 0, true},   {3, 5, true}};
     for (const Case& c : cases)
     {
         Restart();
         if (c.shownLevel >= 0)
         {
-            Engine::GameObject::Create("Bar")->AddComponent<Game::StandIns::ExperienceBar>()->m_shownPlayerLevel =
-                c.shownLevel;
+            Engine::GameObject::Create("Bar")
+                ->AddComponent<Game::StandIns::ExperienceBar>()
+                ->m_shownPlayerLevel = c.shownLevel;
         }
         Engine::GameObject* gate = Build("templates/levels/PlayerLevelGate.json");
         ASSERT_NE(gate, nullptr);
@@ -63,7 +65,8 @@ TEST_F(LevelPiecesTest, ShouldKeepTheGateClosedWithoutAnExperienceBarAndOpenItAt
         Step();
         Engine::Transform* barrier = gate->transform()->Find("Barrier");
         const std::string label = "LEVEL " + std::to_string(c.minLevel);
-        EXPECT_EQ(gate->transform()->Find("Label")->gameObject()->GetComponent<Engine::WorldText>()->m_text, label);
+        EXPECT_EQ(gate->transform()->Find("Label")->gameObject()->GetComponent<Engine::WorldText>()->m_text,
+                  label);
         EXPECT_EQ(barrier->gameObject()->activeSelf(), !c.open) << c.minLevel << "/" << c.shownLevel;
         EXPECT_EQ(barrier->gameObject()->GetComponent<Engine::Collider>()->enabled(), !c.open);
         EXPECT_EQ(gate->transform()->Find("Open")->gameObject()->activeSelf(), c.open);
