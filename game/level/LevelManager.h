@@ -109,6 +109,8 @@ public:
     int PendingGold() const { return m_pendingGoldToAdd; }
     std::size_t ResourceCount() const { return m_resources.size(); }
     std::size_t LootCount() const { return m_loots.size(); }
+    const std::vector<Engine::Ref<Loot>>& Loots() const { return m_loots; }
+    const std::vector<Engine::Ref<Resource>>& Resources() const { return m_resources; }
 
     // IUnitRegistry over m_units.
     std::size_t UnitCount() const override { return m_units.size(); }
