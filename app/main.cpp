@@ -3,6 +3,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Assets.h"
+#include "engine/core/JsonStyle.h"
 #include "engine/core/LaunchOptions.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
@@ -133,6 +134,9 @@ int main(int argc, char** argv)
     CLI::App* assetsCheck =
         assets->add_subcommand("check", "[DIR]       Validate every asset; name each bad file and JSON path");
     assetsCheck->add_option("DIR", assetsDir, "Assets folder (default: the game's)");
+    CLI::App* assetsFormat =
+        assets->add_subcommand("format", "Rewrite every JSON asset in the house form (see assets check)");
+    assetsFormat->add_option("DIR", assetsDir, "Folder (default: the game's assets)");
 
     // Every command takes --data-dir, before or after its name.
     for (CLI::App* sub : {play, run, dump, write, check, assetsCheck})
@@ -235,7 +239,16 @@ int main(int argc, char** argv)
     if (*assets)
     {
         const std::string root = assetsDir.empty() ? Engine::Assets::Root() : assetsDir;
-        const auto problems = Engine::Assets::CheckAll(root);
+        if (*assetsFormat)
+        {
+            const auto problems = Engine::JsonStyle::FormatTree(root, true);
+            for (const auto& p : problems)
+                std::fprintf(stderr, "%s\n", p.c_str());
+            return problems.empty() ? 0 : 1;
+        }
+        auto problems = Engine::Assets::CheckAll(root);
+        for (const auto& p : Engine::JsonStyle::FormatTree(root, false))
+            problems.push_back(p);
         for (const auto& p : problems)
             std::fprintf(stderr, "%s\n", p.c_str());
         if (!problems.empty())

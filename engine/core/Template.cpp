@@ -279,11 +279,26 @@ GameObject* TemplateBuilder::BuildObject(const json& node, Transform* parent, co
         for (const char* k : {"name", "tag", "layer", "active", "position", "rotation", "scale"})
             if (node.contains(k)) props[k] = node[k];
         for (auto& [key, v] : node.items())
-            if (key != "template" && key != "overrides" && !props.contains(key))
+            if (key != "template" && key != "overrides" && key != "components" && key != "children" &&
+                !props.contains(key))
                 Error(file, where + "." + key, "unknown field");
         ApplyObjectProperties(inst, props, where, true);
+        // An instance at the root of a file is that file's scope: its paths start there.
+        if (!scope) scope = inst;
         if (node.contains("overrides"))
             ApplyOverrides(inst, node["overrides"], where + ".overrides", file, scope);
+        // What the instance adds: components after the template's own, children after its children.
+        if (auto it = node.find("components"); it != node.end())
+            AddComponents(inst, *it, where + ".components", scope);
+        if (auto it = node.find("children"); it != node.end())
+        {
+            if (!it->is_array())
+                Error(file, where + ".children", "expected a list of objects");
+            else
+                for (size_t i = 0; i < it->size(); ++i)
+                    BuildObject((*it)[i], inst->transform(), where + ".children[" + std::to_string(i) + "]",
+                                scope, depth);
+        }
         return inst;
     }
     GameObject* go = GameObject::Create("GameObject", parent);

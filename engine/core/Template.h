@@ -7,6 +7,11 @@
 //                   { "template": "templates/Rock.json", "name": "Rock A", "position": [2,0,0],
 //                     "overrides": { "": { "Resource": { "m_hp": 5 } }, "Chunk": { "active": false } } } ] }
 //
+// A node with "template" builds that file, then applies its own "name", pose, "active", ...,
+// its "overrides" (by object path inside the instance; component fields by type, "Type#n" for
+// the n-th of a type), and adds its own "components" and "children" to the instance's root. So a
+// window is a frame template plus what differs, and a button a button template plus its label.
+//
 // Object references are paths from the root of the file they are written in ("" = that root).
 // A component of a Transform subclass (e.g. "RectTransform") replaces the object's transform.
 // Errors name the file and the JSON path; a tree with errors is never left in the world.

@@ -152,6 +152,42 @@ TEST_F(TemplateTest, NestedInstancesTakeOverridesAndResolveReferencesInTheirOwnF
         << "an inactive object is not created yet";
 }
 
+TEST_F(TemplateTest, AnInstanceAddsComponentsAndChildrenAndNestsThroughSeveralFiles)
+{
+    // window -> frame -> rock -> (chunk): the window states only what differs from its frame.
+    Write("templates/frame.json", R"({"template": "templates/rock.json", "name": "Frame",
+        "overrides": {"": {"TestHolder": {"m_hp": 4}}},
+        "children": [{"template": "templates/rock.json", "name": "Corner"}]})");
+    Write("templates/window.json", R"({"template": "templates/frame.json", "name": "Window",
+        "components": [{"type": "TestHolder", "m_hp": 7, "m_target": "Close", "m_peer": "Corner"}],
+        "children": [{"template": "templates/frame.json", "name": "Close",
+                      "overrides": {"Corner/Chunk": {"active": false}}}]})");
+    auto t = Load("templates/window.json");
+    EXPECT_EQ(t->Name(), "Window");
+    GameObject* window = Instantiate(*t);
+    ASSERT_NE(window, nullptr);
+    const auto holders = window->GetComponents<Holder>();
+    ASSERT_EQ(holders.size(), 2u);
+    EXPECT_EQ(holders[0]->m_hp, 4) << "the frame's override of the rock";
+    EXPECT_EQ(holders[0]->m_target.Get(), window->transform()->Find("Chunk")->gameObject());
+    EXPECT_EQ(holders[1]->m_hp, 7);
+    Transform* close = window->transform()->Find("Close");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(holders[1]->m_target.Get(), close->gameObject()) << "paths start at the file's root instance";
+    EXPECT_EQ(holders[1]->m_peer.Get(),
+              window->transform()->Find("Corner")->gameObject()->GetComponent<Holder>());
+    EXPECT_FALSE(close->Find("Corner/Chunk")->gameObject()->activeSelf());
+    EXPECT_TRUE(window->transform()->Find("Corner/Chunk")->gameObject()->activeSelf());
+
+    Write("templates/bad.json", R"({"template": "templates/frame.json", "children": {"name": "x"},
+        "components": [{"type": "NoSuchThing"}]})");
+    const auto errors = TemplateBuilder::Validate(
+        nlohmann::json::parse(R"({"template": "templates/bad.json"})"), "outer.json");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "templates/bad.json: $.components[0].type: unknown component \"NoSuchThing\"");
+    EXPECT_EQ(errors[1], "templates/bad.json: $.children: expected a list of objects");
+}
+
 TEST_F(TemplateTest, CopyOfALiveTreeKeepsFieldsAndRemapsInternalReferences)
 {
     auto t = Load("templates/rock.json");
