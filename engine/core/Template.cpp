@@ -456,7 +456,8 @@ static GameObject* InstantiateJson(const json& node, const std::string& source, 
 bool ReadRootComponent(const Template& t, const std::string& typeName, Component& probe, std::string& error)
 {
     const nlohmann::json& root = t.Json();
-    const nlohmann::json* components = root.is_object() && root.contains("components") ? &root["components"] : nullptr;
+    const nlohmann::json* components =
+        root.is_object() && root.contains("components") ? &root["components"] : nullptr;
     if (components && components->is_array())
     {
         for (std::size_t i = 0; i < components->size(); ++i)
@@ -468,7 +469,8 @@ bool ReadRootComponent(const Template& t, const std::string& typeName, Component
             }
             std::vector<std::string> errors;
             std::vector<PendingRef> refs;
-            JsonFieldReader reader(c, t.Path(), "$.components[" + std::to_string(i) + "]", nullptr, errors, refs);
+            JsonFieldReader reader(c, t.Path(), "$.components[" + std::to_string(i) + "]", nullptr, errors,
+                                   refs);
             probe.Fields(reader);
             if (!errors.empty())
             {

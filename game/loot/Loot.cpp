@@ -300,7 +300,8 @@ void Loot::OnUpdate()
         if (m_targetPosReached && fake && fake->IsBound())
         {
             fake->SetLocalPosition(glm::mix(fake->LocalPosition(), m_targetPosLocal, fraction));
-            fake->SetLocalRotation(Engine::Math::Slerp(fake->LocalRotation(), m_targetRotationLocal, fraction));
+            fake->SetLocalRotation(
+                Engine::Math::Slerp(fake->LocalRotation(), m_targetRotationLocal, fraction));
             fake->Follow();
         }
         else

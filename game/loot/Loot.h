@@ -77,7 +77,7 @@ public:
 
     // ---- editor-set ----
     LootType m_lootType = LootType::Wood;
-    int m_lootValue = 1; // the amount credited, once collected; 1 once consumed
+    int m_lootValue = 1;            // the amount credited, once collected; 1 once consumed
     float m_speed = 5.0f;           // approach rate [1/s] while held
     float m_speedOnConsumed = 5.0f; // approach rate [1/s] while consumed
     float m_collectDelay = 1.0f;    // [s, game time] after creation or the last return to Idle

@@ -60,7 +60,8 @@ void LootCollectedText::Create(const Helpers::ObjectHandle& handle, int lootType
         timer->CreateWithObjectHandle(handle);
         timer->StartTimer();
     }
-    transform()->Translate(Engine::Vec3(Engine::Random::Range(-randomOffset, randomOffset), 0.0f, 0.0f), true);
+    transform()->Translate(Engine::Vec3(Engine::Random::Range(-randomOffset, randomOffset), 0.0f, 0.0f),
+                           true);
     if (Engine::SpriteRenderer* icon = m_icon.Get())
     {
         const GameManagerData& data = GameManager::Data();
@@ -71,8 +72,8 @@ void LootCollectedText::Create(const Helpers::ObjectHandle& handle, int lootType
         icon->gameObject()->SetActive(sprite != nullptr);
         if (sprite)
         {
-            icon->SetSprite(sprite->sharedTexture(),
-                            Engine::Vec4(sprite->uvMin().x, sprite->uvMin().y, sprite->uvMax().x, sprite->uvMax().y));
+            icon->SetSprite(sprite->sharedTexture(), Engine::Vec4(sprite->uvMin().x, sprite->uvMin().y,
+                                                                  sprite->uvMax().x, sprite->uvMax().y));
         }
     }
     if (Engine::WorldText* label = m_text.Get())

@@ -6,15 +6,11 @@
 #include "engine/core/Fields.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/render/Renderer.h"
+#include "engine/text/WorldText.h"
 #include "helpers/core/ObjectHandle.h"
 
 #include <string>
-
-namespace Engine
-{
-class SpriteRenderer;
-class WorldText;
-} // namespace Engine
 
 namespace Game
 {
@@ -26,7 +22,8 @@ public:
 
     // Nothing for a count of 0 or an exhausted pool.
     static LootCollectedText* Spawn(int lootType, int count, const Engine::Vec3& position,
-                                    const Engine::Quat& rotation, const Engine::Color& color, float randomOffset);
+                                    const Engine::Quat& rotation, const Engine::Color& color,
+                                    float randomOffset);
     // The text a count shows: "+N" (idle-game format), "N" when negative, " EXP" after experience.
     static std::string FormatText(int lootType, int count);
 

@@ -5,20 +5,15 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/Text.h"
 #include "game/core/GameTypes.h"
 #include "helpers/ui/UINumberTextAnimator.h"
 
 #include <array>
 #include <string>
-
-namespace Engine
-{
-class GameObject;
-class LayoutElement;
-class Text;
-class Transform;
-} // namespace Engine
 
 namespace Game
 {
@@ -35,7 +30,10 @@ public:
     const std::string& GetLootCountString(LootType lootType) const;
     bool IsLootCountVisible(LootType lootType) const;
 
-    void Fields(Engine::FieldVisitor& f) override { f("m_lootCountTextAnimDuration", m_lootCountTextAnimDuration); }
+    void Fields(Engine::FieldVisitor& f) override
+    {
+        f("m_lootCountTextAnimDuration", m_lootCountTextAnimDuration);
+    }
     void OnCreate() override;
     void OnUpdate() override;
     void OnDestroy() override;

@@ -248,7 +248,8 @@ void LootHolder::CollectLootObject(Loot* loot)
         statLootValue = owner->GetStats().lootValue;
     }
     // Halves go to the even neighbour (2.5 -> 2, 3.5 -> 4).
-    int amount = static_cast<int>(std::nearbyint(multiplier * static_cast<float>(loot->m_lootValue + statLootValue)));
+    int amount =
+        static_cast<int>(std::nearbyint(multiplier * static_cast<float>(loot->m_lootValue + statLootValue)));
     if (amount <= 0)
     {
         return;
@@ -407,7 +408,8 @@ void LootHolder::RemoveLoot(LootType lootType, int count, const Engine::Vec3& ta
             {
                 fake->SetFakeParent(m_lootParentTrans.Get(), Engine::Vec3(0.0f), IDENTITY);
             }
-            loot->SetTargetPositionInstant(GetNextLootPos(m_lootStack.size()), m_lootParentTrans.Get(), false);
+            loot->SetTargetPositionInstant(GetNextLootPos(m_lootStack.size()), m_lootParentTrans.Get(),
+                                           false);
             loot->Consume(target, nullptr, delay);
             delay += m_removeLootDelay;
         }
@@ -508,9 +510,9 @@ std::optional<LootType> LootHolder::MinionFarmType() const
     {
         return std::nullopt;
     }
-    for (Engine::Component* c : owner->gameObject()->Components())
+    for (const auto& c : owner->gameObject()->Components())
     {
-        if (const auto* source = dynamic_cast<const IFarmLootTypeSource*>(c))
+        if (const auto* source = dynamic_cast<const IFarmLootTypeSource*>(c.get()))
         {
             return source->FarmLootType();
         }

@@ -49,7 +49,8 @@ public:
     void CollectLootObject(Loot* loot);
     // Pays `count` units out towards parent's position + targetPosLocal (a world point without a
     // parent). The caller checked that the holder owns enough; the count never goes below 0.
-    void RemoveLoot(LootType lootType, int count, const Engine::Vec3& targetPosLocal, Engine::Transform* parent);
+    void RemoveLoot(LootType lootType, int count, const Engine::Vec3& targetPosLocal,
+                    Engine::Transform* parent);
 
     int GetLootCount(LootType lootType) const;
     int GetLootCountOnStack(LootType lootType) const;
@@ -57,7 +58,8 @@ public:
     bool IsStackFull() const { return static_cast<int>(m_lootStack.size()) >= m_maxLootCount; }
     Engine::Vec3 GetNextLootPos(std::size_t currentStackCount) const;
     void PushBackLootObject(Loot* loot, const Engine::Vec3& pos, bool spawnFeedback, float delay);
-    void RemoveLootObject(Loot* loot, const Engine::Vec3& targetPosLocal, Engine::Transform* parent, float delay);
+    void RemoveLootObject(Loot* loot, const Engine::Vec3& targetPosLocal, Engine::Transform* parent,
+                          float delay);
     // An item destroyed while it still names this holder leaves the stack.
     void OnLootDestroyed(Loot* loot);
 

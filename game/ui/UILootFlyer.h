@@ -2,13 +2,9 @@
 #pragma once
 
 #include "engine/core/Math.h"
+#include "engine/ui/Image.h"
 #include "game/core/GameTypes.h"
 #include "helpers/ui/UIMoveToTarget.h"
-
-namespace Engine
-{
-class Image;
-}
 
 namespace Game
 {

@@ -25,7 +25,8 @@ void FakeChild::SetFakeParent(Engine::Transform* parent)
     }
     const Engine::Transform* own = transform();
     const Engine::Quat inverseParent = glm::inverse(parent->rotation());
-    SetFakeParent(parent, inverseParent * (own->position() - parent->position()), inverseParent * own->rotation());
+    SetFakeParent(parent, inverseParent * (own->position() - parent->position()),
+                  inverseParent * own->rotation());
 }
 
 void FakeChild::SetFakeParent(Engine::Transform* parent, const Engine::Vec3& localPosition,
