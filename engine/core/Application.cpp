@@ -65,7 +65,12 @@ const std::string& Application::DataDir()
         else if (const char* home = std::getenv("HOME"); home && *home)
             s_dataDir = std::string(home) + "/.local/share/tollbrook";
         else
+        {
             s_dataDir = "./tollbrook-data";
+            Log::Warning("No TOLLBROOK_DATA_DIR, XDG_DATA_HOME or HOME is set: the save file and preferences "
+                         "go to {0} in the current folder",
+                         s_dataDir);
+        }
     }
     std::error_code ec;
     std::filesystem::create_directories(s_dataDir, ec);
