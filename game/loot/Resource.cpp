@@ -78,7 +78,8 @@ void Resource::SpawnLoot(const Engine::Vec3& attackerPos)
         Loot* loot = go ? go->GetComponent<Loot>() : nullptr;
         if (!loot)
         {
-            Engine::Log::Error("Max spawned loot object count of lootType '{0}' reached.", Engine::EnumName(m_lootType));
+            Engine::Log::Error("Max spawned loot object count of lootType '{0}' reached.",
+                               Engine::EnumName(m_lootType));
             break;
         }
         const Engine::Vec3 force =
@@ -121,8 +122,9 @@ void Resource::RollBuffDrop(const Engine::Vec3& attackerPos)
         {
             if (auto* body = go->GetComponent<Engine::Rigidbody>())
             {
-                body->AddForce(Functions::GetRandomForce(m_lootSpawnForceScale, position - attackerPos, m_rndForceAngle),
-                               Engine::ForceMode::Impulse);
+                body->AddForce(
+                    Functions::GetRandomForce(m_lootSpawnForceScale, position - attackerPos, m_rndForceAngle),
+                    Engine::ForceMode::Impulse);
             }
         }
         return;
@@ -168,7 +170,8 @@ void Resource::HitByWeapon(Resource* piece, const CharacterStatus* wielder, cons
         // in the level has the level as its parent and breaks alone.
         Engine::Transform* parent = piece->transform()->parent();
         const LevelManager* level = LevelManager::Instance();
-        const bool parentIsLevelRoot = !parent || (level && parent == level->transform()) || !parent->parent();
+        const bool parentIsLevelRoot =
+            !parent || (level && parent == level->transform()) || !parent->parent();
         if (!parentIsLevelRoot)
         {
             for (Resource* other : parent->gameObject()->GetComponentsInChildren<Resource>())
@@ -258,7 +261,8 @@ void TreeObject::OnPhysicsStep()
         if (!m_warnedNoTip)
         {
             m_warnedNoTip = true;
-            Engine::Log::Warning("TreeObject '{0}': its TreeTip has no RigidbodyDisabler", gameObject()->name());
+            Engine::Log::Warning("TreeObject '{0}': its TreeTip has no RigidbodyDisabler",
+                                 gameObject()->name());
         }
         return;
     }

@@ -84,7 +84,10 @@ class TreeObject final : public Engine::Behaviour
 public:
     static constexpr const char* TIP_NAME = "TreeTip";
 
-    void Fields(Engine::FieldVisitor& f) override { f("m_delayRigidbodyActivation", m_delayRigidbodyActivation); }
+    void Fields(Engine::FieldVisitor& f) override
+    {
+        f("m_delayRigidbodyActivation", m_delayRigidbodyActivation);
+    }
     void OnCreate() override;
     void OnPhysicsStep() override;
 
