@@ -47,7 +47,7 @@ public:
     Engine::Transform* GetLootTypeDisplayTransform(LootType lootType) const;
 
 private:
-    int m_levelSelectionListener = 0;
+    Engine::Subscription m_levelSelectionClick; // goes with the HUD
     bool m_listening = false;
 };
 

@@ -214,13 +214,13 @@ protected:
         GameManagerTest::SetUp();
         gm = Boot(Sdk::AdSdkInitMode::Instant);
         ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
-        GameManager::OnSwitchLevelStart.Add(
+        startToken = GameManager::OnSwitchLevelStart.Subscribe(
             [this](int level)
             {
                 started.push_back(level);
                 startedAt = realtime;
             });
-        GameManager::OnSwitchLevelEnd.Add(
+        endToken = GameManager::OnSwitchLevelEnd.Subscribe(
             [this](int level)
             {
                 ended.push_back(level);
@@ -235,6 +235,7 @@ protected:
     }
 
     GameManager* gm = nullptr;
+    Engine::Subscription startToken, endToken;
     std::vector<int> started;
     std::vector<int> ended;
     double startedAt = 0.0;
