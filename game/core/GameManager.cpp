@@ -576,6 +576,10 @@ void GameManager::MovePlayerToSpawnPoint(const std::string& spawnPointId)
     {
         camera->SetPosition(camera->position() + offset);
     }
+    if (CameraMovement* rig = level->Camera())
+    {
+        rig->Create(); // bound again to the player where it now stands
+    }
 }
 
 // ---- save data host -------------------------------------------------------------------------
