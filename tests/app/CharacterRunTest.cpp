@@ -40,7 +40,8 @@ TEST(CharacterRun, ShouldWalkThePlayerByTheScriptedJoystick)
         std::string args = "run --frames 900";
         if (*w.script)
         {
-            args += std::string(" --script ") + TOLLBROOK_SOURCE_DIR + "/tests/fixtures/input/" + w.script + ".jsonl";
+            args += std::string(" --script ") + TOLLBROOK_SOURCE_DIR + "/tests/fixtures/input/" + w.script +
+                    ".jsonl";
         }
         const nlohmann::json s = Summary(args);
         ASSERT_TRUE(s.is_object()) << args;

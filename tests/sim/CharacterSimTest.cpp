@@ -32,10 +32,10 @@
 namespace
 {
 
-using Game::GameManager;
-using Game::LevelManager;
 using Engine::Vec2;
 using Engine::Vec3;
+using Game::GameManager;
+using Game::LevelManager;
 
 class CharacterSimTest : public TestSupport::WorldTest
 {
@@ -105,7 +105,10 @@ protected:
         }
         Frames(3);
     }
-    static Engine::Transform* PlayerTransform() { return LevelManager::Instance()->PlayerObject()->transform(); }
+    static Engine::Transform* PlayerTransform()
+    {
+        return LevelManager::Instance()->PlayerObject()->transform();
+    }
     static Engine::Transform* Camera() { return LevelManager::Instance()->Camera()->transform(); }
 
     std::filesystem::path dataDir;
@@ -179,8 +182,10 @@ TEST_F(CharacterSimTest, ShouldKeepTheCameraOffsetAtASpawnPoint)
     EXPECT_NEAR(player.z, point.z, 0.05f);
     EXPECT_LT(glm::distance(Camera()->position(), player + offset), 0.1f);
     Drag({270, 240}, {0, 120}, 30);
-    EXPECT_GT(PlayerTransform()->position().z - player.z, 1.0f) << "the rescue point is the spawn, and it walks";
-    EXPECT_NEAR(LevelManager::Instance()->PlayerStatus()->GetCharacterMovement()->StartPosition().z, point.z, 0.05f);
+    EXPECT_GT(PlayerTransform()->position().z - player.z, 1.0f)
+        << "the rescue point is the spawn, and it walks";
+    EXPECT_NEAR(LevelManager::Instance()->PlayerStatus()->GetCharacterMovement()->StartPosition().z, point.z,
+                0.05f);
 }
 
 } // namespace
