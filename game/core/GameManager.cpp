@@ -128,6 +128,12 @@ ObjectHandle GameManager::AcquireNewLoot(LootType lootType, const Engine::Vec3& 
     return pool->AcquireObject(position);
 }
 
+ObjectPool* GameManager::LootCollectedTextPool()
+{
+    GameManager* gm = Instance();
+    return gm ? gm->m_objPoolTextLootCollected.Get() : nullptr;
+}
+
 const char* GameManager::StateName()
 {
     const char* name = Engine::EnumName(State());
@@ -570,6 +576,10 @@ void GameManager::MovePlayerToSpawnPoint(const std::string& spawnPointId)
     if (camera)
     {
         camera->SetPosition(camera->position() + offset);
+    }
+    if (CameraMovement* rig = level->Camera())
+    {
+        rig->Create(); // bound again to the player where it now stands
     }
 }
 
