@@ -128,17 +128,19 @@ TEST_F(LevelFlowSimTest, ShouldPlayALevelFromTheStartFightZoneToTheFinish)
     startFight->Element()->m_buttonStartFight->onClick.Invoke();
     ASSERT_EQ(Level()->State(), LevelState::Fighting);
 
-    // The enemy killed and the spawner ended: won.
+    // The player waits in the finish zone while the fight is still on: nothing yet.
+    MovePlayerTo(finish->gameObject());
+    Step(30);
+    EXPECT_FALSE(finish->IsArmed());
+
+    // The enemy killed and the spawner ended: won, and the finish arms while the player stays.
     Engine::Object::Destroy(enemy);
     Level()->AddEnemyKill();
     Step(2);
     EXPECT_FALSE(Level()->HasWon()) << "the spawner has not ended";
     Level()->GetEnemySpawner()->m_ended = true;
-    Step();
+    Step(2);
     ASSERT_TRUE(Level()->HasWon());
-
-    // The player waits in the finish zone: it arms while the player stays and completes the level.
-    MovePlayerTo(finish->gameObject());
     EXPECT_TRUE(finish->IsArmed());
     ASSERT_TRUE(StepUntil([] { return Level()->State() == LevelState::Won; }, 120));
     EXPECT_EQ(GameManager::GetSaveDataManager()->Data().m_levelIndex, 1);
