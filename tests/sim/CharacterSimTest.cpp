@@ -5,6 +5,7 @@
 #include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/render/Screen.h"
@@ -147,6 +148,33 @@ TEST_F(CharacterSimTest, ShouldWalkThePlayerWithTheJoystickAndFollowWithTheCamer
     Drag({270, 240}, {120, 0}, 60);
     EXPECT_GT(PlayerTransform()->position().x - rest.x, 2.0f) << "right walks to +X";
     EXPECT_GT(PlayerTransform()->position().y, -0.2f) << "on the ground";
+}
+
+TEST_F(CharacterSimTest, ShouldWalkRelativeToTheCameraYawAndFromYawZeroWithoutARig)
+{
+    // The rig turned to yaw 90 and bound again: stick up walks along +X.
+    Game::CameraMovement* rig = LevelManager::Instance()->Camera();
+    rig->transform()->SetRotation(Engine::Math::Euler(45, 90, 0));
+    rig->Create();
+    Vec3 start = PlayerTransform()->position();
+    Drag({270, 240}, {0, 120}, 20);
+    EXPECT_GT(PlayerTransform()->position().x - start.x, 1.0f);
+    EXPECT_NEAR(PlayerTransform()->position().z, start.z, 0.1f);
+
+    // No rig: logged once, and up is +Z.
+    Engine::Log::ClearCapture();
+    Engine::Object::Destroy(rig->gameObject());
+    Frames(60);
+    start = PlayerTransform()->position();
+    Drag({270, 240}, {0, 120}, 20);
+    Drag({270, 240}, {0, 120}, 20);
+    EXPECT_GT(PlayerTransform()->position().z - start.z, 1.0f);
+    int logged = 0;
+    for (const Engine::LogEntry& e : Engine::Log::Entries())
+    {
+        logged += e.text.find("no camera rig") != std::string::npos;
+    }
+    EXPECT_EQ(logged, 1) << "the missing rig is logged once";
 }
 
 TEST_F(CharacterSimTest, ShouldNotWalkWhileAPopupIsOpenOrTheLevelIsDead)
