@@ -1,6 +1,7 @@
 // One frame of 10,000 behaviours with an update, against a plain loop of virtual calls over the
 // same objects: the cost of the engine's frame walk.
 #include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 
@@ -57,4 +58,20 @@ void BM_PlainVirtualLoop10k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * COUNT);
 }
 BENCHMARK(BM_PlainVirtualLoop10k);
+
+// Resolving 10,000 live handles: what every Ref::Get costs a component that keeps references.
+void BM_RefGet10k(benchmark::State& state)
+{
+    Scene scene;
+    std::vector<Engine::Ref<Spinner>> refs(scene.spinners.begin(), scene.spinners.end());
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (const Engine::Ref<Spinner>& r : refs)
+            if (Spinner* s = r.Get()) sum += s->angle;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * COUNT);
+}
+BENCHMARK(BM_RefGet10k);
 } // namespace

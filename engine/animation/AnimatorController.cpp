@@ -1,7 +1,7 @@
 #include "engine/animation/AnimatorController.h"
 
-#include "engine/animation/src/DataReader.h"
 #include "engine/core/Assets.h"
+#include "engine/core/DataReader.h"
 
 #include <algorithm>
 #include <cmath>

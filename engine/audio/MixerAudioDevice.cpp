@@ -8,13 +8,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <dlfcn.h>
 
 namespace Engine
 {
 namespace
 {
 bool s_open = false; // SDL_mixer has one output per process
+
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// While SDL probes for a sound card, ALSA prints each step that fails straight to stderr (eight
+// lines on a machine without one). A failed open is reported in one line of the game's own, so
+// the library's are switched off. ALSA is loaded the way SDL loads it, at run time, and stays
+// loaded so SDL gets the same library with the quiet handler; without ALSA there is nothing to do.
+void QuietAlsa()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&SilentAlsaError);
 }
+} // namespace
 
 std::unique_ptr<MixerAudioDevice> MixerAudioDevice::Open(std::string& error)
 {
@@ -23,6 +43,7 @@ std::unique_ptr<MixerAudioDevice> MixerAudioDevice::Open(std::string& error)
         error = "an audio device is already open";
         return nullptr;
     }
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
         error = SDL_GetError();

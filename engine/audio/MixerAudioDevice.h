@@ -3,7 +3,7 @@
 // first time they play and kept while the clip lives.
 #pragma once
 
-#include "engine/audio/src/VoiceTable.h"
+#include "engine/audio/internal/VoiceTable.h"
 #include "engine/platform/AudioDevice.h"
 
 #include <memory>

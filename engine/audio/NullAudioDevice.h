@@ -3,7 +3,7 @@
 // on a real device, and runs stay deterministic.
 #pragma once
 
-#include "engine/audio/src/VoiceTable.h"
+#include "engine/audio/internal/VoiceTable.h"
 #include "engine/platform/AudioDevice.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "engine/audio/SoundSynth.h"
 
-#include "engine/animation/src/DataReader.h"
+#include "engine/core/DataReader.h"
 
 #include <algorithm>
 #include <cctype>

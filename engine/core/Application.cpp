@@ -15,7 +15,7 @@ int Application::s_devOverride = -1;
 std::string Application::s_dataDir;
 Platform* Application::s_platform = nullptr;
 std::vector<std::string> Application::s_openedUrls;
-std::vector<std::pair<int, Application::SceneChanged>> Application::s_sceneListeners;
+std::vector<std::pair<int, Subscription>> Application::s_sceneListeners;
 int Application::s_nextListener = 1;
 
 void Application::OpenURL(const std::string& url)
@@ -65,7 +65,12 @@ const std::string& Application::DataDir()
         else if (const char* home = std::getenv("HOME"); home && *home)
             s_dataDir = std::string(home) + "/.local/share/tollbrook";
         else
+        {
             s_dataDir = "./tollbrook-data";
+            Log::Warning("No TOLLBROOK_DATA_DIR, XDG_DATA_HOME or HOME is set: the save file and preferences "
+                         "go to {0} in the current folder",
+                         s_dataDir);
+        }
     }
     std::error_code ec;
     std::filesystem::create_directories(s_dataDir, ec);
@@ -73,10 +78,17 @@ const std::string& Application::DataDir()
     return s_dataDir;
 }
 
+Signal<int, int>& Application::ActiveSceneChanged()
+{
+    // Never destroyed: tokens held by static-lifetime owners may still unsubscribe at exit.
+    static auto* signal = new Signal<int, int>();
+    return *signal;
+}
+
 int Application::AddActiveSceneChangedListener(SceneChanged listener)
 {
     const int id = s_nextListener++;
-    s_sceneListeners.emplace_back(id, std::move(listener));
+    s_sceneListeners.emplace_back(id, ActiveSceneChanged().Subscribe(std::move(listener)));
     return id;
 }
 
@@ -92,9 +104,7 @@ void Application::RemoveActiveSceneChangedListener(int id)
 
 void Application::NotifyActiveSceneChanged(int oldIndex, int newIndex)
 {
-    const auto listeners = s_sceneListeners;
-    for (auto& [id, f] : listeners)
-        f(oldIndex, newIndex);
+    ActiveSceneChanged().Invoke(oldIndex, newIndex);
 }
 
 void Application::Reset()

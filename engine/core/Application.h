@@ -2,6 +2,8 @@
 // the development-build flag, the data folder and the active-scene-changed notification.
 #pragma once
 
+#include "engine/core/Signal.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,8 +44,10 @@ public:
     // URLs the platform was asked to open (headless runs record them).
     static const std::vector<std::string>& OpenedUrls() { return s_openedUrls; }
 
-    // Active-scene-changed listeners: (old index, new index).
+    // Active scene changed: (old index, new index). A component subscribes to ActiveSceneChanged()
+    // and keeps the token as a member; the id-based pair is the front for callers that cannot.
     using SceneChanged = std::function<void(int, int)>;
+    static Signal<int, int>& ActiveSceneChanged();
     static int AddActiveSceneChangedListener(SceneChanged listener);
     static void RemoveActiveSceneChangedListener(int id);
     static void NotifyActiveSceneChanged(int oldIndex, int newIndex);
@@ -61,7 +65,7 @@ private:
     static std::string s_dataDir;
     static Platform* s_platform;
     static std::vector<std::string> s_openedUrls;
-    static std::vector<std::pair<int, SceneChanged>> s_sceneListeners;
+    static std::vector<std::pair<int, Subscription>> s_sceneListeners; // added by id
     static int s_nextListener;
 };
 } // namespace Engine

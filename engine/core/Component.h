@@ -103,6 +103,9 @@ private:
     bool m_startQueued = false;    // waiting in the world's start list
     bool m_enableNotified = false; // OnEnable ran without a matching OnDisable
     uint32_t m_callbacks = 0;
+    // Place in the world's update, late-update and physics-step lists once started.
+    static constexpr uint32_t NOT_LISTED = ~0u;
+    uint32_t m_listSlot[3] = {NOT_LISTED, NOT_LISTED, NOT_LISTED};
 };
 
 template <class T> void SetCallbackMask(Behaviour* b)

@@ -12,7 +12,7 @@ class World;
 struct Handle
 {
     uint32_t index = 0;      // slot in the world's table; 0 is never used
-    uint32_t generation = 0; // bumped when the slot is freed
+    uint32_t generation = 0; // drawn from one process-wide count: unique to one object
     bool operator==(const Handle&) const = default;
     explicit operator bool() const { return index != 0; }
 };

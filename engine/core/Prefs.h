@@ -1,5 +1,7 @@
 // Key-value preferences (int, float, string) in prefs.json in the data folder. Every change is
-// kept in memory; Save() writes the whole file atomically (temporary file, then rename).
+// kept in memory; Save() writes the whole file atomically (temporary file, then rename). A file
+// that can't be read is moved aside before anything replaces it; when even that fails it is left
+// alone, and Save() refuses to write over it.
 #pragma once
 
 #include <string>

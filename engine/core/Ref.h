@@ -1,6 +1,7 @@
 // Ref<T>: a weak handle to a world object or component. Tests false once the target has been
 // destroyed (at the end of the frame in which Destroy was called). Keep these, never raw pointers,
-// past the current call.
+// past the current call. A handle names one object for good (worlds share one generation space),
+// so it resolves only in the world that made it and never to whatever took its slot later.
 #pragma once
 
 #include "engine/core/Object.h"
@@ -35,7 +36,6 @@ public:
     bool operator==(const Ref& other) const { return m_handle == other.m_handle; }
     bool operator==(const T* p) const { return Get() == p; }
     Handle GetHandle() const { return m_handle; }
-    void SetHandle(Handle h) { m_handle = h; }
     // For the field loader, which resolves references after a whole tree is built.
     Handle& MutableHandle() { return m_handle; }
     void Reset() { m_handle = {}; }

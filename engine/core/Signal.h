@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -106,9 +107,9 @@ public:
     void Invoke(Args... args) const
     {
         std::shared_ptr<State> keep = m_state; // a handler may destroy the list's owner
-        ++keep->depth;
+        const CallScope scope(*keep);
         const std::size_t count = keep->entries.size();
-        for (std::size_t i = 0; i < count && i < keep->entries.size(); ++i)
+        for (std::size_t i = 0; i < count; ++i)
         {
             Entry* e = keep->entries[i].get();
             if (e->id != 0)
@@ -116,9 +117,20 @@ public:
                 e->handler(args...);
             }
         }
-        if (--keep->depth == 0)
+    }
+
+    // The same call, newest subscription first (the event bus's order).
+    void InvokeNewestFirst(Args... args) const
+    {
+        std::shared_ptr<State> keep = m_state;
+        const CallScope scope(*keep);
+        for (std::size_t i = keep->entries.size(); i-- > 0;)
         {
-            keep->Compact();
+            Entry* e = keep->entries[i].get();
+            if (e->id != 0)
+            {
+                e->handler(args...);
+            }
         }
     }
 
@@ -126,6 +138,10 @@ public:
     bool Empty() const { return m_state->live == 0; }
     // Unsubscribes everyone; their tokens then refer to nothing.
     void Clear() { m_state->Clear(); }
+
+    // For a list shared between threads: a token that unsubscribes takes this lock first. The
+    // owner takes the same lock around its own calls of Subscribe, Invoke and Clear.
+    void GuardWith(std::shared_ptr<std::recursive_mutex> lock) { m_state->guard = std::move(lock); }
 
 private:
     struct Entry
@@ -140,6 +156,7 @@ private:
         std::uint64_t nextId = 1;
         std::size_t live = 0;
         int depth = 0;
+        std::shared_ptr<std::recursive_mutex> guard;
 
         std::uint64_t Add(Handler handler)
         {
@@ -150,6 +167,11 @@ private:
         }
         void Remove(std::uint64_t id) override
         {
+            std::unique_lock<std::recursive_mutex> lock;
+            if (guard)
+            {
+                lock = std::unique_lock(*guard);
+            }
             for (auto& e : entries)
             {
                 if (e->id == id)
@@ -180,6 +202,22 @@ private:
         {
             std::erase_if(entries, [](const std::unique_ptr<Entry>& e) { return e->id == 0; });
         }
+    };
+
+    // Marks a call in progress, and ends it however the call leaves (a handler may throw).
+    struct CallScope
+    {
+        explicit CallScope(State& s) : state(s) { ++state.depth; }
+        ~CallScope()
+        {
+            if (--state.depth == 0)
+            {
+                state.Compact();
+            }
+        }
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+        State& state;
     };
 
     std::shared_ptr<State> m_state = std::make_shared<State>();

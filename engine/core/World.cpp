@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <unordered_set>
 
 namespace Engine
 {
@@ -52,6 +51,17 @@ void World::Clear()
 
 // ---- slots ----
 static int s_nextInstanceId = 1;
+// One generation space for every world of the process: each registration draws the next
+// number, so a handle matches only the object it was taken from. A handle kept from a destroyed
+// world, or from a freed slot now holding an object of another type, resolves to nothing.
+static uint32_t s_nextGeneration = 1;
+
+static uint32_t NextGeneration()
+{
+    const uint32_t g = s_nextGeneration++;
+    if (s_nextGeneration == 0) s_nextGeneration = 1; // 0 marks a free slot
+    return g;
+}
 
 void World::Register(Object* o)
 {
@@ -67,6 +77,7 @@ void World::Register(Object* o)
         m_slots.push_back({});
     }
     m_slots[index].object = o;
+    m_slots[index].generation = NextGeneration();
     o->m_handle = {index, m_slots[index].generation};
     o->m_instanceId = s_nextInstanceId++;
 }
@@ -76,7 +87,7 @@ void World::Unregister(Object* o)
     const Handle h = o->m_handle;
     if (h.index == 0 || h.index >= m_slots.size() || m_slots[h.index].object != o) return;
     m_slots[h.index].object = nullptr;
-    ++m_slots[h.index].generation;
+    m_slots[h.index].generation = 0;
     m_freeSlots.push_back(h.index);
     o->m_handle = {};
 }
@@ -224,20 +235,37 @@ void World::AddEndOfFrameAction(std::function<void()> action)
     m_endOfFrame.push_back(std::move(action));
 }
 
+// Stands in the frame lists for a freed behaviour until the lists are compacted: never
+// runnable, so a walk in progress passes over it without touching freed memory.
+namespace
+{
+class Tombstone final : public Behaviour
+{
+};
+Tombstone s_tombstone;
+} // namespace
+
 void World::FreeComponent(GameObject* owner, Component* c)
 {
     for (auto& [type, sys] : m_systems)
         sys->OnComponentDestroyed(c);
     Unregister(c);
+    if (auto* b = dynamic_cast<Behaviour*>(c); b && b->m_started)
+    {
+        std::vector<Behaviour*>* lists[] = {&m_update, &m_lateUpdate, &m_physicsStep};
+        for (int k = 0; k < 3; ++k)
+            if (b->m_listSlot[k] != Behaviour::NOT_LISTED) (*lists[k])[b->m_listSlot[k]] = &s_tombstone;
+        m_listsDirty = true;
+    }
     auto& list = owner->m_components;
     for (auto it = list.begin(); it != list.end(); ++it)
         if (it->get() == c)
         {
-            // Kept until the lists are compacted (end of frame), so a walk in progress never
-            // meets freed memory: the behaviour is no longer runnable and is skipped.
-            m_graveyard.push_back(std::move(*it));
+            // Freed now, so its members (the tokens of its subscriptions above all) go with
+            // its destruction, whatever else is torn down after it.
+            std::unique_ptr<Component> doomed = std::move(*it);
             list.erase(it);
-            m_listsDirty = true;
+            doomed.reset();
             break;
         }
 }
@@ -321,19 +349,14 @@ void World::DestroyNow(Object* o)
 void World::CompactLists()
 {
     if (m_walkDepth > 0) return; // a walk holds the lists' range; the end of the frame compacts
-    std::unordered_set<const Component*> dead;
-    dead.reserve(m_graveyard.size());
-    for (auto& c : m_graveyard)
-        dead.insert(c.get());
-    auto compact = [&](std::vector<Behaviour*>& v) {
-        v.erase(std::remove_if(v.begin(), v.end(), [&](Behaviour* b) { return !b || dead.count(b); }),
-                v.end());
-    };
-    compact(m_update);
-    compact(m_lateUpdate);
-    compact(m_physicsStep);
-    compact(m_allStarted);
-    m_graveyard.clear();
+    std::vector<Behaviour*>* lists[] = {&m_update, &m_lateUpdate, &m_physicsStep};
+    for (int k = 0; k < 3; ++k)
+    {
+        std::vector<Behaviour*>& v = *lists[k];
+        std::erase(v, &s_tombstone);
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i]->m_listSlot[k] = static_cast<uint32_t>(i);
+    }
     m_listsDirty = false;
 }
 
@@ -343,8 +366,8 @@ template <class F> void World::ForEachBehaviour(uint32_t callback, F&& f)
     std::vector<Behaviour*>& list = callback == CB_UPDATE        ? m_update
                                     : callback == CB_LATE_UPDATE ? m_lateUpdate
                                                                  : m_physicsStep;
-    // The lists only grow in the start phase and only shrink at the end of the frame (freed
-    // behaviours wait in the graveyard, no longer runnable), so the walk can hold the range.
+    // The lists only grow in the start phase and only shrink at the end of the frame (a freed
+    // behaviour's place holds the never-runnable tombstone), so the walk can hold the range.
     Behaviour* const* const items = list.data();
     const size_t count = list.size();
     ++m_walkDepth;
@@ -367,10 +390,14 @@ void World::RunStarts()
         b->m_startQueued = false;
         if (b->m_started || !b->m_runnable) continue;
         b->m_started = true;
-        if (b->m_callbacks & CB_UPDATE) m_update.push_back(b);
-        if (b->m_callbacks & CB_LATE_UPDATE) m_lateUpdate.push_back(b);
-        if (b->m_callbacks & CB_PHYSICS_STEP) m_physicsStep.push_back(b);
-        m_allStarted.push_back(b);
+        std::vector<Behaviour*>* lists[] = {&m_update, &m_lateUpdate, &m_physicsStep};
+        const uint32_t masks[] = {CB_UPDATE, CB_LATE_UPDATE, CB_PHYSICS_STEP};
+        for (int k = 0; k < 3; ++k)
+            if (b->m_callbacks & masks[k])
+            {
+                b->m_listSlot[k] = static_cast<uint32_t>(lists[k]->size());
+                lists[k]->push_back(b);
+            }
         b->OnStart();
     }
 }

@@ -114,7 +114,7 @@ private:
     struct Slot
     {
         Object* object = nullptr;
-        uint32_t generation = 1;
+        uint32_t generation = 0; // of the object in the slot; 0 while free
     };
     std::vector<Slot> m_slots; // slot 0 unused
     std::vector<uint32_t> m_freeSlots;
@@ -122,12 +122,12 @@ private:
     std::vector<Transform*> m_roots; // in root sibling order
     std::vector<Handle> m_persistent;
 
-    std::vector<Behaviour*> m_update, m_lateUpdate, m_physicsStep; // started behaviours per callback
-    std::vector<Behaviour*> m_allStarted;
+    // Started behaviours per callback; a freed one leaves a never-runnable stand-in in its place
+    // until the lists are compacted.
+    std::vector<Behaviour*> m_update, m_lateUpdate, m_physicsStep;
     std::vector<Handle> m_pendingStart;
     bool m_listsDirty = false;
-    int m_walkDepth = 0;                                 // > 0 while a callback list is being walked
-    std::vector<std::unique_ptr<Component>> m_graveyard; // freed components awaiting CompactLists
+    int m_walkDepth = 0; // > 0 while a callback list is being walked
 
     struct PendingDestroy
     {

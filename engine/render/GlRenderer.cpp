@@ -30,7 +30,22 @@ namespace Engine
 namespace
 {
 constexpr int ATTR_POSITION = 0, ATTR_NORMAL = 1, ATTR_UV = 2, ATTR_COLOR = 3, ATTR_MODEL = 4,
-              ATTR_INSTANCE_COLOR = 8, ATTR_INSTANCE_ST = 9;
+              ATTR_INSTANCE_COLOR = 8, ATTR_INSTANCE_ST = 9, ATTR_INSTANCE_PARAMS = 10;
+// Instance attributes: the model matrix's four columns, colour, scale/offset and flags.
+constexpr int INSTANCE_ATTRIBUTES = 7;
+// The shadow map sits on the last unit a fragment shader has (GLES 3.0 guarantees 16), away
+// from the material textures counted up from 0.
+constexpr int SHADOW_UNIT = 15;
+
+const char* DEPTH_VERTEX = R"(
+layout(location = 0) in vec3 a_Position;
+layout(location = 4) in mat4 a_Model;
+uniform mat4 u_LightViewProj;
+void main() { gl_Position = u_LightViewProj * (a_Model * vec4(a_Position, 1.0)); }
+)";
+const char* DEPTH_FRAGMENT = R"(
+void main() {}
+)";
 
 struct MeshVertex
 {
@@ -80,6 +95,8 @@ void SetConstantInstance(const Vec4& color, const Vec4& st)
     glVertexAttrib4f(ATTR_INSTANCE_COLOR, color.x, color.y, color.z, color.w);
     glDisableVertexAttribArray(ATTR_INSTANCE_ST);
     glVertexAttrib4f(ATTR_INSTANCE_ST, st.x, st.y, st.z, st.w);
+    glDisableVertexAttribArray(ATTR_INSTANCE_PARAMS);
+    glVertexAttrib4f(ATTR_INSTANCE_PARAMS, 0, 0, 0, 0); // no shadows on dynamic triangles
 }
 } // namespace
 
@@ -105,6 +122,9 @@ GlRenderer::~GlRenderer()
     const GLuint vaos[] = {m_dynamicVao, m_uiVao, m_emptyVao};
     glDeleteVertexArrays(3, vaos);
     if (m_white) glDeleteTextures(1, &m_white);
+    if (m_shadowFbo) glDeleteFramebuffers(1, &m_shadowFbo);
+    if (m_shadowTexture) glDeleteTextures(1, &m_shadowTexture);
+    if (m_depthProgram) glDeleteProgram(m_depthProgram);
     GpuContext::End();
 }
 
@@ -270,6 +290,8 @@ void GlRenderer::ReleaseGarbage()
             else
                 ++it;
         }
+        for (uint32_t id : textures)
+            m_mipmapped.erase(id);
         glDeleteTextures(GLsizei(textures.size()), textures.data());
     }
     for (const Mesh::Gpu& g : Mesh::TakeReleasedGpu())
@@ -289,6 +311,7 @@ void GlRenderer::ReleaseGarbage()
 void GlRenderer::BeginFrame(Vec2i size, int samples)
 {
     ReleaseGarbage();
+    if (!m_shadowTexture) EnsureShadowMap(1, false);
     EnsureTarget(m_frame, size);
     if (samples > 1)
     {
@@ -312,7 +335,7 @@ void GlRenderer::BeginFrame(Vec2i size, int samples)
     instancesDrawn = 0;
 }
 
-uint32_t GlRenderer::TextureId(const Texture* texture)
+uint32_t GlRenderer::TextureId(const Texture* texture, bool inWorld)
 {
     if (!texture) return m_white;
     if (texture->IsRenderTarget())
@@ -349,8 +372,17 @@ uint32_t GlRenderer::TextureId(const Texture* texture)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
         texture->SetGpu(id, texture->Version());
+        m_mipmapped.erase(id); // the new pixels have none yet
     }
-    return texture->GlId();
+    const uint32_t id = texture->GlId();
+    if (inWorld && texture->filter == Texture::Filter::Linear && !m_mipmapped.count(id))
+    {
+        glBindTexture(GL_TEXTURE_2D, id);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        m_mipmapped.insert(id);
+    }
+    return id;
 }
 
 GlRenderer::Program* GlRenderer::UseShader(const Shader* shader)
@@ -425,6 +457,9 @@ void GlRenderer::CacheLocations(Program& p, const Shader& shader)
     f.invViewProj = at("u_InvViewProj");
     f.skyZenith = at("u_SkyZenith");
     f.skyHorizon = at("u_SkyHorizon");
+    f.shadowMatrix = at("u_ShadowMatrix");
+    f.shadowParams = at("u_ShadowParams");
+    f.shadowMap = at("u_ShadowMap");
     p.properties.clear();
     for (const ShaderProperty& prop : shader.properties)
     {
@@ -472,11 +507,112 @@ void GlRenderer::SetFrameUniforms(Program& p, const FrameUniforms& u)
     v4(f.screenParams, Vec4(u.targetSize, 1.0f / u.targetSize.x, 1.0f / u.targetSize.y));
     v3(f.skyZenith, Vec3(u.clearColor.r, u.clearColor.g, u.clearColor.b));
     v3(f.skyHorizon, u.skyHorizon);
+    m4(f.shadowMatrix, u.shadowMatrix);
+    v4(f.shadowParams, u.shadowParams);
+    if (f.shadowMap >= 0) glUniform1i(f.shadowMap, SHADOW_UNIT);
     if (f.time >= 0) glUniform1f(f.time, u.time);
 }
 
+bool GlRenderer::EnsureShadowMap(int size, bool soft)
+{
+    size = std::max(size, 1);
+    if (m_shadowTexture && m_shadowSize == size && m_shadowSoft == soft) return m_shadowFbo != 0;
+    if (!m_shadowTexture) glGenTextures(1, &m_shadowTexture);
+    glActiveTexture(GL_TEXTURE0 + SHADOW_UNIT);
+    glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    // Comparison sampling; linear filtering compares the four nearest texels (a 2 x 2 kernel
+    // per tap), nearest gives hard edges.
+    const GLint filter = soft ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glActiveTexture(GL_TEXTURE0);
+    m_shadowSize = size;
+    m_shadowSoft = soft;
+    if (!m_shadowFbo) glGenFramebuffers(1, &m_shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok)
+    {
+        Log::Error("Renderer: the {0}x{0} shadow map is incomplete; drawing without shadows", size);
+        glDeleteFramebuffers(1, &m_shadowFbo);
+        m_shadowFbo = 0;
+    }
+    return ok;
+}
+
+void GlRenderer::RenderShadowMap(const RenderList& casters, const Mat4& lightViewProj, int size, bool soft)
+{
+    if (m_depthFailed || !EnsureShadowMap(size, soft)) return;
+    if (!m_depthProgram)
+    {
+        const std::string header =
+            m_gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+        std::string log;
+        const GLuint vs = Compile(GL_VERTEX_SHADER, header + DEPTH_VERTEX, log);
+        const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, header + DEPTH_FRAGMENT, log) : 0;
+        GLint ok = 0;
+        if (vs && fs)
+        {
+            m_depthProgram = glCreateProgram();
+            glAttachShader(m_depthProgram, vs);
+            glAttachShader(m_depthProgram, fs);
+            glLinkProgram(m_depthProgram);
+            glGetProgramiv(m_depthProgram, GL_LINK_STATUS, &ok);
+        }
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        if (!ok)
+        {
+            Log::Error("Renderer: the shadow depth program does not build: {0}", log);
+            if (m_depthProgram) glDeleteProgram(m_depthProgram);
+            m_depthProgram = 0;
+            m_depthFailed = true;
+            return;
+        }
+        m_depthViewProj = glGetUniformLocation(m_depthProgram, "u_LightViewProj");
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
+    glViewport(0, 0, size, size);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    // Both sides: the ground and other open meshes cast as well as closed ones.
+    glDisable(GL_CULL_FACE);
+    // Slope-scaled offset: steep faces, seen edge-on by the light, need the most.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(m_depthProgram);
+    glUniformMatrix4fv(m_depthViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(casters.instances.size() * sizeof(MeshInstance)),
+                 casters.instances.empty() ? nullptr : casters.instances.data(), GL_STREAM_DRAW);
+    for (const DrawBatch& b : casters.batches)
+    {
+        if (!b.mesh) continue;
+        DrawInstances(b);
+        ++drawCalls;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void GlRenderer::ApplyMaterial(Program& p, const Material& m, const Texture* mainOverride,
-                               uint32_t mainOverrideId)
+                               uint32_t mainOverrideId, bool inWorld)
 {
     const Shader* shader = m.shader().get();
     const std::vector<const Material::Value*>& byProperty = m.ValuesByProperty();
@@ -513,8 +649,10 @@ void GlRenderer::ApplyMaterial(Program& p, const Material& m, const Texture* mai
             const bool isMain = prop.name == "_MainTex";
             const Texture* tex = isMain ? (mainOverride ? mainOverride : m.mainTexture().get())
                                         : (v ? v->texture.get() : nullptr);
-            const uint32_t id = isMain && mainOverrideId ? mainOverrideId : TextureId(tex);
+            // The unit first: uploading binds the texture, which must not replace the one
+            // an earlier property put on the unit before.
             glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            const uint32_t id = isMain && mainOverrideId ? mainOverrideId : TextureId(tex, inWorld);
             glBindTexture(GL_TEXTURE_2D, id);
             if (loc >= 0) glUniform1i(loc, unit);
             const Vec4 st = isMain ? m.MainTextureST() : Vec4(1, 1, 0, 0);
@@ -616,7 +754,7 @@ void GlRenderer::UploadMesh(const Mesh& mesh)
     attr(ATTR_COLOR, 4, offsetof(MeshVertex, color));
     // The per-instance attributes point into the shared instance buffer (set per batch).
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < INSTANCE_ATTRIBUTES; ++i)
     {
         glEnableVertexAttribArray(GLuint(ATTR_MODEL + i));
         glVertexAttribDivisor(GLuint(ATTR_MODEL + i), 1);
@@ -625,6 +763,33 @@ void GlRenderer::UploadMesh(const Mesh& mesh)
     g.version = mesh.Version();
     // The element count actually uploaded.
     m_meshIndexCounts[g.vao] = GLsizei(indices.size());
+}
+
+void GlRenderer::DrawInstances(const DrawBatch& b)
+{
+    UploadMesh(*b.mesh);
+    const Mesh::Gpu& g = b.mesh->GpuState();
+    glBindVertexArray(g.vao);
+    BindInstances(b.firstInstance);
+    glDrawElementsInstanced(GL_TRIANGLES, m_meshIndexCounts[g.vao], GL_UNSIGNED_INT, nullptr,
+                            GLsizei(b.instanceCount));
+}
+
+void GlRenderer::BindInstances(size_t firstInstance)
+{
+    // The instance attributes of the bound mesh's VAO read from the shared buffer at this batch.
+    glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
+    const size_t base = firstInstance * sizeof(MeshInstance);
+    const auto attr = [&](int loc, size_t offset)
+    {
+        glVertexAttribPointer(GLuint(loc), 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              reinterpret_cast<void*>(base + offset));
+    };
+    for (int i = 0; i < 4; ++i)
+        attr(ATTR_MODEL + i, offsetof(MeshInstance, model) + sizeof(Vec4) * size_t(i));
+    attr(ATTR_INSTANCE_COLOR, offsetof(MeshInstance, color));
+    attr(ATTR_INSTANCE_ST, offsetof(MeshInstance, st));
+    attr(ATTR_INSTANCE_PARAMS, offsetof(MeshInstance, params));
 }
 
 void GlRenderer::DrawBatches(const RenderList& list, const FrameUniforms& u)
@@ -643,24 +808,10 @@ void GlRenderer::DrawBatches(const RenderList& list, const FrameUniforms& u)
         if (!p) continue;
         SetFrameUniforms(*p, u);
         ApplyState(m);
-        ApplyMaterial(*p, m, b.texture, 0);
+        ApplyMaterial(*p, m, b.texture, 0, true);
         if (b.mesh)
         {
-            UploadMesh(*b.mesh);
-            const Mesh::Gpu& g = b.mesh->GpuState();
-            glBindVertexArray(g.vao);
-            glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
-            const size_t base = b.firstInstance * sizeof(MeshInstance);
-            for (int i = 0; i < 4; ++i)
-                glVertexAttribPointer(
-                    GLuint(ATTR_MODEL + i), 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                    reinterpret_cast<void*>(base + offsetof(MeshInstance, model) + sizeof(Vec4) * size_t(i)));
-            glVertexAttribPointer(ATTR_INSTANCE_COLOR, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                                  reinterpret_cast<void*>(base + offsetof(MeshInstance, color)));
-            glVertexAttribPointer(ATTR_INSTANCE_ST, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                                  reinterpret_cast<void*>(base + offsetof(MeshInstance, st)));
-            glDrawElementsInstanced(GL_TRIANGLES, m_meshIndexCounts[g.vao], GL_UNSIGNED_INT, nullptr,
-                                    GLsizei(b.instanceCount));
+            DrawInstances(b);
             instancesDrawn += int(b.instanceCount);
         }
         else
@@ -726,6 +877,11 @@ void GlRenderer::RenderCamera(const Camera& camera, const RenderList& list, cons
 
     glFrontFace(GL_CW); // front faces are clockwise on screen in the left-handed convention
     glDepthMask(GL_TRUE);
+    // Lit shaders sample the shadow map (the 1 x 1 one of BeginFrame when none was drawn; the
+    // shadow strength is 0 then).
+    glActiveTexture(GL_TEXTURE0 + SHADOW_UNIT);
+    glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
+    glActiveTexture(GL_TEXTURE0);
     GLbitfield clear = 0;
     if (camera.m_clearFlags == CameraClearFlags::Skybox ||
         camera.m_clearFlags == CameraClearFlags::SolidColor)
@@ -770,7 +926,7 @@ void GlRenderer::RenderCamera(const Camera& camera, const RenderList& list, cons
             if (p)
             {
                 SetFrameUniforms(*p, u);
-                ApplyMaterial(*p, m, nullptr, m_scratch[src].color);
+                ApplyMaterial(*p, m, nullptr, m_scratch[src].color, false);
                 if (p->mainTexTexelSize >= 0)
                     glUniform4f(p->mainTexTexelSize, 1.0f / float(size.x), 1.0f / float(size.y),
                                 float(size.x), float(size.y));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Engine
@@ -40,6 +41,10 @@ struct FrameUniforms
     bool skyGradient = false;
     Vec3 skyHorizon{0};
     Mat4 invViewProj{1.0f};
+    // World to shadow-map texture space, and (strength (0: no shadows), one texel in uv,
+    // filter (0 hard, 1 a 2 x 2 kernel, 2 a 3 x 3 one), normal offset [m]).
+    Mat4 shadowMatrix{1.0f};
+    Vec4 shadowParams{0};
 };
 
 class GlRenderer
@@ -59,6 +64,9 @@ public:
     void RenderCamera(const Camera& camera, const RenderList& list, const FrameUniforms& uniforms,
                       const std::vector<const Material*>& postMaterials);
     void DrawUi(const UiDrawList& list, Vec2i size);
+    // Draws the casters' depth into the shadow map (size x size texels; soft: filtered
+    // comparisons). Before the cameras that sample it.
+    void RenderShadowMap(const RenderList& casters, const Mat4& lightViewProj, int size, bool soft);
     // Copies the frame to the default framebuffer (the window).
     void PresentToDefault(Vec2i drawableSize);
     bool ReadFrame(std::vector<uint8_t>& rgba, Vec2i& size);
@@ -83,7 +91,8 @@ private:
         {
             int viewProj = -1, view = -1, cameraPos = -1, lightDir = -1, lightColor = -1, ambientSky = -1,
                 ambientEquator = -1, ambientGround = -1, fogColor = -1, fogParams = -1, screenParams = -1,
-                time = -1, invViewProj = -1, skyZenith = -1, skyHorizon = -1;
+                time = -1, invViewProj = -1, skyZenith = -1, skyHorizon = -1, shadowMatrix = -1,
+                shadowParams = -1, shadowMap = -1;
         } frame;
         // Per property of the shader, in its order: the value, and for textures _ST and _TexelSize.
         struct Property
@@ -97,14 +106,20 @@ private:
     bool EnsureTarget(Target& t, Vec2i size, uint32_t colorTexture = 0);
     bool EnsureMultisampleTarget(Target& t, Vec2i size, int samples);
     void DestroyTarget(Target& t);
-    uint32_t TextureId(const Texture* texture);
+    // `inWorld`: drawn in the world, where it may be scaled down: filtered textures get
+    // mipmaps so that they do not shimmer (made once per upload).
+    uint32_t TextureId(const Texture* texture, bool inWorld = false);
     Program* UseShader(const Shader* shader);
     void CacheLocations(Program& p, const Shader& shader);
     void DrawSky(const FrameUniforms& u);
     void SetFrameUniforms(Program& p, const FrameUniforms& u);
-    void ApplyMaterial(Program& p, const Material& m, const Texture* mainOverride, uint32_t mainOverrideId);
+    void ApplyMaterial(Program& p, const Material& m, const Texture* mainOverride, uint32_t mainOverrideId,
+                       bool inWorld);
     void ApplyState(const Material& m);
     void UploadMesh(const Mesh& mesh);
+    void BindInstances(size_t firstInstance);
+    // Uploads the batch's mesh if needed and draws its instances (the instance buffer is filled).
+    void DrawInstances(const DrawBatch& b);
     void DrawBatches(const RenderList& list, const FrameUniforms& u);
     void ReleaseGarbage();
 
@@ -116,6 +131,7 @@ private:
     std::unordered_map<const Texture*, Target> m_cameraTargets;
     std::unordered_map<uint32_t, Program> m_programs;    // by GL program id
     std::unordered_map<uint32_t, int> m_meshIndexCounts; // by VAO: indices uploaded
+    std::unordered_set<uint32_t> m_mipmapped;            // textures whose upload has mipmaps
     uint32_t m_white = 0;
     uint32_t m_instanceVbo = 0;
     uint32_t m_dynamicVao = 0, m_dynamicVbo = 0;
@@ -124,6 +140,14 @@ private:
     uint64_t m_cameraSerial = 0;
     std::shared_ptr<Shader> m_uiShader;
     std::shared_ptr<Shader> m_skyShader;
+    // The shadow map: a depth texture (1 x 1 until a light casts) and the depth-only program.
+    uint32_t m_shadowFbo = 0, m_shadowTexture = 0;
+    int m_shadowSize = 0;
+    bool m_shadowSoft = false;
+    uint32_t m_depthProgram = 0;
+    int m_depthViewProj = -1;
+    bool m_depthFailed = false;
+    bool EnsureShadowMap(int size, bool soft);
     std::vector<Vec4> m_arrayScratch; // vector-array uniforms, reused between draws
 };
 } // namespace Engine

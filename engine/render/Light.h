@@ -31,7 +31,7 @@ public:
     LightShadows m_shadows = LightShadows::Soft;
     float m_shadowStrength = 0.75f;  // 1: shadowed ground gets ambient light only
     float m_shadowBias = 0.05f;      // [m] along the light, against acne
-    float m_shadowNormalBias = 0.4f; // [shadow texels] along the surface normal
+    float m_shadowNormalBias = 1.0f; // [shadow texels] along the surface normal
 
     void OnEnable() override;
     void OnDisable() override;

@@ -142,6 +142,7 @@ void LineRenderer::Fields(FieldVisitor& f)
     f("m_endColor", m_endColor);
     f("m_numCapVertices", m_numCapVertices);
     f("m_material", m_material);
+    ShadowFields(f);
     if (f.IsReading() && m_material) SetSharedMaterial(m_material.Shared());
 }
 
@@ -207,6 +208,7 @@ void TrailRenderer::Fields(FieldVisitor& f)
     f("m_endColor", m_endColor);
     f("m_emitting", m_emitting);
     f("m_material", m_material);
+    ShadowFields(f);
     if (f.IsReading() && m_material) SetSharedMaterial(m_material.Shared());
 }
 } // namespace Engine

@@ -66,20 +66,22 @@ bool RenderList::Visible(const Bounds& worldBounds)
 void RenderList::AddMesh(const Renderer* renderer, const Mesh* mesh, const Material* material,
                          const Mat4& model, const Bounds& worldBounds)
 {
+    if (shadowCasters && ((renderer && !renderer->m_castShadows) || material->IsTransparent())) return;
     Item it;
-    it.key = material->BatchKey();
+    it.key = shadowCasters ? 0 : material->BatchKey();
     it.mesh = mesh;
     it.material = material;
     it.texture = nullptr;
     it.queue = material->RenderQueue();
     const Vec3 c = worldBounds.center - m_view.position;
+    if (shadowCasters) it.queue = Shader::QUEUE_OPAQUE;
     it.depth = m_view.orthographic ? glm::dot(c, m_view.forward) : glm::length(c);
     it.order = uint32_t(m_items.size());
     it.instance.model = model;
     it.instance.color = material->color().ToVec4();
     it.instance.st = material->MainTextureST();
+    it.instance.params = Vec4(!renderer || renderer->m_receiveShadows ? 1.0f : 0.0f, 0, 0, 0);
     it.firstVertex = it.vertexCount = 0;
-    (void)renderer;
     m_items.push_back(it);
 }
 
@@ -87,7 +89,8 @@ void RenderList::AddTriangles(const Material* material, const Texture* texture, 
                               size_t count, const Vec3& sortPoint)
 {
     count -= count % 3;
-    if (count == 0 || !material) return;
+    // Lines, trails, particles, sprites and text cast no shadows.
+    if (count == 0 || !material || shadowCasters) return;
     Item it;
     it.key = material->BatchKey();
     it.mesh = nullptr;

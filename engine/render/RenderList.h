@@ -19,12 +19,14 @@ class Mesh;
 class Renderer;
 class Texture;
 
-// Per-instance data: the model matrix, the material colour and _MainTex scale/offset.
+// Per-instance data: the model matrix, the material colour and _MainTex scale/offset, and
+// flags (x: 1 when the renderer receives shadows).
 struct MeshInstance
 {
     Mat4 model{1.0f};
     Vec4 color{1.0f};
     Vec4 st{1, 1, 0, 0};
+    Vec4 params{0};
 };
 
 // Triangles built per camera (lines, trails, particles, sprites, world text), world space.
@@ -76,6 +78,10 @@ public:
 
     // Emits every visible renderer for the view and builds the batches.
     void Build(const RenderView& view, const std::vector<Renderer*>& renderers);
+
+    // For a shadow map: only opaque meshes of renderers that cast shadows are kept, batched by
+    // mesh alone (the depth pass needs no material). Set before Build.
+    bool shadowCasters = false;
 
     std::vector<MeshInstance> instances;
     std::vector<DynamicVertex> vertices;

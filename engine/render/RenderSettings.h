@@ -71,6 +71,11 @@ struct QualityLevel
     int antiAliasing = 0;       // MSAA samples in the window (0 = off)
     float particleFraction = 1; // share of each system's max particles that may live
     bool fog = true;            // low quality skips fog
+    // The sun's shadow map: texels a side, filter (0 hard, 1 a 2 x 2 kernel, 2 a 3 x 3 one) and
+    // how far from the camera it reaches [m].
+    int shadowMapSize = 1024;
+    int shadowFilter = 1;
+    float shadowDistance = 40.0f;
 };
 
 class QualitySettings

@@ -13,6 +13,7 @@
 #include "engine/render/RenderList.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Shadows.h"
 #include "engine/render/UiDrawList.h"
 
 #include <stb_image_write.h>
@@ -150,6 +151,7 @@ void RenderSystem::Render()
         base.fogParams =
             Vec4(1.0f + float(int(rs.fogMode)), rs.fogDensity, rs.fogStartDistance, rs.fogEndDistance);
     base.time = float(Time::GameTime());
+    RenderShadows(base);
 
     RenderList list;
     for (Camera* cam : Camera::allCameras())
@@ -185,6 +187,48 @@ void RenderSystem::Render()
 
     if (m_autoRender) m_gl->PresentToDefault(size);
     ++m_renderedFrames;
+}
+
+Camera* RenderSystem::ShadowCamera() const
+{
+    // The main camera; else the first one drawing the world into the screen.
+    if (Camera* main = Camera::main()) return main;
+    for (Camera* c : Camera::allCameras())
+        if (!c->targetTexture) return c;
+    return nullptr;
+}
+
+void RenderSystem::RenderShadows(FrameUniforms& base)
+{
+    Light* light = MainLight();
+    if (!light || light->m_shadows == LightShadows::None || light->m_shadowStrength <= 0 ||
+        light->m_intensity <= 0)
+        return;
+    Camera* camera = ShadowCamera();
+    if (!camera) return;
+    const QualityLevel& q = QualitySettings::Current();
+    ShadowFit fit;
+    fit.mapSize = std::max(q.shadowMapSize, 16);
+    fit.maxDistance = q.shadowDistance;
+    RenderView lightView;
+    if (!FitShadowView(RenderView::FromCamera(*camera), light->transform()->forward(), fit, lightView))
+        return;
+    m_shadowCasters.shadowCasters = true;
+    m_shadowCasters.Build(lightView, m_renderers);
+    if (m_shadowCasters.instances.empty()) return;
+    const int filter = light->m_shadows == LightShadows::Hard ? 0 : std::clamp(q.shadowFilter, 0, 2);
+    m_gl->RenderShadowMap(m_shadowCasters, lightView.projection * lightView.view, fit.mapSize, filter > 0);
+    ++m_stats.shadowPasses;
+    m_stats.shadowCasters = int(m_shadowCasters.instances.size());
+    // The normal offset and the depth bias grow with the size of a texel on the ground.
+    const float texel = 2.0f / lightView.projection[0][0] / float(fit.mapSize);
+    const float depthRange = 2.0f / lightView.projection[2][2];
+    base.shadowMatrix = ShadowTextureMatrix(lightView);
+    // The light-space depth bias moves the map's near plane by m_shadowBias metres.
+    base.shadowMatrix =
+        glm::translate(Mat4(1.0f), Vec3(0, 0, -light->m_shadowBias / depthRange)) * base.shadowMatrix;
+    base.shadowParams = Vec4(std::clamp(light->m_shadowStrength, 0.0f, 1.0f), 1.0f / float(fit.mapSize),
+                             float(filter), light->m_shadowNormalBias * texel);
 }
 
 bool RenderSystem::ReadPixels(std::vector<uint8_t>& rgba, Vec2i& size, std::string& error)

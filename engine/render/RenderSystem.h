@@ -7,6 +7,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
+#include "engine/render/RenderList.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,7 @@ class Light;
 class Renderer;
 class VideoDevice;
 class GlRenderer;
+struct FrameUniforms;
 
 struct RenderStats
 {
@@ -75,7 +77,13 @@ public:
 
     void OnComponentDestroyed(Component* c) override;
 
+    // The camera the shadow map is fitted to: the main camera, else the first drawing to the screen.
+    Camera* ShadowCamera() const;
+
 private:
+    // Draws the main light's shadow map when it casts and fills the shadow uniforms.
+    void RenderShadows(FrameUniforms& base);
+    RenderList m_shadowCasters; // kept between frames: its buffers are reused
     VideoDevice* m_video = nullptr;
     std::unique_ptr<GlRenderer> m_gl;
     bool m_autoRender = false;

@@ -53,6 +53,12 @@ const Material* Renderer::DrawMaterial() const
     return m_default.get();
 }
 
+void Renderer::ShadowFields(FieldVisitor& f)
+{
+    f("m_castShadows", m_castShadows);
+    f("m_receiveShadows", m_receiveShadows);
+}
+
 void Renderer::OnEnable()
 {
     if (World* w = World::Current())
@@ -128,6 +134,7 @@ void MeshRenderer::Fields(FieldVisitor& f)
     f("m_material", m_material);
     f("m_color", m_color);
     f("sortingOrder", sortingOrder);
+    ShadowFields(f);
     if (f.IsReading() && m_material) SetSharedMaterial(m_material.Shared());
 }
 
@@ -170,6 +177,7 @@ void SpriteRenderer::Fields(FieldVisitor& f)
     f("m_pixelsPerUnit", m_pixelsPerUnit);
     f("m_material", m_material);
     f("sortingOrder", sortingOrder);
+    ShadowFields(f);
     if (f.IsReading() && m_material) SetSharedMaterial(m_material.Shared());
 }
 

@@ -32,6 +32,10 @@ public:
 
     // Translucent draws with the same depth are ordered by this, then by emission.
     int sortingOrder = 0;
+    // Into the light's shadow map (opaque meshes only: lines, trails, particles, sprites, text
+    // and translucent materials cast none), and darkened by it (lit materials only).
+    bool m_castShadows = true;
+    bool m_receiveShadows = true;
 
     // Adds this renderer's draws for a view (called only when enabled and active); skips them
     // when list.Visible(bounds) says the renderer is outside the view.
@@ -44,6 +48,8 @@ public:
     void OnDestroy() override;
 
 protected:
+    // The shadow flags, for the field lists of the renderers.
+    void ShadowFields(FieldVisitor& f);
     // The shader name for renderers without a material ("Lit", "Sprite", "Particle").
     virtual const char* DefaultShader() const { return "Lit"; }
     std::shared_ptr<Material> m_shared;

@@ -46,10 +46,44 @@ layout(location = 3) in vec4 a_Color;
 layout(location = 4) in mat4 a_Model;          // per instance (locations 4 to 7)
 layout(location = 8) in vec4 a_InstanceColor;  // per instance: the material's _Color
 layout(location = 9) in vec4 a_InstanceST;     // per instance: _MainTex scale (xy) and offset (zw)
+layout(location = 10) in vec4 a_InstanceParams; // per instance: x = 1 when it receives shadows
 )";
 
 const char* FRAGMENT_PRELUDE = R"(
 layout(location = 0) out vec4 o_Color;
+uniform highp sampler2DShadow u_ShadowMap;
+uniform mat4 u_ShadowMatrix;  // world to shadow-map texture space
+uniform vec4 u_ShadowParams;  // x: strength (0 = none), y: a texel in uv, z: filter (0 hard, 1 2x2, 2 3x3), w: normal offset [m]
+// How much of the sun reaches a point (1 = all): the shadow map compared at the point, pushed
+// off its surface along the normal so that a face never shadows itself.
+float tb_Shadow(vec3 worldPos, vec3 normal, float receives)
+{
+    if (u_ShadowParams.x <= 0.0 || receives < 0.5) return 1.0;
+    vec4 p = u_ShadowMatrix * vec4(worldPos + normal * u_ShadowParams.w, 1.0);
+    vec3 c = p.xyz / p.w;
+    if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+    float lit = 0.0;
+    float t = u_ShadowParams.y;
+    if (u_ShadowParams.z < 0.5)
+        lit = texture(u_ShadowMap, c);
+    else if (u_ShadowParams.z < 1.5)
+    {
+        for (int i = 0; i < 4; ++i)
+            lit += texture(u_ShadowMap, c + vec3((float(i & 1) - 0.5) * t, (float(i >> 1) - 0.5) * t, 0.0));
+        lit *= 0.25;
+    }
+    else
+    {
+        for (int y = -1; y <= 1; ++y)
+            for (int x = -1; x <= 1; ++x)
+                lit += texture(u_ShadowMap, c + vec3(float(x) * t, float(y) * t, 0.0));
+        lit /= 9.0;
+    }
+    // Fade out towards the edge of the map instead of ending in a line.
+    vec2 edge = min(c.xy, 1.0 - c.xy);
+    float fade = clamp(min(edge.x, edge.y) * 20.0, 0.0, 1.0);
+    return mix(1.0, lit, u_ShadowParams.x * fade);
+}
 // Three-colour ambient: sky above, equator at the horizon, ground below.
 vec3 tb_Ambient(vec3 n)
 {

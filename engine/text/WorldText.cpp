@@ -71,6 +71,7 @@ void WorldText::Fields(FieldVisitor& f)
     f("m_bold", m_bold);
     f("m_lineSpacing", m_lineSpacing);
     f("m_material", m_sharedAsset);
+    ShadowFields(f);
     if (f.IsReading() && m_sharedAsset) SetSharedMaterial(m_sharedAsset.Shared());
 }
 } // namespace Engine

@@ -51,15 +51,18 @@ void Grow(Vec3& mn, Vec3& mx, bool& any, const Vec3& p)
     any = true;
 }
 
-// The bounds of a box's eight corners after the matrix.
+// The bounds of a box after an affine matrix (the centre moved, the half-size through the
+// matrix's absolute values): the same box as its eight corners would give, for less work.
 void TransformBox(const Mat4& m, const Vec3& mn, const Vec3& mx, Vec3& outMin, Vec3& outMax)
 {
-    bool any = false;
-    for (int i = 0; i < 8; ++i)
-    {
-        const Vec3 c((i & 1) ? mx.x : mn.x, (i & 2) ? mx.y : mn.y, (i & 4) ? mx.z : mn.z);
-        Grow(outMin, outMax, any, Vec3(m * Vec4(c, 1.0f)));
-    }
+    const Vec3 centre = Vec3(m * Vec4((mn + mx) * 0.5f, 1.0f));
+    const Vec3 half = (mx - mn) * 0.5f;
+    Vec3 reach(0.0f);
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            reach[r] += std::fabs(m[c][r]) * half[c];
+    outMin = centre - reach;
+    outMax = centre + reach;
 }
 
 void Walk(Transform* t, WalkState state, std::vector<CanvasSystem::DrawItem>& out)

@@ -1,6 +1,9 @@
-// A list of listeners that UI components call (a button's click, a toggle's value). Listeners
-// are removed by the id AddListener returned; an owner that dies first removes its own.
+// A list of listeners that UI components call (a button's click, a toggle's value): the game's
+// one callback list (Signal). A component subscribes with Subscribe and keeps the token as a
+// member; AddListener / RemoveListener are the id-based front for callers that cannot.
 #pragma once
+
+#include "engine/core/Signal.h"
 
 #include <functional>
 #include <utility>
@@ -8,39 +11,36 @@
 
 namespace Engine
 {
-template <class... Args> class UiEvent
+template <class... Args> class UiEvent : public Signal<Args...>
 {
 public:
     using Listener = std::function<void(Args...)>;
 
+    // The listener stays until RemoveListener(id), RemoveAllListeners or the event goes.
     int AddListener(Listener listener)
     {
         const int id = ++m_nextId;
-        m_listeners.emplace_back(id, std::move(listener));
+        m_held.emplace_back(id, this->Subscribe(std::move(listener)));
         return id;
     }
     void RemoveListener(int id)
     {
-        for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it)
+        for (auto it = m_held.begin(); it != m_held.end(); ++it)
             if (it->first == id)
             {
-                m_listeners.erase(it);
+                m_held.erase(it);
                 return;
             }
     }
-    void RemoveAllListeners() { m_listeners.clear(); }
-    size_t ListenerCount() const { return m_listeners.size(); }
-
-    // Listeners added or removed during the call take effect from the next call.
-    void Invoke(Args... args) const
+    void RemoveAllListeners()
     {
-        const auto snapshot = m_listeners;
-        for (const auto& [id, fn] : snapshot)
-            if (fn) fn(args...);
+        m_held.clear();
+        this->Clear();
     }
+    size_t ListenerCount() const { return this->Count(); }
 
 private:
-    std::vector<std::pair<int, Listener>> m_listeners;
+    std::vector<std::pair<int, Subscription>> m_held; // tokens of the listeners added by id
     int m_nextId = 0;
 };
 } // namespace Engine

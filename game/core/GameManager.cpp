@@ -304,6 +304,22 @@ void GameManager::OnUpdate()
     }
 }
 
+int GameManager::WrappedSavedLevelIndex(int levelCount)
+{
+    int& saved = m_saveDataManager.Data().m_levelIndex;
+    if (levelCount <= 0 || (saved >= 0 && saved < levelCount))
+    {
+        return saved;
+    }
+    // A save from a build with more levels, or one edited by hand: wrap around, so -1 is the
+    // last level, and play that one rather than nothing.
+    const int wrapped = ((saved % levelCount) + levelCount) % levelCount;
+    Engine::Log::Warning("GameManager: the saved level {0} is not one of the {1} levels; playing level {2}",
+                         saved, levelCount, wrapped);
+    saved = wrapped;
+    return wrapped;
+}
+
 void GameManager::RunInitRoutine()
 {
     for (Engine::Ref<ObjectPool>& pool : m_objPoolsLoot)
@@ -340,7 +356,7 @@ void GameManager::RunInitRoutine()
             m_saveDataManager.Data().m_levelIndex = *s_startLevelForRun;
             s_startLevelForRun.reset();
         }
-        templates->Init(m_saveDataManager.Data().m_levelIndex, true);
+        templates->Init(WrappedSavedLevelIndex(templates->SceneCount()), true);
     }
     else
     {
@@ -553,6 +569,10 @@ void GameManager::MovePlayerToSpawnPoint(const std::string& spawnPointId)
     if (camera)
     {
         camera->SetPosition(camera->position() + offset);
+    }
+    if (CameraMovement* rig = level->Camera())
+    {
+        rig->Create(); // bound again to the player where it now stands
     }
 }
 

@@ -151,6 +151,8 @@ private:
     void LoadConfiguration();
     int SavedGraphicsQuality() const;
     void ApplySavedGraphicsQuality();
+    // The saved level index, wrapped into [0, levelCount) with one warning when it is outside.
+    int WrappedSavedLevelIndex(int levelCount);
     void RunInitRoutine();
     void OnCharacterDamaged(CharacterStatus* character, int damage, bool isDead);
     void SpawnDamageNumber(int damage, const Engine::Vec3& position);

@@ -13,6 +13,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Services.h"
+#include "game/characters/CharacterStatus.h"
 #include "game/core/GameTypes.h"
 #include "helpers/core/Multicast.h"
 
@@ -127,8 +128,13 @@ public:
     void OnStart() override;
 };
 
-class PlayerPetSpawner final : public Engine::Behaviour
+// The player's pets as its stats see them: the bonuses of the active pets, set in data.
+class PlayerPetSpawner final : public Engine::Behaviour, public IPlayerPetStats
 {
+public:
+    void Fields(Engine::FieldVisitor& f) override { f("m_activePets", m_activePets); }
+    std::vector<PetStatBonus> ActivePetStatBonuses() const override { return m_activePets; }
+    std::vector<PetStatBonus> m_activePets;
 };
 
 // The level's enemy waves; `m_ended` once the last wave has spawned and gone.

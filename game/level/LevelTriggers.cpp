@@ -40,7 +40,7 @@ void UIStartFight::OnCreate()
 {
     if (Engine::Button* button = m_buttonStartFight.Get())
     {
-        m_listener = button->onClick.AddListener(
+        m_click = button->onClick.Subscribe(
             []
             {
                 if (LevelManager* level = LevelManager::Instance())
@@ -48,14 +48,6 @@ void UIStartFight::OnCreate()
                     level->StartFighting();
                 }
             });
-    }
-}
-
-void UIStartFight::OnDestroy()
-{
-    if (Engine::Button* button = m_buttonStartFight.Get())
-    {
-        button->onClick.RemoveListener(m_listener);
     }
 }
 

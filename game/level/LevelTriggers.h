@@ -25,12 +25,11 @@ class UIStartFight final : public Helpers::UIElement
 public:
     void Fields(Engine::FieldVisitor& f) override { f("m_buttonStartFight", m_buttonStartFight); }
     void OnCreate() override;
-    void OnDestroy() override;
 
     Engine::Ref<Engine::Button> m_buttonStartFight;
 
 private:
-    int m_listener = 0;
+    Engine::Subscription m_click; // goes with this element
 };
 
 // Offers the start-fight button while the player stands in the zone outside a fight.

@@ -66,7 +66,7 @@ void UILevelElement::OnCreate()
 {
     if (Engine::Button* button = m_button.Get())
     {
-        m_listener = button->onClick.AddListener(
+        m_click = button->onClick.Subscribe(
             [this]
             {
                 if (m_onClicked)
@@ -74,14 +74,6 @@ void UILevelElement::OnCreate()
                     m_onClicked(this);
                 }
             });
-    }
-}
-
-void UILevelElement::OnDestroy()
-{
-    if (Engine::Button* button = m_button.Get())
-    {
-        button->onClick.RemoveListener(m_listener);
     }
 }
 
@@ -117,7 +109,7 @@ void UILevelSelection::OnCreate()
     UIWindow::OnCreate();
     if (Engine::Button* close = m_buttonClose.Get())
     {
-        m_closeListener = close->onClick.AddListener(
+        m_closeClick = close->onClick.Subscribe(
             [this]
             {
                 if (Helpers::UIManager* ui = Helpers::UIManager::InstanceBase())
@@ -174,14 +166,6 @@ void UILevelSelection::OnEnable()
     UIWindow::OnEnable();
     Functions::CloseAllOtherWindows(this);
     Refresh();
-}
-
-void UILevelSelection::OnDestroy()
-{
-    if (Engine::Button* close = m_buttonClose.Get())
-    {
-        close->onClick.RemoveListener(m_closeListener);
-    }
 }
 
 void UILevelSelection::Refresh()

@@ -32,7 +32,6 @@ class UILevelElement final : public Engine::Behaviour
 public:
     void Fields(Engine::FieldVisitor& f) override;
     void OnCreate() override;
-    void OnDestroy() override;
 
     // Lock object only while locked, button only while unlocked, highlight on the current level.
     void Mark(bool unlocked, bool isCurrent);
@@ -47,7 +46,7 @@ public:
     std::function<void(UILevelElement*)> m_onClicked;
 
 private:
-    int m_listener = 0;
+    Engine::Subscription m_click; // goes with this element
 };
 
 class UILevelSelection final : public Helpers::UIWindow
@@ -56,7 +55,6 @@ public:
     void Fields(Engine::FieldVisitor& f) override;
     void OnCreate() override;
     void OnEnable() override;
-    void OnDestroy() override;
 
     const std::vector<Engine::Ref<UILevelElement>>& Elements() const { return m_elements; }
     void OnElementClicked(UILevelElement* element);
@@ -68,7 +66,7 @@ public:
 private:
     void Refresh();
     std::vector<Engine::Ref<UILevelElement>> m_elements;
-    int m_closeListener = 0;
+    Engine::Subscription m_closeClick; // goes with this window
 };
 
 } // namespace Game

@@ -34,7 +34,7 @@ void HUD::OnCreate()
     Engine::Services::Set(this);
     if (Engine::Button* button = m_buttonLevelSelection.Get())
     {
-        m_levelSelectionListener = button->onClick.AddListener([this] { OnButtonLevelSelection(); });
+        m_levelSelectionClick = button->onClick.Subscribe([this] { OnButtonLevelSelection(); });
     }
 }
 
@@ -51,10 +51,6 @@ void HUD::OnDestroy()
     {
         Helpers::EventManager::RemoveListener(this, Helpers::LoadingSceneTemplateEvent::ID);
         m_listening = false;
-    }
-    if (Engine::Button* button = m_buttonLevelSelection.Get())
-    {
-        button->onClick.RemoveListener(m_levelSelectionListener);
     }
     Engine::Services::Clear(this);
 }

@@ -39,7 +39,7 @@ public:
     Engine::Ref<Helpers::UIJoystick> m_joystick; // read by the player's input
 
 private:
-    int m_levelSelectionListener = 0;
+    Engine::Subscription m_levelSelectionClick; // goes with the HUD
     bool m_listening = false;
 };
 

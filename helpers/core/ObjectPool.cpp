@@ -77,15 +77,8 @@ void ObjectPool::Init()
     }
 
     // Both routes by which a level goes: another engine scene, or another level template.
-    Engine::Ref<ObjectPool> self(this);
-    m_sceneChangedListener = Engine::Application::AddActiveSceneChangedListener(
-        [self](int, int)
-        {
-            if (ObjectPool* p = self.Get())
-            {
-                p->FreeAllObjects();
-            }
-        });
+    m_sceneChanged =
+        Engine::Application::ActiveSceneChanged().Subscribe([this](int, int) { FreeAllObjects(); });
     EventManager::AddListener(this, LoadingSceneTemplateEvent::ID);
     m_subscribed = true;
     m_initialized = true;
@@ -261,7 +254,7 @@ void ObjectPool::OnDestroy()
     if (m_subscribed)
     {
         EventManager::RemoveListener(this, LoadingSceneTemplateEvent::ID);
-        Engine::Application::RemoveActiveSceneChangedListener(m_sceneChangedListener);
+        m_sceneChanged.Reset();
         m_subscribed = false;
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Signal.h"
 #include "engine/core/Template.h"
 #include "helpers/core/ObjectHandle.h"
 #include "helpers/events/IEventListener.h"
@@ -76,7 +77,7 @@ private:
     std::size_t m_firstFreeHint = 0;                                // every slot below it is in use
     Engine::Quat m_templateDefaultRotation{1.0f, 0.0f, 0.0f, 0.0f}; // the template root's rotation
     Engine::Vec3 m_templateDefaultScale{1.0f};                      // the template root's local scale
-    int m_sceneChangedListener = 0;
+    Engine::Subscription m_sceneChanged;                            // goes with this pool
     bool m_subscribed = false;
 };
 

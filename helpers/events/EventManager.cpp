@@ -42,7 +42,7 @@ EventBus::EventBus() : m_clock(&SteadySeconds) {}
 
 void EventBus::SetRealTimeClock(RealTimeClock clock)
 {
-    std::lock_guard lock(m_lockObj);
+    std::lock_guard lock(*m_lock);
     m_clock = clock ? std::move(clock) : RealTimeClock(&SteadySeconds);
 }
 
@@ -52,25 +52,30 @@ void EventBus::AddListener(IEventListener* listener, std::uint32_t eventId)
     {
         return;
     }
-    std::lock_guard lock(m_lockObj);
-    m_listenerMap[eventId].entries.push_back(Entry{listener, m_nextSerial++});
+    std::lock_guard lock(*m_lock);
+    auto [it, created] = m_listenerMap.try_emplace(eventId);
+    if (created)
+    {
+        it->second.GuardWith(m_lock);
+    }
+    std::erase_if(listener->m_busTokens, [](const IEventListener::BusToken& t) { return !t.token; });
+    listener->m_busTokens.push_back(
+        {this, eventId, it->second.Subscribe([listener](const BaseEvent& e) { listener->OnEvent(e); })});
 }
 
 void EventBus::RemoveListener(IEventListener* listener, std::uint32_t eventId)
 {
-    std::lock_guard lock(m_lockObj);
-    auto it = m_listenerMap.find(eventId);
-    if (it == m_listenerMap.end())
+    std::lock_guard lock(*m_lock);
+    if (!listener)
     {
         return;
     }
-    auto& entries = it->second.entries;
-    for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+    auto& tokens = listener->m_busTokens;
+    for (auto t = tokens.rbegin(); t != tokens.rend(); ++t)
     {
-        if (e->listener == listener)
+        if (t->bus == this && t->eventId == eventId && t->token)
         {
-            entries.erase(std::next(e).base());
-            ++it->second.removals;
+            tokens.erase(std::next(t).base()); // the token unsubscribes as it goes
             return;
         }
     }
@@ -82,7 +87,7 @@ bool EventBus::QueueEvent(std::unique_ptr<BaseEvent> event)
     {
         return false;
     }
-    std::lock_guard lock(m_lockObj);
+    std::lock_guard lock(*m_lock);
     if (m_listenerMap.find(event->id) == m_listenerMap.end())
     {
         return false;
@@ -93,19 +98,19 @@ bool EventBus::QueueEvent(std::unique_ptr<BaseEvent> event)
 
 bool EventBus::ProcessEventNow(const BaseEvent& event)
 {
-    std::lock_guard lock(m_lockObj);
+    std::lock_guard lock(*m_lock);
     auto it = m_listenerMap.find(event.id);
     if (it == m_listenerMap.end())
     {
         return false;
     }
-    Dispatch(it->second, event);
+    it->second.InvokeNewestFirst(event);
     return true;
 }
 
 void EventBus::Process(float maxTime)
 {
-    std::lock_guard lock(m_lockObj);
+    std::lock_guard lock(*m_lock);
     const double start = m_clock();
 
     auto& incoming = m_incoming;
@@ -134,7 +139,7 @@ void EventBus::Process(float maxTime)
         }
         // An exception from a listener leaves here with the lock released; this event is
         // lost for the remaining listeners and the rest of the drain waits for the next call.
-        Dispatch(it->second, *event);
+        it->second.InvokeNewestFirst(*event);
         if (m_clock() - start > static_cast<double>(maxTime))
         {
             break;
@@ -142,67 +147,28 @@ void EventBus::Process(float maxTime)
     }
 }
 
-void EventBus::Dispatch(ListenerList& list, const BaseEvent& event)
-{
-    // Walk a snapshot, newest subscription first. An entry removed while the walk runs is
-    // skipped; an entry added is not in the snapshot. So every entry that stays subscribed
-    // is called exactly once, however listeners change the list from inside OnEvent.
-    constexpr std::size_t INLINE_ENTRIES = 16;
-    std::array<Entry, INLINE_ENTRIES> inlineEntries;
-    std::vector<Entry> heapEntries;
-    const std::size_t count = list.entries.size();
-    const Entry* snapshot = nullptr;
-    if (count <= INLINE_ENTRIES)
-    {
-        std::copy(list.entries.begin(), list.entries.end(), inlineEntries.begin());
-        snapshot = inlineEntries.data();
-    }
-    else
-    {
-        heapEntries = list.entries;
-        snapshot = heapEntries.data();
-    }
-
-    const std::uint64_t removalsAtStart = list.removals;
-    for (std::size_t i = count; i-- > 0;)
-    {
-        const Entry& entry = snapshot[i];
-        if (list.removals != removalsAtStart)
-        {
-            const bool stillSubscribed =
-                std::any_of(list.entries.begin(), list.entries.end(),
-                            [&](const Entry& e) { return e.serial == entry.serial; });
-            if (!stillSubscribed)
-            {
-                continue;
-            }
-        }
-        entry.listener->OnEvent(event);
-    }
-}
-
 std::size_t EventBus::PendingCount() const
 {
-    std::lock_guard lock(m_lockObj);
+    std::lock_guard lock(*m_lock);
     return m_incoming.size() + m_draining.size();
 }
 
 bool EventBus::HasListenerList(std::uint32_t eventId) const
 {
-    std::lock_guard lock(m_lockObj);
+    std::lock_guard lock(*m_lock);
     return m_listenerMap.find(eventId) != m_listenerMap.end();
 }
 
 std::size_t EventBus::ListenerCount(std::uint32_t eventId) const
 {
-    std::lock_guard lock(m_lockObj);
+    std::lock_guard lock(*m_lock);
     auto it = m_listenerMap.find(eventId);
-    return it == m_listenerMap.end() ? 0 : it->second.entries.size();
+    return it == m_listenerMap.end() ? 0 : it->second.Count();
 }
 
 void EventBus::Reset()
 {
-    std::lock_guard lock(m_lockObj);
+    std::lock_guard lock(*m_lock);
     m_listenerMap.clear();
     m_incoming.clear();
     m_draining.clear();

@@ -2,6 +2,7 @@
 // drained once a frame within a real-time budget, and immediate dispatch.
 #pragma once
 
+#include "engine/core/Signal.h"
 #include "helpers/events/BaseEvent.h"
 #include "helpers/events/IEventListener.h"
 
@@ -40,7 +41,8 @@ public:
 
     // Appends the listener to the id's list (created if missing; never removed afterwards).
     // No duplicate check: a listener added twice is called twice. A null listener or id 0 is
-    // refused (an assert in debug builds, an error line otherwise).
+    // refused (an assert in debug builds, an error line otherwise). The listener holds the
+    // subscription, so it is unhooked when it is destroyed.
     void AddListener(IEventListener* listener, std::uint32_t eventId);
 
     // Removes the most recently added entry of this listener for the id; at most one entry.
@@ -75,21 +77,9 @@ public:
     void Reset();
 
 private:
-    struct Entry
-    {
-        IEventListener* listener;
-        // Unique per subscription, so that a dispatch can tell whether this very entry is
-        // still subscribed after listeners changed the list under it.
-        std::uint64_t serial;
-    };
-    struct ListenerList
-    {
-        std::vector<Entry> entries; // in order of subscription
-        // Bumped on every removal; a dispatch whose list did not change skips the lookup.
-        std::uint64_t removals = 0;
-    };
-
-    void Dispatch(ListenerList& list, const BaseEvent& event);
+    // One list per id; dispatch walks it newest subscription first. An entry removed while the
+    // walk runs is skipped; an entry added waits for the next dispatch.
+    using ListenerList = Engine::Signal<const BaseEvent&>;
 
     // Node-based map: a list stays at its address while listeners add lists for other ids.
     std::unordered_map<std::uint32_t, ListenerList> m_listenerMap;
@@ -98,9 +88,10 @@ private:
     // ahead of whatever arrives in m_incoming meanwhile.
     std::deque<std::unique_ptr<BaseEvent>> m_incoming;
     std::deque<std::unique_ptr<BaseEvent>> m_draining;
-    std::uint64_t m_nextSerial = 1;
     RealTimeClock m_clock;
-    mutable std::recursive_mutex m_lockObj;
+    // Shared with the lists, so a listener's token that unsubscribes (from its destructor too)
+    // takes the same lock as the bus.
+    std::shared_ptr<std::recursive_mutex> m_lock = std::make_shared<std::recursive_mutex>();
 };
 
 // Static access to the one bus of the process (created on first use, never torn down).

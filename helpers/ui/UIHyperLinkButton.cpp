@@ -20,22 +20,7 @@ void UIHyperLinkButton::OnCreate()
         Engine::Log::Error("UIHyperLinkButton on '{0}': no button on the same object", name());
         return;
     }
-    m_listener = button->onClick.AddListener(
-        [self = Engine::Ref<UIHyperLinkButton>(this)]
-        {
-            if (UIHyperLinkButton* link = self.Get())
-            {
-                link->OnClick();
-            }
-        });
-}
-
-void UIHyperLinkButton::OnDestroy()
-{
-    if (Engine::Button* button = m_button.Get())
-    {
-        button->onClick.RemoveListener(m_listener);
-    }
+    m_click = button->onClick.Subscribe([this] { OnClick(); });
 }
 
 void UIHyperLinkButton::OnClick()

@@ -3,6 +3,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Signal.h"
 #include "engine/ui/Selectable.h"
 
 #include <string>
@@ -18,13 +19,12 @@ public:
     void OnClick();
 
     void OnCreate() override;
-    void OnDestroy() override;
     void Fields(Engine::FieldVisitor& f) override { f("m_URL", m_URL); }
 
 private:
     std::string m_URL;
     Engine::Ref<Engine::Button> m_button; // on the same object
-    int m_listener = 0;
+    Engine::Subscription m_click;         // goes with this component
 };
 
 } // namespace Helpers

@@ -45,16 +45,10 @@ void UIManager::Init(IPrivacyPolicySaveData* privacyPolicySaveData,
         m_staging = staging;
     }
 
-    if (m_sceneListener == 0)
+    if (!m_sceneChanged)
     {
-        m_sceneListener = Engine::Application::AddActiveSceneChangedListener(
-            [self = Engine::Ref<UIManager>(this)](int, int)
-            {
-                if (UIManager* manager = self.Get())
-                {
-                    manager->OnActiveSceneChanged();
-                }
-            });
+        m_sceneChanged =
+            Engine::Application::ActiveSceneChanged().Subscribe([this](int, int) { OnActiveSceneChanged(); });
     }
 
     m_startChildIndex = m_parentOfElements->childCount();
@@ -108,11 +102,7 @@ void UIManager::OnUpdate()
 
 void UIManager::OnDestroy()
 {
-    if (m_sceneListener != 0)
-    {
-        Engine::Application::RemoveActiveSceneChangedListener(m_sceneListener);
-        m_sceneListener = 0;
-    }
+    m_sceneChanged.Reset();
     Engine::Services::Clear<UIManager>(this);
 }
 

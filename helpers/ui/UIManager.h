@@ -10,6 +10,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Services.h"
+#include "engine/core/Signal.h"
 #include "engine/core/Template.h"
 #include "engine/ui/Canvas.h"
 #include "helpers/events/MessageBoxResponse.h"
@@ -170,7 +171,7 @@ protected:
     int m_debugUILayer = 0;
     IPrivacyPolicySaveData* m_privacyPolicySaveData = nullptr; // owned by the game manager
     IPrivacyPolicyIsIngame* m_privacyPolicyIsIngame = nullptr; // owned by the game UI manager
-    int m_sceneListener = 0;
+    Engine::Subscription m_sceneChanged;                       // goes with this manager
 };
 
 } // namespace Helpers

@@ -39,14 +39,8 @@ void UIMessageBox::OnCreate()
         if (Engine::Button* button = m_buttons[static_cast<std::size_t>(i)].Get())
         {
             const auto response = static_cast<MessageBoxResponse>(1 << i);
-            button->onClick.AddListener(
-                [self = Engine::Ref<UIMessageBox>(this), response]
-                {
-                    if (UIMessageBox* box = self.Get())
-                    {
-                        box->OnButtonClicked(response);
-                    }
-                });
+            m_clicks[static_cast<std::size_t>(i)] =
+                button->onClick.Subscribe([this, response] { OnButtonClicked(response); });
         }
     }
 }

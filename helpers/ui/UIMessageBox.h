@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/Ref.h"
+#include "engine/core/Signal.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "helpers/events/MessageBoxResponse.h"
@@ -65,6 +66,7 @@ private:
     Engine::Ref<Engine::Text> m_textMessage;
     std::array<Engine::Ref<Engine::Button>, BUTTON_COUNT> m_buttons;
     int m_buttonTypeMask = 0;
+    std::array<Engine::Subscription, BUTTON_COUNT> m_clicks; // go with this box
 };
 
 // The button index of a single response bit (its base-2 logarithm); -1 for anything else.

@@ -15,7 +15,9 @@
 #include "game/characters/CharacterStatus.h"
 #include "game/core/GameManager.h"
 #include "game/core/StandIns.h"
+#include "game/level/LevelManager.h"
 #include "game/save/SaveDataManager.h"
+#include "game/ui/GameUIManager.h"
 #include "helpers/events/EventManager.h"
 #include "sdk/ads/AdMediationSdk.h"
 
@@ -44,6 +46,13 @@ void ResetProcessState()
     Game::CharacterStatus::OnCharDamageTaken.Clear();
     Game::CharacterStatus::OnCharDeath.Clear();
     Game::CharacterStatus::OnCharRevived.Clear();
+    Game::LevelManager::OnLevelStart.Clear();
+    Game::LevelManager::OnLevelCompleted.Clear();
+    Game::LevelManager::OnLevelFailed.Clear();
+    Game::LevelManager::OnPlayerDeath.Clear();
+    Game::LevelManager::OnPlayerRevived.Clear();
+    Game::GameUIManager::OnInit.Clear();
+    Game::GameManager::SetStartLevelForRun(std::nullopt);
     Game::StandIns::Haptics::s_played = 0;
     Game::SaveDataManager::ResetRoyalSkinIndex();
 }

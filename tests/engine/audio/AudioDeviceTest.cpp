@@ -10,8 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Engine;
@@ -188,6 +193,27 @@ TEST(AudioDeviceChoice, NoSoundDeviceMeansSilenceAndOneWarning)
     auto headless = AudioSystem::MakeDevice(true);
     EXPECT_FALSE(headless->IsOpen());
     EXPECT_EQ(Log::WarningCount(), before) << "headless runs are silent by design";
+}
+
+// The sound library's own complaints while it looks for a card stay off the terminal: on a
+// machine without one the game's one-line warning is all the player sees.
+TEST(AudioDeviceChoice, TheSoundLibraryPrintsNothingOfItsOwnWhileProbing)
+{
+    const std::string path = "/tmp/tollbrook_alsa_" + std::to_string(::getpid()) + ".txt";
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "alsa", 1);
+            const int err = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(err, 2);
+            Log::SetEcho(false);
+            auto device = AudioSystem::MakeDevice(false);
+            device.reset();
+            std::ifstream in(path);
+            const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::_Exit(printed.find("ALSA lib") == std::string::npos ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::remove(path.c_str());
 }
 
 TEST(HeadlessAudio, ThePlatformClockAloneAdvancesItsDevice)

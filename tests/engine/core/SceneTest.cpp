@@ -2,7 +2,6 @@
 // phase 1 turns script lines into application notifications.
 #include "engine/core/Application.h"
 #include "engine/core/Assets.h"
-#include "engine/core/Prefs.h"
 #include "engine/core/Registry.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
@@ -124,29 +123,4 @@ TEST_F(SceneTest, ScriptedFocusPauseAndQuitReachBehaviours)
     EXPECT_EQ(AppProbe::log, (std::vector<std::string>{"blur", "pause", "resume", "quit"}));
     EXPECT_FALSE(Application::HasFocus());
     EXPECT_EQ(Application::InternetReachability(), NetworkReachability::NotReachable);
-}
-
-TEST(Prefs, SurviveAReloadAndADamagedFileIsMovedAside)
-{
-    TestSupport::CleanProcess clean; // unloads the preferences and forgets the data folder after
-    const fs::path dir = fs::temp_directory_path() / ("tollbrook_prefs_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    Application::SetDataDir(dir.string());
-    Prefs::SetInt("review_prompt_done", 1);
-    Prefs::SetFloat("f", 2.5f);
-    Prefs::SetString("s", "text");
-    ASSERT_TRUE(Prefs::Save());
-    Prefs::Unload();
-    EXPECT_EQ(Prefs::GetInt("review_prompt_done"), 1);
-    EXPECT_FLOAT_EQ(Prefs::GetFloat("f"), 2.5f);
-    EXPECT_EQ(Prefs::GetString("s"), "text");
-    EXPECT_EQ(Prefs::GetInt("missing", 7), 7);
-    std::ofstream(dir / "prefs.json") << "{ broken";
-    Prefs::Unload();
-    EXPECT_FALSE(Prefs::HasKey("s"));
-    int aside = 0;
-    for (auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().rfind("prefs.json.damaged-", 0) == 0) ++aside;
-    EXPECT_EQ(aside, 1);
-    fs::remove_all(dir);
 }

@@ -329,3 +329,114 @@ TEST_F(OffscreenRenderTest, QualityLevelSetsMultisamplingInTheWindow)
     EXPECT_EQ(QualitySettings::GetQualityLevel(), QualitySettings::LevelCount() - 1);
     QualitySettings::SetQualityLevel(saved);
 }
+
+TEST_F(OffscreenRenderTest, TheSunCastsShadowsOfOpaqueCastersOnReceiversAtEveryQuality)
+{
+    // Seen from straight above (the top of the image is +z); the sun shines down and towards +z,
+    // so a tall block's shadow lies on the ground just beyond it.
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->transform()->SetPosition({0, 9, 0});
+    cam->transform()->SetEulerAngles({90, 0, 0});
+    Camera* camera = cam->AddComponent<Camera>();
+    camera->m_clearFlags = CameraClearFlags::SolidColor;
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform()->SetEulerAngles({55, 0, 0});
+    Light* light = sun->AddComponent<Light>();
+    MeshRenderer* ground = Add(PrimitiveType::Plane, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {0.8f, 0.8f, 0.8f, 1});
+    MeshRenderer* block = Add(PrimitiveType::Cube, {0, 1, 0}, {0, 0, 0}, {1, 2, 1}, {0.8f, 0.3f, 0.2f, 1});
+
+    struct Case
+    {
+        const char* name;
+        LightShadows shadows;
+        bool casts, receives;
+        float alpha; // of the block
+        bool shadowed;
+    };
+    const Case cases[] = {
+        {"soft", LightShadows::Soft, true, true, 1, true},
+        {"hard", LightShadows::Hard, true, true, 1, true},
+        {"the light casts none", LightShadows::None, true, true, 1, false},
+        {"the block casts none", LightShadows::Soft, false, true, 1, false},
+        {"the ground receives none", LightShadows::Soft, true, false, 1, false},
+        {"a translucent block casts none", LightShadows::Soft, true, true, 0.5f, false},
+    };
+    const int savedQuality = QualitySettings::GetQualityLevel();
+    const auto brightness = [&](const std::vector<uint8_t>& rgba, Vec3 world)
+    {
+        const Vec3 v = camera->WorldToViewportPoint(world);
+        const Color c = At(rgba, SIZE, int(v.x * float(SIZE.x)), int(v.y * float(SIZE.y)));
+        return c.r + c.g + c.b;
+    };
+    for (int quality = 0; quality < QualitySettings::LevelCount(); ++quality)
+        for (const Case& c : cases)
+        {
+            QualitySettings::SetQualityLevel(quality);
+            light->m_shadows = c.shadows;
+            block->m_castShadows = c.casts;
+            ground->m_receiveShadows = c.receives;
+            block->material()->SetColor({0.8f, 0.3f, 0.2f, c.alpha});
+            m_rs->Render();
+            std::vector<uint8_t> rgba;
+            Vec2i size;
+            std::string error;
+            ASSERT_TRUE(m_rs->ReadPixels(rgba, size, error)) << error;
+            const std::string where = c.name + std::string(" at quality ") + std::to_string(quality);
+            const RenderStats& stats = m_rs->LastFrameStats();
+            EXPECT_EQ(stats.shadowPasses, c.shadows == LightShadows::None ? 0 : 1) << where;
+
+            // Lit ground: the same everywhere away from the block (no acne, no stripes).
+            const float lit = brightness(rgba, {-3, 0, -2});
+            for (const Vec3 p : {Vec3(3, 0, -2), Vec3(-3, 0, 2.5f), Vec3(3, 0, 3), Vec3(0, 0, -1.5f)})
+                EXPECT_NEAR(brightness(rgba, p), lit, 0.05f) << where << ": ground at " << p.x << ", " << p.z;
+            // Right beyond the block's foot and halfway along the shadow: no gap under the caster.
+            for (const float z : {0.65f, 1.1f})
+                if (c.shadowed)
+                    EXPECT_LT(brightness(rgba, {0, 0, z}), lit * 0.85f) << where << ": shadow at z " << z;
+                else
+                    EXPECT_NEAR(brightness(rgba, {0, 0, z}), lit, 0.05f) << where << ": no shadow at z " << z;
+        }
+    QualitySettings::SetQualityLevel(savedQuality);
+}
+
+TEST_F(OffscreenRenderTest, ASpriteScaledDownInTheWorldShowsItsAverageNotItsPixels)
+{
+    // A fine checkerboard seen from far away: with mipmaps every pixel is the mean grey; without,
+    // each pixel picks whichever squares it happens to land on (and shimmers as things move).
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->transform()->SetPosition({0.013f, 0.007f, -14});
+    Camera* camera = cam->AddComponent<Camera>();
+    camera->m_clearFlags = CameraClearFlags::SolidColor;
+    camera->m_backgroundColor = Color::Black();
+    constexpr int N = 128;
+    std::vector<uint8_t> px(size_t(N * N * 4));
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x)
+        {
+            const uint8_t v = (x + y) % 2 ? 255 : 0;
+            uint8_t* p = &px[size_t((y * N + x) * 4)];
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    auto checker = std::make_shared<Texture>();
+    checker->SetPixels(N, N, px.data());
+    GameObject* sign = GameObject::Create("Sign");
+    SpriteRenderer* sprite = sign->AddComponent<SpriteRenderer>();
+    sprite->SetSprite(checker);
+    sprite->m_pixelsPerUnit = 32; // 4 m across, a dozen pixels on screen
+    m_rs->Render();
+    std::vector<uint8_t> rgba;
+    Vec2i size;
+    std::string error;
+    ASSERT_TRUE(m_rs->ReadPixels(rgba, size, error)) << error;
+    const Vec3 centre = camera->WorldToViewportPoint({0, 0, 0});
+    const int cx = int(centre.x * float(SIZE.x)), cy = int(centre.y * float(SIZE.y));
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+        {
+            const Color c = At(rgba, size, cx + dx, cy + dy);
+            EXPECT_NEAR(c.r, 0.5f, 0.12f) << "pixel " << dx << ", " << dy;
+        }
+}

@@ -25,6 +25,8 @@
 #include "sdk/ads/AdMediationSdk.h"
 #include "tests/support/CleanProcess.h"
 
+#include "tests/support/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -212,13 +214,13 @@ protected:
         GameManagerTest::SetUp();
         gm = Boot(Sdk::AdSdkInitMode::Instant);
         ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
-        GameManager::OnSwitchLevelStart.Add(
+        startToken = GameManager::OnSwitchLevelStart.Subscribe(
             [this](int level)
             {
                 started.push_back(level);
                 startedAt = realtime;
             });
-        GameManager::OnSwitchLevelEnd.Add(
+        endToken = GameManager::OnSwitchLevelEnd.Subscribe(
             [this](int level)
             {
                 ended.push_back(level);
@@ -233,6 +235,7 @@ protected:
     }
 
     GameManager* gm = nullptr;
+    Engine::Subscription startToken, endToken;
     std::vector<int> started;
     std::vector<int> ended;
     double startedAt = 0.0;
@@ -513,5 +516,41 @@ TEST_F(GameManagerTest, ShouldAcceptOnlyKnownAdModesForARun)
         EXPECT_FALSE(GameManager::SetAdSdkInitModeForRun(mode)) << mode;
     }
 }
+
+// A saved level index outside the level range wraps around (-1 is the last level) with one
+// warning, and the game plays that level; one inside the range loads as it is, quietly.
+struct SavedLevelCase
+{
+    const char* label;
+    int saved;
+    int played;
+};
+TOLLBROOK_PRINT_CASE_AS_LABEL(SavedLevelCase, label)
+
+class GameManagerSavedLevelTest : public GameManagerTest, public ::testing::WithParamInterface<SavedLevelCase>
+{
+};
+
+TEST_P(GameManagerSavedLevelTest, ShouldPlayTheSavedLevelWrappedIntoTheLevelRange)
+{
+    const SavedLevelCase& c = GetParam();
+    Game::SaveData save;
+    save.m_levelIndex = c.saved;
+    WriteSave(save);
+    Boot(Sdk::AdSdkInitMode::Instant);
+    ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
+    EXPECT_EQ(GameManager::CurrentLevelIndex(), c.played);
+    ASSERT_NE(world->Find("Level_" + std::to_string(c.played)), nullptr) << "the level is built";
+    const bool outside = c.saved != c.played;
+    EXPECT_EQ(Engine::Log::Count("is not one of the 3 levels"), outside ? 1 : 0);
+    EXPECT_EQ(GameManager::GetSaveDataManager()->Data().m_levelIndex, c.played);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedIndex, GameManagerSavedLevelTest,
+                         ::testing::Values(SavedLevelCase{"inside", 1, 1}, SavedLevelCase{"the count", 3, 0},
+                                           SavedLevelCase{"past the end", 7, 1},
+                                           SavedLevelCase{"minus one", -1, 2},
+                                           SavedLevelCase{"far below", -5, 1}),
+                         TestSupport::LabelName());
 
 } // namespace

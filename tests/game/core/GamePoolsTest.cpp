@@ -102,10 +102,10 @@ TEST_F(GamePoolsTest, ShouldLendLootFromThePoolOfItsTypeAndTakeItAllBackAtALevel
     EXPECT_FALSE(GameManager::AcquireNewLoot(LootType::Invalid, {0, 0, 0}).IsValid());
 
     bool ended = false;
-    const auto id = GameManager::OnSwitchLevelEnd.Add([&](int) { ended = true; });
+    Engine::Subscription token = GameManager::OnSwitchLevelEnd.Subscribe([&](int) { ended = true; });
     GameManager::Instance()->SwitchLevel(1, "", false);
     ASSERT_TRUE(StepUntil([&] { return ended; }));
-    GameManager::OnSwitchLevelEnd.Remove(id);
+    token.Reset();
 
     EXPECT_EQ(Pool("PoolWood")->InUseCount(), 0);
     EXPECT_EQ(Pool("PoolGoldBar")->InUseCount(), 0);

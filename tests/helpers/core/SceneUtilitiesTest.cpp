@@ -38,9 +38,9 @@ TEST_F(SceneUtilitiesTest, ShouldForwardEnterStayAndExitWithTheOtherCollider)
         return [&heard, what](Collider* other)
         { heard.push_back(std::string(what) + " " + other->gameObject()->name()); };
     };
-    forwarder->OnTriggerEnterEvent.Add(note("enter"));
-    forwarder->OnTriggerStayEvent.Add(note("stay"));
-    forwarder->OnTriggerExitEvent.Add(note("exit"));
+    Engine::Subscription enter = forwarder->OnTriggerEnterEvent.Subscribe(note("enter"));
+    Engine::Subscription stay = forwarder->OnTriggerStayEvent.Subscribe(note("stay"));
+    Engine::Subscription exit = forwarder->OnTriggerExitEvent.Subscribe(note("exit"));
     Steps(150);                      // 3 s: falls in and out
     std::vector<std::string> folded; // repeated stays folded into one
     for (const std::string& h : heard)

@@ -121,6 +121,19 @@ TEST_F(EventBusTest, ShouldLeaveTheListUnchangedWhenRemovingAnUnknownListener)
     EXPECT_EQ(TakeLog(), (Log{"A"}));
 }
 
+TEST_F(EventBusTest, ShouldUnhookAListenerDestroyedWithoutRemovingItself)
+{
+    bus.AddListener(&Make("A"), PongEvent::ID);
+    bus.AddListener(&Make("B"), PongEvent::ID);
+    bus.AddListener(listeners["B"].get(), PingEvent::ID);
+    listeners["B"].reset();
+    EXPECT_EQ(bus.ListenerCount(PongEvent::ID), 1u);
+    EXPECT_EQ(bus.ListenerCount(PingEvent::ID), 0u);
+    EXPECT_TRUE(bus.ProcessEventNow(PongEvent()));
+    EXPECT_TRUE(bus.ProcessEventNow(PingEvent(1))); // the list stays, empty
+    EXPECT_EQ(TakeLog(), (Log{"A"}));
+}
+
 // Listeners A, B, C, D subscribed in that order (so called D, C, B, A). During the first event
 // the listener `actor` changes the subscriptions; every entry still subscribed must be called
 // exactly once, removed ones not at all, and added ones only from the next event on.
@@ -188,6 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      {"D", "A"},
                      {"D", "A"}},
+        MutationCase{"destroys one below without removing it",
+                     "C",
+                     [](EventBus&, auto& l) { l["A"].reset(); },
+                     {"D", "C", "B"},
+                     {"D", "C", "B"}},
         MutationCase{"removes one above that was already called",
                      "B",
                      [](EventBus& b, auto& l) { b.RemoveListener(l["D"].get(), PongEvent::ID); },

@@ -42,6 +42,10 @@ protected:
         rect->SetSizeDelta({80.0f, 80.0f});
         return rect;
     }
+    static Engine::RectTransform* Base(Helpers::UIJoystick* j)
+    {
+        return static_cast<Engine::RectTransform*>(j->transform());
+    }
     static Engine::PointerEvent Move(Vec2 p) { return {Engine::PointerEvent::Type::Move, 0, p}; }
 };
 
@@ -51,6 +55,7 @@ TEST_F(UIJoystickTest, ShouldReadTheStickWithinItsRadius)
     Helpers::UIJoystick* joystick = Joystick();
     joystick->SetJoystickDown(true);
     EXPECT_EQ(joystick->Horizontal(), 0.0f) << "0 before start, even while down";
+    EXPECT_EQ(joystick->DefaultPosition(), Vec2(0.0f, 400.0f)) << "home is the anchored place, not a pixel";
 
     Frame({Down({100, 300})});
     ASSERT_TRUE(joystick->IsCreated());
@@ -73,7 +78,7 @@ TEST_F(UIJoystickTest, ShouldReadTheStickWithinItsRadius)
               Helpers::ScreenPosition(joystick->CenterReference.Get()))
         << "though the stick takes a while to glide back";
     Frames(120);
-    EXPECT_EQ(Helpers::ScreenPosition(joystick->transform()), joystick->DefaultPosition()) << "base home";
+    EXPECT_EQ(Base(joystick)->anchoredPosition(), joystick->DefaultPosition()) << "base home";
 }
 
 TEST_F(UIJoystickTest, ShouldSnapHomeWhilePaused)
@@ -84,7 +89,7 @@ TEST_F(UIJoystickTest, ShouldSnapHomeWhilePaused)
     Frame({Move({130, 300})});
     Engine::Time::SetTimeScale(0.0f);
     Frame({Move({140, 300})});
-    EXPECT_EQ(Helpers::ScreenPosition(joystick->transform()), joystick->DefaultPosition());
+    EXPECT_EQ(Base(joystick)->anchoredPosition(), joystick->DefaultPosition());
     EXPECT_EQ(Helpers::ScreenPosition(joystick->StickRect.Get()),
               Helpers::ScreenPosition(joystick->CenterReference.Get()));
     EXPECT_TRUE(joystick->JoystickDown()) << "the held flag stays";

@@ -1,4 +1,4 @@
-// Reading animation and sound assets from JSON (shared by the animation and audio loaders):
+// Reading data assets from JSON (the animation clips and controllers, the sound descriptions):
 // typed look-ups that fail with the file and the JSON path
 // ("animation/clips/walk.json: $.tracks[2].rotation[1]: expected [time, value]").
 // The failure is an exception caught at the asset loader's boundary and turned into an error.
