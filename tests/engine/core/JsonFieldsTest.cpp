@@ -67,6 +67,7 @@ TEST(JsonFields, ShouldNameFileAndPathOfEveryProblem)
                      "fx.json: $.vectors: expected an object of name: value\n"
                      "fx.json: $.queue: must be 5 or less\n"
                      "fx.json: $.extra: unknown field");
-    EXPECT_FALSE(ReadJsonFields(nlohmann::json::array(), "fx.json", "a tint", [](JsonFieldReader&) {}, error));
+    EXPECT_FALSE(ReadJsonFields(
+        nlohmann::json::array(), "fx.json", "a tint", [](JsonFieldReader&) {}, error));
     EXPECT_EQ(error, "fx.json: a tint must be a JSON object");
 }
