@@ -127,6 +127,12 @@ ObjectHandle GameManager::AcquireNewLoot(LootType lootType, const Engine::Vec3& 
     return pool->AcquireObject(position);
 }
 
+ObjectPool* GameManager::LootCollectedTextPool()
+{
+    GameManager* gm = Instance();
+    return gm ? gm->m_objPoolTextLootCollected.Get() : nullptr;
+}
+
 const char* GameManager::StateName()
 {
     const char* name = Engine::EnumName(State());

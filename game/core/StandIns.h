@@ -91,43 +91,6 @@ private:
 };
 
 // ---- level pieces of later issues (game/loot, game/pets, game/combat, game/production) ----
-class Loot;
-
-// The player's carried loot: counts per loot type and the items it collected.
-class LootHolder final : public Engine::Behaviour
-{
-public:
-    // `withFeedback`: floating text and stack; gold is never limited by capacity.
-    void AddLoot(LootType type, int count, bool withFeedback);
-    void CollectLootObject(Loot* loot);
-    int GetLootCount(LootType type) const;
-    int CollectedObjects() const { return m_collected; }
-
-private:
-    std::array<int, static_cast<std::size_t>(LootType::Count)> m_counts{};
-    int m_collected = 0;
-};
-
-// Loose loot lying in the level; it registers with the level while it exists.
-class Loot final : public Engine::Behaviour
-{
-public:
-    void OnCreate() override;
-    void OnDestroy() override;
-    bool Collected() const { return m_collected; }
-    void MarkCollected() { m_collected = true; }
-
-private:
-    bool m_collected = false;
-};
-
-// A gatherable piece of a tree or a rock; it registers with the level when it starts.
-class Resource final : public Engine::Behaviour
-{
-public:
-    void OnStart() override;
-};
-
 // The player's pets as its stats see them: the bonuses of the active pets, set in data.
 class PlayerPetSpawner final : public Engine::Behaviour, public IPlayerPetStats
 {
