@@ -11,6 +11,7 @@
 #include "engine/core/Curve.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeName.h"
 
 #include <array>
 #include <cstdint>
@@ -238,7 +239,8 @@ template <class T> void VisitValue(FieldVisitor& v, std::map<std::string, T>& ma
 
 template <class T> void VisitValue(FieldVisitor& v, Ref<T>& ref)
 {
-    static const ObjectRefType type{typeid(T).name(), &ResolveRefTarget<T>};
+    static const std::string typeName = ReadableTypeName(typeid(T));
+    static const ObjectRefType type{typeName.c_str(), &ResolveRefTarget<T>};
     v.ObjectRef(ref.MutableHandle(), type);
 }
 
