@@ -12,6 +12,7 @@
 #include "helpers/core/DestroyTimer.h"
 #include "helpers/core/HelperFunctions.h"
 #include "helpers/core/ObjectPool.h"
+#include "helpers/ui/UIFadingText.h"
 
 namespace Game
 {
@@ -76,10 +77,16 @@ void LootCollectedText::Create(const Helpers::ObjectHandle& handle, int lootType
                                                                   sprite->uvMax().x, sprite->uvMax().y));
         }
     }
+    const std::string text = FormatText(lootType, count);
     if (Engine::WorldText* label = m_text.Get())
     {
-        label->SetText(FormatText(lootType, count));
+        label->SetText(text);
         label->m_color = color;
+    }
+    // The rise and fade; the DestroyTimer, not the fade, gives the text back to its pool.
+    if (auto* fading = gameObject()->GetComponent<Helpers::UIFadingText>())
+    {
+        fading->Create(text, 0.0f, false, handle);
     }
 }
 

@@ -169,9 +169,8 @@ void Resource::HitByWeapon(Resource* piece, const CharacterStatus* wielder, cons
         // The group is everything below the piece's parent (a whole tree); a piece placed directly
         // in the level has the level as its parent and breaks alone.
         Engine::Transform* parent = piece->transform()->parent();
-        const LevelManager* level = LevelManager::Instance();
         const bool parentIsLevelRoot =
-            !parent || (level && parent == level->transform()) || !parent->parent();
+            !parent || parent->gameObject()->GetComponent<LevelManager>() != nullptr;
         if (!parentIsLevelRoot)
         {
             for (Resource* other : parent->gameObject()->GetComponentsInChildren<Resource>())

@@ -10,6 +10,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/navigation/NavMesh.h"
 #include "game/core/GameManager.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelTriggers.h"
@@ -199,6 +200,22 @@ TEST_F(LevelFlowSimTest, ShouldOpenLevelsInTheSelectionByTheCompletedCount)
         ASSERT_TRUE(StepUntil([] { return !GameManager::Instance()->IsSwitchingLevel(); }));
         Step(30);
     }
+}
+
+TEST_F(LevelFlowSimTest, ShouldFindPathsOnTheGroundButNotAcrossTheFencedBridgeGap)
+{
+    // Level 0: the home island and the grove island, the gap between them fenced.
+    const Engine::Vec3 start = Player()->transform()->position();
+    const Engine::Vec3 finish = InLevel<Game::TriggerCompleteLevel>()->transform()->position();
+    const Engine::Vec3 grove{0.0f, 0.0f, 6.0f};
+    Engine::NavMeshHit hit;
+    ASSERT_TRUE(Engine::NavMesh::SamplePosition(start, hit, 1.0f)) << "the start stands on the mesh";
+    Engine::NavMeshPath path;
+    ASSERT_TRUE(Engine::NavMesh::CalculatePath(start, finish, Engine::NavMesh::ALL_AREAS, path));
+    EXPECT_EQ(path.status, Engine::NavMeshPathStatus::PathComplete);
+    ASSERT_TRUE(Engine::NavMesh::SamplePosition(grove, hit, 1.0f)) << "the far island is walkable too";
+    Engine::NavMesh::CalculatePath(start, grove, Engine::NavMesh::ALL_AREAS, path);
+    EXPECT_NE(path.status, Engine::NavMeshPathStatus::PathComplete) << "no way over the gap until a bridge";
 }
 
 TEST_F(LevelFlowSimTest, ShouldStartTheLevelAtTheFirstPressAndAgainAfterEachLoad)
