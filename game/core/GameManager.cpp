@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/tween/Tween.h"
 #include "game/core/Functions.h"
 #include "game/core/GameConstants.h"
 #include "game/level/LevelManager.h"
@@ -183,7 +184,7 @@ void GameManager::OnCreate()
         world->DontDestroyOnLoad(gameObject());
     }
     Engine::Application::SetTargetFrameRate(60);
-    StandIns::Tweening::Init();
+    Engine::Tweens::Init();
     Helpers::EventManager::AddListener(this, Helpers::AdInitEvent::ID);
 
     m_sceneTemplateManager = gameObject()->GetComponent<SceneTemplateManager>();

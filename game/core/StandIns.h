@@ -1,6 +1,6 @@
 // Stand-ins for the subsystems the game manager and the level drive whose own code has not landed
 // yet: skin system, ad time manager, idle gold, damage numbers, the level's loot holder, resources,
-// loot, pet spawner, enemy spawner and experience bar, haptics and the tweening library. Each offers the
+// loot, pet spawner, enemy spawner and experience bar, and haptics. Each offers the
 // calls the game manager makes, under the name and with the meaning its real counterpart will have, and no
 // more. When the real one lands: switch its line in GameServices.h to it and delete its stand-in here. The
 // stand-in components are registered under their own names ("LootHolderStandIn"), which the run and the tools
@@ -128,12 +128,6 @@ struct Haptics
     // Plays one haptic of that preset, without falling back to a plain vibration.
     static void Play(HapticType type);
     static int s_played;
-};
-
-struct Tweening
-{
-    static void Init() { s_initialized = true; }
-    static bool s_initialized;
 };
 
 } // namespace Game::StandIns
