@@ -97,8 +97,9 @@ void ConstructionDisplay::FirstFrame()
         ConstructionDisplayElement* element = row ? row->GetComponent<ConstructionDisplayElement>() : nullptr;
         if (!element)
         {
-            Engine::Log::Error("ConstructionDisplay '{0}': the row template {1} has no ConstructionDisplayElement",
-                               gameObject()->name(), m_elementTemplate.Path());
+            Engine::Log::Error(
+                "ConstructionDisplay '{0}': the row template {1} has no ConstructionDisplayElement",
+                gameObject()->name(), m_elementTemplate.Path());
             if (row)
             {
                 Engine::GameObject::Destroy(row);
@@ -160,8 +161,9 @@ void ConstructionDisplay::OnUpdate()
         total += site->GetMaxCount(element->Type());
     }
     // A site that needs nothing (a finished one) is full, not 0 / 0.
-    m_fillAmount =
-        total > 0 ? std::clamp(1.0f - static_cast<float>(sum / static_cast<double>(total)), 0.0f, 1.0f) : 1.0f;
+    m_fillAmount = total > 0
+                       ? std::clamp(1.0f - static_cast<float>(sum / static_cast<double>(total)), 0.0f, 1.0f)
+                       : 1.0f;
     if (Engine::Transform* bar = m_progressImage.Get())
     {
         Engine::Vec3 scale = bar->localScale();

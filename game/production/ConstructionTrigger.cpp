@@ -141,8 +141,9 @@ bool ConstructionTrigger::Validate()
     const int n = StageCount();
     if (IsLevelMode() && static_cast<int>(m_levels.size()) != n + 1)
     {
-        Engine::Log::Error("Construction '{0}': {1} levels for {2} stage objects (needs {3}); the site is inert",
-                           name, m_levels.size(), n, n + 1);
+        Engine::Log::Error(
+            "Construction '{0}': {1} levels for {2} stage objects (needs {3}); the site is inert", name,
+            m_levels.size(), n, n + 1);
         return false;
     }
     auto badCount = [](const std::vector<LootRequirement>& list)
@@ -160,9 +161,10 @@ bool ConstructionTrigger::Validate()
             }
             if (badCount(m_levels[i].lootRequirements))
             {
-                Engine::Log::Error("Construction '{0}': level {1} has a requirement whose count is not above 0; "
-                                   "the site is inert",
-                                   name, i);
+                Engine::Log::Error(
+                    "Construction '{0}': level {1} has a requirement whose count is not above 0; "
+                    "the site is inert",
+                    name, i);
                 ok = false;
             }
         }

@@ -1,12 +1,12 @@
 // Construction sites run in a world: payment while the player stands in the trigger, stage
 // changes after their delays in both modes, the payment block, finishing (event, skin offer),
 // restore from the save, the floating display, and broken configurations that stay harmless.
-#include "game/production/ConstructionTrigger.h"
 #include "engine/core/Template.h"
 #include "engine/text/WorldText.h"
 #include "game/core/GameEvents.h"
 #include "game/loot/LootHolder.h"
 #include "game/production/ConstructionDisplay.h"
+#include "game/production/ConstructionTrigger.h"
 #include "game/save/UUID.h"
 #include "game/ui/GameUIManager.h"
 #include "helpers/events/EventManager.h"
@@ -163,14 +163,14 @@ TEST_F(ConstructionTest, ShouldPayWhatIsNeededThenAdvanceAfterTheDelayAndBlockPa
 {
     FinishedRecorder finished;
     MakePlayer();
-    ConstructionTrigger* site = MakeSite(
-        2,
-        [](ConstructionTrigger& s)
-        {
-            s.m_levels = Levels({Needs({{WOOD, 10}, {STONE, 5}}), Needs({{WOOD, 4}}), {}});
-            s.m_nameForAnalytics = "bridge";
-            s.m_skinNameRVPopup = "Pirate";
-        });
+    ConstructionTrigger* site =
+        MakeSite(2,
+                 [](ConstructionTrigger& s)
+                 {
+                     s.m_levels = Levels({Needs({{WOOD, 10}, {STONE, 5}}), Needs({{WOOD, 4}}), {}});
+                     s.m_nameForAnalytics = "bridge";
+                     s.m_skinNameRVPopup = "Pirate";
+                 });
     Steps(1); // the player enters
     holder->AddLoot(WOOD, 7, false);
     holder->AddLoot(STONE, 9, false);
@@ -218,8 +218,10 @@ TEST_F(ConstructionTest, ShouldPayWhatIsNeededThenAdvanceAfterTheDelayAndBlockPa
 TEST_F(ConstructionTest, ShouldShowEachProportionalStageInTurnAfterItsDelay)
 {
     MakePlayer();
-    ConstructionTrigger* site =
-        MakeSite(4, [](ConstructionTrigger& s) { s.m_lootRequirements = Needs({{WOOD, 10}, {STONE, 10}}); });
+    ConstructionTrigger* site = MakeSite(4,
+                                         [](ConstructionTrigger& s) {
+                                             s.m_lootRequirements = Needs({{WOOD, 10}, {STONE, 10}});
+                                         });
     Steps(1); // the player enters
     holder->AddLoot(WOOD, 10, false);
     Steps(1);
@@ -298,8 +300,12 @@ TEST_F(ConstructionTest, ShouldFindTheHolderFromTheCharactersRootAndSkipACollide
     stranger->SetTag("Player");
     stranger->AddComponent<Rigidbody>();
     auto* strangerCollider = stranger->AddComponent<SphereCollider>();
-    ConstructionTrigger* site =
-        MakeSite(1, [](ConstructionTrigger& s) { s.m_lootRequirements = Needs({{WOOD, 10}}); }, Vec3(30, 0, 0));
+    ConstructionTrigger* site = MakeSite(
+        1,
+        [](ConstructionTrigger& s) {
+            s.m_lootRequirements = Needs({{WOOD, 10}});
+        },
+        Vec3(30, 0, 0));
     holder->AddLoot(WOOD, 3, false);
     site->OnTriggerStay(strangerCollider);
     EXPECT_EQ(site->GetCurrentCount(WOOD), 0);
@@ -311,8 +317,10 @@ TEST_F(ConstructionTest, ShouldFindTheHolderFromTheCharactersRootAndSkipACollide
 TEST_F(ConstructionTest, ShouldAdvanceALevelOnlyWhenEveryRequirementIsFullyPaid)
 {
     MakePlayer();
-    ConstructionTrigger* site = MakeSite(
-        1, [](ConstructionTrigger& s) { s.m_levels = Levels({Needs({{LootType::Gold, 2000}}), {}}); });
+    ConstructionTrigger* site = MakeSite(1,
+                                         [](ConstructionTrigger& s) {
+                                             s.m_levels = Levels({Needs({{LootType::Gold, 2000}}), {}});
+                                         });
     holder->AddLoot(LootType::Gold, 1999, false);
     Seconds(2.0f);
     EXPECT_GT(site->GetProgressPercenage(), 0.999f);
@@ -349,19 +357,20 @@ TEST_F(ConstructionTest, ShouldRestoreClampedProgress)
         record.upgradeLevel = c.savedUpgrade;
         record.progressCounts.assign(c.saved.begin(), c.saved.end());
         save.Data().m_constructions.push_back(record);
-        ConstructionTrigger* site = MakeSite(c.levelMode ? 2 : 4,
-                                             [&](ConstructionTrigger& s)
-                                             {
-                                                 if (c.levelMode)
-                                                 {
-                                                     s.m_levels = Levels({Needs({{WOOD, 10}, {STONE, 5}}),
-                                                                          Needs({{WOOD, 4}, {STONE, 4}}), {}});
-                                                 }
-                                                 else
-                                                 {
-                                                     s.m_lootRequirements = Needs({{WOOD, 10}, {STONE, 10}});
-                                                 }
-                                             });
+        ConstructionTrigger* site =
+            MakeSite(c.levelMode ? 2 : 4,
+                     [&](ConstructionTrigger& s)
+                     {
+                         if (c.levelMode)
+                         {
+                             s.m_levels = Levels(
+                                 {Needs({{WOOD, 10}, {STONE, 5}}), Needs({{WOOD, 4}, {STONE, 4}}), {}});
+                         }
+                         else
+                         {
+                             s.m_lootRequirements = Needs({{WOOD, 10}, {STONE, 10}});
+                         }
+                     });
         std::vector<int32_t> progress;
         site->GetProgressCounts(progress);
         progress.resize(c.expected.size());
@@ -385,13 +394,22 @@ TEST_F(ConstructionTest, ShouldStayHarmlessWithABrokenConfiguration)
         int woodLeft;
         int stateIndex;
     } cases[] = {
-        {"levels are not stages + 1", [](ConstructionTrigger& s) { s.m_levels = Levels({Needs({{WOOD, 1}}), {}}); },
+        {"levels are not stages + 1",
+         [](ConstructionTrigger& s) {
+             s.m_levels = Levels({Needs({{WOOD, 1}}), {}});
+         },
          "2 levels for 2 stage objects", false, 1, -1},
-        {"a count of 0", [](ConstructionTrigger& s) { s.m_lootRequirements = Needs({{WOOD, 0}}); },
+        {"a count of 0",
+         [](ConstructionTrigger& s) {
+             s.m_lootRequirements = Needs({{WOOD, 0}});
+         },
          "count is not above 0", false, 1, -1},
-        {"proportional without requirements", [](ConstructionTrigger&) {}, "no loot requirements", true, 1, -1},
+        {"proportional without requirements", [](ConstructionTrigger&) {}, "no loot requirements", true, 1,
+         -1},
         {"a middle level that asks for nothing",
-         [](ConstructionTrigger& s) { s.m_levels = Levels({Needs({{WOOD, 1}}), {}, {}}); },
+         [](ConstructionTrigger& s) {
+             s.m_levels = Levels({Needs({{WOOD, 1}}), {}, {}});
+         },
          "level 1 asks for nothing", true, 0, 0},
     };
     for (const Case& c : cases)
@@ -429,7 +447,8 @@ TEST_F(ConstructionTest, ShouldSendTheCameraToTheNextStageAndBack)
                                          [&](ConstructionTrigger& s)
                                          {
                                              s.m_levels = Levels({Needs({{WOOD, 2}}), {}});
-                                             s.m_levels[1].m_cameraTargetPoint = Ref<Transform>(point->transform());
+                                             s.m_levels[1].m_cameraTargetPoint =
+                                                 Ref<Transform>(point->transform());
                                              s.m_levels[1].m_cameraSmoothTime = 0.5f;
                                          });
     Steps(2);
@@ -481,8 +500,11 @@ protected:
 TEST_F(ConstructionDisplayTest, ShouldShowWhatIsLeftAndJumpUpWhenANewLevelAsksForMore)
 {
     MakePlayer();
-    ConstructionTrigger* site = MakeSite(
-        2, [](ConstructionTrigger& s) { s.m_levels = Levels({Needs({{WOOD, 4}}), Needs({{WOOD, 30}}), {}}); });
+    ConstructionTrigger* site =
+        MakeSite(2,
+                 [](ConstructionTrigger& s) {
+                     s.m_levels = Levels({Needs({{WOOD, 4}}), Needs({{WOOD, 30}}), {}});
+                 });
     Game::ConstructionDisplay* display = MakeDisplay(site);
     Steps(1);
     ASSERT_EQ(display->Elements().size(), 4u);
