@@ -31,8 +31,8 @@ CharacterStatus* EnemyAttackTrigger::LivingOwner()
         if (!m_loggedNoStatus)
         {
             m_loggedNoStatus = true;
-            Engine::Log::Error("EnemyAttackTrigger '{0}': no CharacterStatus on it or its parents; it hurts no one",
-                               name());
+            Engine::Log::Error(
+                "EnemyAttackTrigger '{0}': no CharacterStatus on it or its parents; it hurts no one", name());
         }
         return nullptr;
     }

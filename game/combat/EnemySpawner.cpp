@@ -47,17 +47,20 @@ void EnemySpawner::OnUpdate()
     }
 }
 
-CharacterStatus* EnemySpawner::CreateEnemy(const EnemySpawnData& entry, std::size_t wave, std::size_t entryIndex,
-                                           std::size_t pointIndex, Engine::Transform* parent)
+CharacterStatus* EnemySpawner::CreateEnemy(const EnemySpawnData& entry, std::size_t wave,
+                                           std::size_t entryIndex, std::size_t pointIndex,
+                                           Engine::Transform* parent)
 {
     Engine::Transform* point = entry.spawnPoints[pointIndex].Get();
     if (!point)
     {
-        Engine::Log::Error("EnemySpawner '{0}': wave {1} entry {2} spawn point {3} is gone; it makes no enemy",
-                           name(), wave, entryIndex, pointIndex);
+        Engine::Log::Error(
+            "EnemySpawner '{0}': wave {1} entry {2} spawn point {3} is gone; it makes no enemy", name(), wave,
+            entryIndex, pointIndex);
         return nullptr;
     }
-    Engine::GameObject* enemy = Engine::Instantiate(*entry.enemyTemplate.Get(), point->position(), point->rotation(), parent);
+    Engine::GameObject* enemy =
+        Engine::Instantiate(*entry.enemyTemplate.Get(), point->position(), point->rotation(), parent);
     CharacterStatus* status = enemy ? enemy->GetComponent<CharacterStatus>() : nullptr;
     if (!status)
     {
@@ -95,8 +98,9 @@ Engine::Routine EnemySpawner::WaveRoutine()
             const EnemySpawnData& entry = wave.enemySpawns[e];
             if (!entry.enemyTemplate && !entry.spawnPoints.empty())
             {
-                Engine::Log::Error("EnemySpawner '{0}': wave {1} entry {2} has no enemy template; it makes no enemy",
-                                   name(), i, e);
+                Engine::Log::Error(
+                    "EnemySpawner '{0}': wave {1} entry {2} has no enemy template; it makes no enemy", name(),
+                    i, e);
                 continue;
             }
             for (std::size_t p = 0; p < entry.spawnPoints.size(); ++p)
@@ -118,7 +122,8 @@ Engine::Routine EnemySpawner::WaveRoutine()
                 [this]
                 {
                     return std::none_of(m_waveEnemies.begin(), m_waveEnemies.end(),
-                                        [](const Engine::Ref<Engine::GameObject>& e) { return static_cast<bool>(e); });
+                                        [](const Engine::Ref<Engine::GameObject>& e)
+                                        { return static_cast<bool>(e); });
                 });
         }
 

@@ -60,17 +60,18 @@ public:
     int EnemiesCreated() const { return m_enemiesCreated; }
 
     // ---- editor-set ----
-    float m_firstWaveDelay = 0.0f;      // [s]
-    float m_timeBetweensWaves = 5.0f;   // [s]
-    float m_lastWaveEndTime = 2.5f;     // [s]
-    float m_spawnDelay = 1.0f;          // [s] after each created enemy
+    float m_firstWaveDelay = 0.0f;    // [s]
+    float m_timeBetweensWaves = 5.0f; // [s]
+    float m_lastWaveEndTime = 2.5f;   // [s]
+    float m_spawnDelay = 1.0f;        // [s] after each created enemy
     std::vector<EnemyWave> m_waves;
     bool m_skipAllEnemiesDeadCheck = true; // false: a wave waits until all its enemies are removed
     bool m_waitfor1stWave = true;
 
 private:
     Engine::Routine WaveRoutine();
-    // The enemy of one spawn point of an entry with a template, or nullptr (logged) when the entry or the point is broken.
+    // The enemy of one spawn point of an entry with a template, or nullptr (logged) when the entry or the
+    // point is broken.
     CharacterStatus* CreateEnemy(const EnemySpawnData& entry, std::size_t wave, std::size_t entryIndex,
                                  std::size_t pointIndex, Engine::Transform* parent);
 

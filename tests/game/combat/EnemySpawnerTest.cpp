@@ -38,7 +38,8 @@ std::shared_ptr<Engine::Template> EnemyTemplate()
             {"m_stats", {{"maxHealth", 10}, {"strength", 1}}}}}},
          {"children",
           {{{"name", "Hit"},
-            {"components", {{{"type", "SphereCollider"}, {"m_isTrigger", true}}, {{"type", "EnemyAttackTrigger"}}}}}}}},
+            {"components",
+             {{{"type", "SphereCollider"}, {"m_isTrigger", true}}, {{"type", "EnemyAttackTrigger"}}}}}}}},
         "templates/test/Enemy.json");
 }
 
