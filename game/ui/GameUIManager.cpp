@@ -23,6 +23,7 @@ void GameUIManager::Fields(Engine::FieldVisitor& f)
     f("m_hudTemplate", m_hudTemplate);
     f("m_winScreenTemplate", m_winScreenTemplate);
     f("m_lootFlyerTemplate", m_lootFlyerTemplate);
+    f("m_deathTemplate", m_deathTemplate);
 }
 
 void GameUIManager::SpawnLootFlyer(LootType lootType, const Engine::Vec3& worldPos)

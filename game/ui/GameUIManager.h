@@ -38,6 +38,8 @@ public:
     Engine::AssetRef<Engine::Template> m_hudTemplate;
     Engine::AssetRef<Engine::Template> m_winScreenTemplate;
     Engine::AssetRef<Engine::Template> m_lootFlyerTemplate;
+    // The window shown at the player's death; unset until the death window exists.
+    Engine::AssetRef<Engine::Template> m_deathTemplate;
 
     // A loot icon flying from `worldPos` to the HUD counter of its type (permanent, layer Flyer).
     void SpawnLootFlyer(LootType lootType, const Engine::Vec3& worldPos);
