@@ -4,6 +4,8 @@
 // without one has no scene-template component to load with).
 #include "engine/core/Assets.h"
 #include "engine/core/Template.h"
+#include "game/level/LevelTemplateInfo.h"
+#include "game/loot/LootAssetChecks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,18 +21,7 @@ constexpr const char* MAIN_SCENE = "scenes/main.json";
 
 bool HasComponent(const nlohmann::json& node, const char* type)
 {
-    if (!node.is_object() || !node.contains("components") || !node["components"].is_array())
-    {
-        return false;
-    }
-    for (const nlohmann::json& c : node["components"])
-    {
-        if (c.is_object() && c.value("type", std::string()) == type)
-        {
-            return true;
-        }
-    }
-    return false;
+    return !RootComponentFields(node, type).empty();
 }
 
 void CheckLevelTemplate(const std::string& scene, const std::string& at, const std::string& path,
@@ -104,6 +95,10 @@ std::vector<std::string> CheckMainScene(const std::string& path)
     if (!found)
     {
         problems.push_back(path + ": $: no SceneTemplateManager (the main scene holds the levels)");
+    }
+    for (std::string& p : CheckLootPools(scene, path))
+    {
+        problems.push_back(std::move(p));
     }
     return problems;
 }

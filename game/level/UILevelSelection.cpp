@@ -9,6 +9,7 @@
 #include "game/core/Functions.h"
 #include "game/core/GameManager.h"
 #include "game/level/LevelManager.h"
+#include "game/level/LevelTemplateInfo.h"
 
 namespace Game
 {
@@ -18,11 +19,26 @@ TOLLBROOK_REGISTER_COMPONENT(Game::UILevelSelection, "UILevelSelection");
 
 bool ReadLevelUIInfo(const Engine::Template& levelTemplate, LevelUIInfo& out, std::string& error)
 {
-    // The component's own field list reads the entry; nothing of the level is built.
-    LevelManager probe;
-    if (!Engine::ReadRootComponent(levelTemplate, "LevelManager", probe, error))
+    const std::vector<nlohmann::json> entries = RootComponentFields(levelTemplate.Json(), "LevelManager");
+    if (entries.empty())
     {
+        error = levelTemplate.Path() + ": the root has no LevelManager";
         return false;
+    }
+    // The component's own field list reads each entry in turn; nothing of the level is built.
+    LevelManager probe;
+    for (const nlohmann::json& fields : entries)
+    {
+        std::vector<std::string> errors;
+        std::vector<Engine::PendingRef> refs;
+        Engine::JsonFieldReader reader(fields, levelTemplate.Path(), "$ (LevelManager)", nullptr, errors,
+                                       refs);
+        probe.Fields(reader);
+        if (!errors.empty())
+        {
+            error = errors.front();
+            return false;
+        }
     }
     out.name = probe.m_nameInUI;
     out.icon = probe.m_iconInUI;

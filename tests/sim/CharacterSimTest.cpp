@@ -68,7 +68,6 @@ protected:
     {
         starts.Reset();
         WorldTest::TearDown();
-        Engine::Screen::SetSizeOverride({0, 0});
         std::filesystem::remove_all(dataDir);
     }
 
