@@ -43,8 +43,8 @@ void CharacterSkinComponent::Apply()
     if (!m_warnedNoSkinTable)
     {
         m_warnedNoSkinTable = true;
-        Engine::Log::Warning("character skin {0} is equipped but there is no skin table; the default look stays",
-                             index);
+        Engine::Log::Warning(
+            "character skin {0} is equipped but there is no skin table; the default look stays", index);
     }
 }
 

@@ -42,8 +42,8 @@ public:
     void OnStart() override;
     void OnUpdate() override;
 
-    int m_lerpCount = 4;          // half-flashes per hit
-    float m_lerpDuration = 0.1f;  // [s, game time] per half-flash
+    int m_lerpCount = 4;         // half-flashes per hit
+    float m_lerpDuration = 0.1f; // [s, game time] per half-flash
     bool m_useMainColorNoCustomShader = false;
     Engine::Color m_getHitColor{1.0f, 0.0f, 0.0f, 1.0f};
     Engine::Color m_defaultColor{1.0f, 1.0f, 1.0f, 1.0f};

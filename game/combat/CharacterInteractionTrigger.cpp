@@ -111,7 +111,8 @@ bool CharacterInteractionTrigger::IsAllowedToAttack(Engine::Collider* other) con
         return Functions::IsTagHostile(attacker, other->gameObject()->tag());
     case LevelState::Preparing:
         // Enemies hurt a player who walks up to them before the fight; nothing else fights.
-        return attacker == CharacterType::EnemyUnit && other->gameObject()->CompareTag(LevelManager::PLAYER_TAG);
+        return attacker == CharacterType::EnemyUnit &&
+               other->gameObject()->CompareTag(LevelManager::PLAYER_TAG);
     default:
         return false;
     }

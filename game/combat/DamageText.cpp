@@ -48,7 +48,8 @@ DamageText* DamageText::Spawn(int damage, const Engine::Vec3& position, const En
 std::string DamageText::Label(int damage)
 {
     const long long amount = std::llabs(static_cast<long long>(damage));
-    return (damage < 0 ? "+" : "-") + Helpers::HelperFunctions::FormatIdleGameGold(static_cast<double>(amount), true);
+    return (damage < 0 ? "+" : "-") +
+           Helpers::HelperFunctions::FormatIdleGameGold(static_cast<double>(amount), true);
 }
 
 void DamageText::Create(const Helpers::ObjectHandle& handle, int damage)

@@ -20,8 +20,6 @@ class MeshRenderer;
 class Rigidbody;
 } // namespace Engine
 
-
-
 namespace Game
 {
 

@@ -21,7 +21,8 @@ void DamageTrigger::ApplyDamage(CharacterStatus& status)
 void DamageTrigger::Touch(Engine::Collider* other)
 {
     CharacterStatus* status = other ? other->gameObject()->GetComponentInParent<CharacterStatus>() : nullptr;
-    if (status && std::find(m_characterTypes.begin(), m_characterTypes.end(), status->Type()) != m_characterTypes.end())
+    if (status &&
+        std::find(m_characterTypes.begin(), m_characterTypes.end(), status->Type()) != m_characterTypes.end())
     {
         ApplyDamage(*status);
     }

@@ -139,7 +139,8 @@ void ResourceHitter::OnTriggerEnter(Engine::Collider* other)
     {
         return;
     }
-    const int damage = wielder->GetBuff(BuffType::InstantKill) ? target->Health() : wielder->GetStats().strength;
+    const int damage =
+        wielder->GetBuff(BuffType::InstantKill) ? target->Health() : wielder->GetStats().strength;
     if (target->TakeDamage(damage, attackerPos, true, 0))
     {
         ++m_enemyHits;

@@ -193,8 +193,8 @@ TEST_F(CombatTest, ShouldAllowAttacksByStateHostilityUnitsAndLife)
         }
         auto* collider = target.go->GetComponent<Collider>();
         EXPECT_EQ(attacker.trigger->IsAllowedToAttack(collider), c.allowed)
-            << c.attacker << " at " << c.target << " in state " << int(c.state) << " unit alive " << c.unitAlive
-            << " target dead " << c.targetDead;
+            << c.attacker << " at " << c.target << " in state " << int(c.state) << " unit alive "
+            << c.unitAlive << " target dead " << c.targetDead;
     }
 }
 
@@ -221,8 +221,8 @@ TEST_F(CombatTest, ShouldShootTheNearestTargetAfterItsDelayInGameTimeFacingIt)
         {"type": "Rigidbody", "m_useGravity": false},
         {"type": "SphereCollider", "m_isTrigger": true, "m_radius": 0.2},
         {"type": "Projectile", "m_speed": 20}]})";
-    shooter.trigger->m_projectileTemplate =
-        Engine::AssetRef<Engine::Template>(Engine::Template::FromJson(nlohmann::json::parse(projectile), "Shot"));
+    shooter.trigger->m_projectileTemplate = Engine::AssetRef<Engine::Template>(
+        Engine::Template::FromJson(nlohmann::json::parse(projectile), "Shot"));
     ASSERT_TRUE(StepUntil([&] { return shooter.trigger->ShotInProgress(); }, 10));
     EXPECT_EQ(shooter.trigger->CurrentTarget(), nearer.status);
     const Vec3 facing = shooter.c.heading->TargetRotation() * Vec3(0, 0, 1);
@@ -285,7 +285,8 @@ TEST_F(ProjectileTest, ShouldExplodeOnceFlatOnHostilesInRangeWhileTheHitOneIsInv
     EXPECT_TRUE(p->HasEnded());
     const int ha = a.status->Health();
     const int hb = b.status->Health();
-    EXPECT_TRUE((ha == 5 && hb == 7) || (ha == 7 && hb == 5)) << ha << " " << hb << ": one direct hit, one blast";
+    EXPECT_TRUE((ha == 5 && hb == 7) || (ha == 7 && hb == 5))
+        << ha << " " << hb << ": one direct hit, one blast";
     EXPECT_EQ(c.status->Health(), 7) << "flat damage at 3 m";
     EXPECT_EQ(d.status->Health(), 10) << "out of range";
     EXPECT_EQ(friendly.status->Health(), 10);
