@@ -40,6 +40,8 @@ public:
 
     Engine::AssetRef<Engine::Template> m_hudTemplate;
     Engine::AssetRef<Engine::Template> m_winScreenTemplate;
+    // A character's floating bar; no bars while unset.
+    Engine::AssetRef<Engine::Template> m_healthBarTemplate;
     Engine::AssetRef<Engine::Template> m_lootFlyerTemplate;
     // The window shown at the player's death; unset until the death window exists.
     Engine::AssetRef<Engine::Template> m_deathTemplate;
