@@ -13,6 +13,7 @@
 #include "engine/platform/Offscreen.h"
 #include "engine/platform/Runner.h"
 #include "engine/platform/VideoDevice.h"
+#include "engine/render/Light.h"
 #include "engine/render/RenderSystem.h"
 #include "helpers/events/EventManager.h"
 #include "sdk/ads/AdMediationSdk.h"
@@ -151,6 +152,10 @@ void BM_Level0FrameOffscreen(benchmark::State& state)
             return;
         }
         RenderSystem* rs = run.runner->GetWorld().GetSystem<RenderSystem>();
+        // Side by side in one run: the sun's shadows off and on (at the saved quality, Low for a
+        // new install).
+        for (Light* l : rs->Lights())
+            l->m_shadows = state.range(0) ? LightShadows::Soft : LightShadows::None;
         std::vector<uint8_t> pixels;
         Vec2i size;
         auto frame = [&]
@@ -165,9 +170,10 @@ void BM_Level0FrameOffscreen(benchmark::State& state)
             frame();
         state.counters["draw_calls"] = double(rs->LastFrameStats().drawCalls);
         state.counters["instances"] = double(rs->LastFrameStats().instances);
+        state.counters["shadow_casters"] = double(rs->LastFrameStats().shadowCasters);
         run.Stop();
     }
     LaunchOptions::Clear();
 }
-BENCHMARK(BM_Level0FrameOffscreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level0FrameOffscreen)->ArgName("shadows")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace

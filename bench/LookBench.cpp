@@ -1,7 +1,7 @@
 // The look on the off-screen renderer (Mesa llvmpipe here, so times are a software rasteriser's):
 // whole frames of the lit test scene (at full size and at a tenth, where the CPU side of the draws
-// shows), of level 0 with and without shadows, and the opaque draw calls of a level holding 200
-// rocks and trees of the model kit.
+// shows), and the opaque draw calls of a level holding 200 rocks and trees of the model kit, with
+// the sun's shadows off and on. (Level 0 with and without shadows: GameBench's level 0 frame.)
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Template.h"
@@ -80,23 +80,8 @@ BENCHMARK(BM_LitTestSceneFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
 
-void BM_Level0Frame(benchmark::State& state)
-{
-    auto video = Video(state, {540, 960});
-    if (!video) return;
-    {
-        World world;
-        RenderSettings::Reset();
-        Place("levels/Level_0.json", {0, 0, 0});
-        for (Light* l : world.GetOrCreateSystem<RenderSystem>()->Lights())
-            l->m_shadows = state.range(0) ? LightShadows::Soft : LightShadows::None;
-        TimeFrames(state, world, video.get());
-    }
-    Screen::SetSizeOverride({0, 0});
-}
-BENCHMARK(BM_Level0Frame)->Arg(0)->Arg(1)->ArgName("shadows")->Unit(benchmark::kMillisecond)->Iterations(40);
-
-// 200 rocks and trees of the kit on the kit's ground, in view of a camera of the game's angle.
+// 200 rocks and trees of the kit on the kit's ground, in view of a camera of the game's angle,
+// at the Low and High quality levels.
 void BM_KitLevel200RocksAndTrees(benchmark::State& state)
 {
     auto video = Video(state, {540, 960});
@@ -109,7 +94,11 @@ void BM_KitLevel200RocksAndTrees(benchmark::State& state)
         cam->transform()->SetPosition({0, 22, -22});
         cam->transform()->SetEulerAngles({45, 0, 0});
         cam->AddComponent<Camera>()->m_fieldOfView = 50;
-        GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({50, -30, 0});
+        Light* sun = GameObject::Create("Sun")->AddComponent<Light>();
+        sun->transform()->SetEulerAngles({50, -30, 0});
+        sun->m_shadows = state.range(0) ? LightShadows::Soft : LightShadows::None;
+        const int savedQuality = QualitySettings::GetQualityLevel();
+        QualitySettings::SetQualityLevel(int(state.range(1)));
         Place("templates/kit/Ground.json", {0, 0, 0});
         const char* kinds[4] = {"templates/kit/Tree.json", "templates/kit/Pine.json",
                                 "templates/kit/Rock.json", "templates/kit/RockSmall.json"};
@@ -117,8 +106,18 @@ void BM_KitLevel200RocksAndTrees(benchmark::State& state)
             Place(kinds[i % 4], {float(i % 20) * 1.6f - 15.0f, 0, float(i / 20) * 1.8f - 8.0f},
                   float(i * 37 % 360), 0.8f + 0.1f * float(i % 3));
         TimeFrames(state, world, video.get());
+        QualitySettings::SetQualityLevel(savedQuality);
     }
     Screen::SetSizeOverride({0, 0});
 }
-BENCHMARK(BM_KitLevel200RocksAndTrees)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_KitLevel200RocksAndTrees)
+    ->ArgNames({"shadows", "quality"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 2})
+    ->Args({1, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 } // namespace

@@ -290,6 +290,8 @@ void GlRenderer::ReleaseGarbage()
             else
                 ++it;
         }
+        for (uint32_t id : textures)
+            m_mipmapped.erase(id);
         glDeleteTextures(GLsizei(textures.size()), textures.data());
     }
     for (const Mesh::Gpu& g : Mesh::TakeReleasedGpu())
@@ -333,7 +335,7 @@ void GlRenderer::BeginFrame(Vec2i size, int samples)
     instancesDrawn = 0;
 }
 
-uint32_t GlRenderer::TextureId(const Texture* texture)
+uint32_t GlRenderer::TextureId(const Texture* texture, bool inWorld)
 {
     if (!texture) return m_white;
     if (texture->IsRenderTarget())
@@ -370,8 +372,17 @@ uint32_t GlRenderer::TextureId(const Texture* texture)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
         texture->SetGpu(id, texture->Version());
+        m_mipmapped.erase(id); // the new pixels have none yet
     }
-    return texture->GlId();
+    const uint32_t id = texture->GlId();
+    if (inWorld && texture->filter == Texture::Filter::Linear && !m_mipmapped.count(id))
+    {
+        glBindTexture(GL_TEXTURE_2D, id);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        m_mipmapped.insert(id);
+    }
+    return id;
 }
 
 GlRenderer::Program* GlRenderer::UseShader(const Shader* shader)
@@ -601,7 +612,7 @@ void GlRenderer::RenderShadowMap(const RenderList& casters, const Mat4& lightVie
 }
 
 void GlRenderer::ApplyMaterial(Program& p, const Material& m, const Texture* mainOverride,
-                               uint32_t mainOverrideId)
+                               uint32_t mainOverrideId, bool inWorld)
 {
     const Shader* shader = m.shader().get();
     const std::vector<const Material::Value*>& byProperty = m.ValuesByProperty();
@@ -638,8 +649,10 @@ void GlRenderer::ApplyMaterial(Program& p, const Material& m, const Texture* mai
             const bool isMain = prop.name == "_MainTex";
             const Texture* tex = isMain ? (mainOverride ? mainOverride : m.mainTexture().get())
                                         : (v ? v->texture.get() : nullptr);
-            const uint32_t id = isMain && mainOverrideId ? mainOverrideId : TextureId(tex);
+            // The unit first: uploading binds the texture, which must not replace the one
+            // an earlier property put on the unit before.
             glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            const uint32_t id = isMain && mainOverrideId ? mainOverrideId : TextureId(tex, inWorld);
             glBindTexture(GL_TEXTURE_2D, id);
             if (loc >= 0) glUniform1i(loc, unit);
             const Vec4 st = isMain ? m.MainTextureST() : Vec4(1, 1, 0, 0);
@@ -795,7 +808,7 @@ void GlRenderer::DrawBatches(const RenderList& list, const FrameUniforms& u)
         if (!p) continue;
         SetFrameUniforms(*p, u);
         ApplyState(m);
-        ApplyMaterial(*p, m, b.texture, 0);
+        ApplyMaterial(*p, m, b.texture, 0, true);
         if (b.mesh)
         {
             DrawInstances(b);
@@ -913,7 +926,7 @@ void GlRenderer::RenderCamera(const Camera& camera, const RenderList& list, cons
             if (p)
             {
                 SetFrameUniforms(*p, u);
-                ApplyMaterial(*p, m, nullptr, m_scratch[src].color);
+                ApplyMaterial(*p, m, nullptr, m_scratch[src].color, false);
                 if (p->mainTexTexelSize >= 0)
                     glUniform4f(p->mainTexTexelSize, 1.0f / float(size.x), 1.0f / float(size.y),
                                 float(size.x), float(size.y));

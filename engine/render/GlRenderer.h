@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Engine
@@ -105,12 +106,15 @@ private:
     bool EnsureTarget(Target& t, Vec2i size, uint32_t colorTexture = 0);
     bool EnsureMultisampleTarget(Target& t, Vec2i size, int samples);
     void DestroyTarget(Target& t);
-    uint32_t TextureId(const Texture* texture);
+    // `inWorld`: drawn in the world, where it may be scaled down: filtered textures get
+    // mipmaps so that they do not shimmer (made once per upload).
+    uint32_t TextureId(const Texture* texture, bool inWorld = false);
     Program* UseShader(const Shader* shader);
     void CacheLocations(Program& p, const Shader& shader);
     void DrawSky(const FrameUniforms& u);
     void SetFrameUniforms(Program& p, const FrameUniforms& u);
-    void ApplyMaterial(Program& p, const Material& m, const Texture* mainOverride, uint32_t mainOverrideId);
+    void ApplyMaterial(Program& p, const Material& m, const Texture* mainOverride, uint32_t mainOverrideId,
+                       bool inWorld);
     void ApplyState(const Material& m);
     void UploadMesh(const Mesh& mesh);
     void BindInstances(size_t firstInstance);
@@ -127,6 +131,7 @@ private:
     std::unordered_map<const Texture*, Target> m_cameraTargets;
     std::unordered_map<uint32_t, Program> m_programs;    // by GL program id
     std::unordered_map<uint32_t, int> m_meshIndexCounts; // by VAO: indices uploaded
+    std::unordered_set<uint32_t> m_mipmapped;            // textures whose upload has mipmaps
     uint32_t m_white = 0;
     uint32_t m_instanceVbo = 0;
     uint32_t m_dynamicVao = 0, m_dynamicVbo = 0;

@@ -209,7 +209,7 @@ void RenderSystem::RenderShadows(FrameUniforms& base)
     const QualityLevel& q = QualitySettings::Current();
     ShadowFit fit;
     fit.mapSize = std::max(q.shadowMapSize, 16);
-    fit.maxDistance = std::min(q.shadowDistance, camera->m_farClipPlane);
+    fit.maxDistance = q.shadowDistance;
     RenderView lightView;
     if (!FitShadowView(RenderView::FromCamera(*camera), light->transform()->forward(), fit, lightView))
         return;

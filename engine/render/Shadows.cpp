@@ -18,13 +18,18 @@ bool FitShadowView(const RenderView& camera, const Vec3& lightForward, const Sha
         return Vec3(p) / p.w;
     };
     // The four edges of the view, each cut by the ground, by the casters' top and by the
-    // distance limit.
+    // distance limit, counted from where the view's centre meets the ground (a high camera
+    // sees no ground within a few metres of itself).
+    const Vec3 eye = unproject(0, 0, -1);
+    const Vec3 ahead = glm::normalize(unproject(0, 0, 1) - eye);
+    const float limit =
+        ahead.y < -1e-3f && eye.y > 0 ? eye.y / -ahead.y + fit.maxDistance * 0.5f : fit.maxDistance;
     std::vector<Vec3> points;
     for (const Vec2 c : {Vec2(-1, -1), Vec2(1, -1), Vec2(1, 1), Vec2(-1, 1)})
     {
         const Vec3 a = unproject(c.x, c.y, -1.0f);
         Vec3 b = unproject(c.x, c.y, 1.0f);
-        if (glm::length(b - a) > fit.maxDistance) b = a + glm::normalize(b - a) * fit.maxDistance;
+        if (glm::length(b - a) > limit) b = a + glm::normalize(b - a) * limit;
         for (const float h : {0.0f, fit.casterHeight})
         {
             // The part of the edge that lies between the ground and h.
@@ -39,6 +44,13 @@ bool FitShadowView(const RenderView& camera, const Vec3& lightForward, const Sha
             }
             points.push_back(a + (b - a) * t0);
             points.push_back(a + (b - a) * t1);
+        }
+        // A descending edge the limit cut above the ground: the ground up to the limit lies
+        // under its end.
+        if (b.y > 0 && b.y < a.y)
+        {
+            points.push_back({b.x, 0.0f, b.z});
+            points.push_back({b.x, std::min(b.y, fit.casterHeight), b.z});
         }
     }
     if (points.empty()) return false;

@@ -11,7 +11,9 @@ namespace Engine
 {
 struct ShadowFit
 {
-    float maxDistance = 40.0f; // [m] from the camera; the footprint ends there
+    // [m]: the footprint ends half of this beyond the ground point the camera looks at (this far
+    // from the camera when it looks at no ground).
+    float maxDistance = 40.0f;
     float casterHeight = 6.0f; // [m] the tallest things that cast
     int mapSize = 1024;        // [texels] a side
 };

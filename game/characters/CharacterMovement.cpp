@@ -37,6 +37,11 @@ void CharacterMovement::FindParts()
     m_type = Functions::GetCharacterTypeByTag(ct ? ct->gameObject()->tag() : go->tag());
 }
 
+Engine::Rigidbody* CharacterMovement::Body() const
+{
+    return m_rigidbody.Get();
+}
+
 void CharacterMovement::OnCreate()
 {
     FindParts();

@@ -38,7 +38,7 @@ public:
 
     CharacterType Type() const { return m_type; }
     ICharacterInput* Input() const { return m_input; }
-    Engine::Rigidbody* Body() const { return m_rigidbody.Get(); }
+    Engine::Rigidbody* Body() const;
     // The walk-speed value last given to the animator: (factor x s)^2 x |v|^2 / vmax^2.
     float WalkSpeedValue() const { return m_walkSpeedValue; }
     float DistanceSum() const { return m_distanceSum; }

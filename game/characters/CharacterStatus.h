@@ -44,6 +44,11 @@ struct PetStatBonus
 {
     StatType statType = StatType::None;
     float statValue = 0.0f;
+    void Fields(Engine::FieldVisitor& f)
+    {
+        f("statType", statType);
+        f("statValue", statValue);
+    }
 };
 
 // The player's pet spawner as the player's stats see it: the bonuses of the active pets.

@@ -1,10 +1,15 @@
 // Ties the game manager into the program shell: the `--ads` and `--level` start-up choices of a
-// run and the "state", "level", "levelName" and "levelState" fields of the headless run summary.
+// run and the "state", "level", "levelName", "levelState", "levelStarted", "player" and "spawn" fields
+// of the headless run summary.
 #include "engine/core/LaunchOptions.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Runner.h"
+#include "game/characters/CharacterMovement.h"
+#include "game/characters/CharacterStatus.h"
 #include "game/core/GameManager.h"
 #include "game/level/LevelManager.h"
+#include "game/loot/LootHolder.h"
+#include "game/save/SaveDataManager.h"
 
 #include <charconv>
 
@@ -13,11 +18,29 @@ namespace Game
 namespace
 {
 
+// The level whose start was announced last; the summary compares it with the current one.
+Engine::Ref<LevelManager> s_startedLevel;
+Engine::Subscription s_levelStartSubscription;
+
+nlohmann::json Point(const Engine::Vec3& p)
+{
+    return {{"x", p.x}, {"y", p.y}, {"z", p.z}};
+}
+
+CharacterStatus* CurrentPlayer()
+{
+    LevelManager* level = GameManager::CurrentLevel();
+    return level ? level->PlayerStatus() : nullptr;
+}
+
 bool RegisterRunHooks()
 {
     Engine::Runner::AddWorldSetup(
         [](Engine::World&, Engine::Platform&)
         {
+            // Made here, not at static initialisation, where the level's list may not exist yet.
+            s_levelStartSubscription =
+                LevelManager::OnLevelStart.Subscribe([](int) { s_startedLevel = LevelManager::Instance(); });
             GameManager::SetStartLevelForRun(std::nullopt);
             if (Engine::LaunchOptions::Has("level"))
             {
@@ -45,6 +68,44 @@ bool RegisterRunHooks()
         });
     Engine::Runner::AddSummaryField("state", [] { return nlohmann::json(GameManager::StateName()); });
     Engine::Runner::AddSummaryField("level", [] { return nlohmann::json(GameManager::CurrentLevelIndex()); });
+    // The player's loot: from its holder once that has run its first frame, else the saved counts.
+    Engine::Runner::AddSummaryField(
+        "loot",
+        []
+        {
+            nlohmann::json out = nlohmann::json::object();
+            const LevelManager* level = GameManager::CurrentLevel();
+            const LootHolder* holder = level ? level->PlayerLootHolder() : nullptr;
+            const SaveDataManager* save = GameManager::GetSaveDataManager();
+            for (int t = 0; t < static_cast<int>(LootType::Count); ++t)
+            {
+                const auto type = static_cast<LootType>(t);
+                int count = 0;
+                if (holder && holder->IsInitialized())
+                {
+                    count = holder->GetLootCount(type);
+                }
+                else if (save && static_cast<std::size_t>(t) < save->Data().m_lootTypeCounts.size())
+                {
+                    count = save->Data().m_lootTypeCounts[static_cast<std::size_t>(t)];
+                }
+                out[Engine::EnumName(type)] = count;
+            }
+            return out;
+        });
+    Engine::Runner::AddSummaryField("stack",
+                                    []
+                                    {
+                                        const LevelManager* level = GameManager::CurrentLevel();
+                                        const LootHolder* holder =
+                                            level ? level->PlayerLootHolder() : nullptr;
+                                        std::vector<int32_t> types;
+                                        if (holder)
+                                        {
+                                            holder->GetStackLootTypes(types);
+                                        }
+                                        return nlohmann::json(types.size());
+                                    });
     Engine::Runner::AddSummaryField("levelName",
                                     []
                                     {
@@ -60,6 +121,27 @@ bool RegisterRunHooks()
                                         LevelManager* level = GameManager::CurrentLevel();
                                         return level ? nlohmann::json(Engine::EnumName(level->State()))
                                                      : nlohmann::json();
+                                    });
+    Engine::Runner::AddSummaryField("levelStarted",
+                                    []
+                                    {
+                                        const LevelManager* level = GameManager::CurrentLevel();
+                                        return nlohmann::json(level != nullptr &&
+                                                              s_startedLevel.Get() == level);
+                                    });
+    Engine::Runner::AddSummaryField("player",
+                                    []
+                                    {
+                                        const CharacterStatus* player = CurrentPlayer();
+                                        return player ? Point(player->GetPosition()) : nlohmann::json();
+                                    });
+    Engine::Runner::AddSummaryField("spawn",
+                                    []
+                                    {
+                                        const CharacterStatus* player = CurrentPlayer();
+                                        const CharacterMovement* movement =
+                                            player ? player->GetCharacterMovement() : nullptr;
+                                        return movement ? Point(movement->StartPosition()) : nlohmann::json();
                                     });
     return true;
 }

@@ -43,6 +43,7 @@ void SceneTemplateBase::Fields(Engine::FieldVisitor& f)
     f("m_directionalLightColor", m_directionalLightColor);
     f("m_fogStartDistance", m_fogStartDistance);
     f("m_fogEndDistance", m_fogEndDistance);
+    f("m_skyHorizonColor", m_skyHorizonColor);
 }
 
 void SceneTemplateBase::OnStart()
@@ -71,6 +72,7 @@ void SceneTemplateBase::ApplyRenderSettings()
     rs.fogMode = Engine::FogMode::Linear;
     rs.fogStartDistance = m_fogStartDistance;
     rs.fogEndDistance = m_fogEndDistance;
+    rs.skyHorizonColor = m_skyHorizonColor;
 
     Engine::World* world = Engine::World::Current();
     Engine::GameObject* lightObject = world ? world->FindWithTag(DIRECTIONAL_LIGHT_TAG) : nullptr;

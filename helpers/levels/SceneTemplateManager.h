@@ -65,6 +65,8 @@ public:
     // Linear fog range [m].
     float m_fogStartDistance = 0.0f;
     float m_fogEndDistance = 300.0f;
+    // The sky gradient's colour at the horizon; alpha below 0: no gradient.
+    Engine::Color m_skyHorizonColor{0.0f, 0.0f, 0.0f, -1.0f};
 
 protected:
     void ApplyRenderSettings();

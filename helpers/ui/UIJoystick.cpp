@@ -79,7 +79,20 @@ void UIJoystick::OnCreate()
     {
         m_graphics.emplace_back(g);
     }
-    m_defaultPosition = ScreenPosition(transform());
+    // Kept as the anchored position: the element may be built elsewhere and moved under the
+    // canvas, and the screen may change size; home stays the same place on it.
+    if (const Engine::RectTransform* base = m_transform.Get())
+    {
+        m_defaultPosition = base->anchoredPosition();
+    }
+}
+
+void UIJoystick::GoHome(float fraction)
+{
+    if (Engine::RectTransform* base = m_transform.Get())
+    {
+        base->SetAnchoredPosition(glm::mix(base->anchoredPosition(), m_defaultPosition, fraction));
+    }
 }
 
 void UIJoystick::OnStart()
@@ -162,7 +175,7 @@ void UIJoystick::OnUpdate()
 
     if (TimeScaleManager::IsPaused())
     {
-        SetScreenPosition(base, m_defaultPosition);
+        GoHome(1.0f);
         SetScreenPosition(stick, ScreenPosition(centre));
         m_smoothCurrentVelocity = Engine::Vec3(0.0f);
         return;
@@ -194,15 +207,9 @@ void UIJoystick::OnUpdate()
     const Engine::Vec2 d = Engine::Vec2(next) - c;
     if (glm::dot(d, d) < m_minDistanceToReset * m_minDistanceToReset)
     {
-        if (m_resetLerpSpeed != 0.0f)
-        {
-            const float k = Engine::Math::Clamp01(m_resetLerpSpeed * Engine::Time::UnscaledDeltaTime());
-            SetScreenPosition(base, glm::mix(ScreenPosition(base), m_defaultPosition, k));
-        }
-        else
-        {
-            SetScreenPosition(base, m_defaultPosition);
-        }
+        GoHome(m_resetLerpSpeed != 0.0f
+                   ? Engine::Math::Clamp01(m_resetLerpSpeed * Engine::Time::UnscaledDeltaTime())
+                   : 1.0f);
     }
 }
 

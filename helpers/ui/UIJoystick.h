@@ -61,6 +61,7 @@ public:
     void SetVisible(bool visible);
     float Radius() const { return m_stick.Radius(); }
     bool IsCreated() const { return m_created; }
+    // The resting place, as the base's anchored position.
     Engine::Vec2 DefaultPosition() const { return m_defaultPosition; }
 
     void Fields(Engine::FieldVisitor& f) override
@@ -85,6 +86,8 @@ public:
 
 private:
     Engine::Vec2 Offset() const; // stick - centre [px]
+    // Moves the base that fraction of the way home.
+    void GoHome(float fraction);
 
     Engine::Ref<Engine::RectTransform> m_transform;
     Engine::Ref<Engine::Canvas> m_canvas;

@@ -11,11 +11,14 @@
 #include "engine/core/Time.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Screen.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
 #include "game/characters/CharacterStatus.h"
 #include "game/core/GameManager.h"
 #include "game/core/StandIns.h"
+#include "game/level/LevelManager.h"
 #include "game/save/SaveDataManager.h"
+#include "game/ui/GameUIManager.h"
 #include "helpers/events/EventManager.h"
 #include "sdk/ads/AdMediationSdk.h"
 
@@ -36,6 +39,7 @@ void ResetProcessState()
     Engine::Screen::SetSizeOverride({0, 0});
     Engine::SafeArea::Clear();
     Engine::RenderSettings::Reset();
+    Engine::Tweens::Init(); // the library's defaults
     Engine::QualitySettings::SetQualityLevel(Engine::QualitySettings::LevelCount() - 1); // High
     Helpers::EventManager::Bus().Reset();
     Sdk::AdMediationSdk::Reset();
@@ -44,6 +48,13 @@ void ResetProcessState()
     Game::CharacterStatus::OnCharDamageTaken.Clear();
     Game::CharacterStatus::OnCharDeath.Clear();
     Game::CharacterStatus::OnCharRevived.Clear();
+    Game::LevelManager::OnLevelStart.Clear();
+    Game::LevelManager::OnLevelCompleted.Clear();
+    Game::LevelManager::OnLevelFailed.Clear();
+    Game::LevelManager::OnPlayerDeath.Clear();
+    Game::LevelManager::OnPlayerRevived.Clear();
+    Game::GameUIManager::OnInit.Clear();
+    Game::GameManager::SetStartLevelForRun(std::nullopt);
     Game::StandIns::Haptics::s_played = 0;
     Game::SaveDataManager::ResetRoyalSkinIndex();
 }

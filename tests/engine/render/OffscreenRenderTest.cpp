@@ -399,3 +399,44 @@ TEST_F(OffscreenRenderTest, TheSunCastsShadowsOfOpaqueCastersOnReceiversAtEveryQ
         }
     QualitySettings::SetQualityLevel(savedQuality);
 }
+
+TEST_F(OffscreenRenderTest, ASpriteScaledDownInTheWorldShowsItsAverageNotItsPixels)
+{
+    // A fine checkerboard seen from far away: with mipmaps every pixel is the mean grey; without,
+    // each pixel picks whichever squares it happens to land on (and shimmers as things move).
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->transform()->SetPosition({0.013f, 0.007f, -14});
+    Camera* camera = cam->AddComponent<Camera>();
+    camera->m_clearFlags = CameraClearFlags::SolidColor;
+    camera->m_backgroundColor = Color::Black();
+    constexpr int N = 128;
+    std::vector<uint8_t> px(size_t(N * N * 4));
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x)
+        {
+            const uint8_t v = (x + y) % 2 ? 255 : 0;
+            uint8_t* p = &px[size_t((y * N + x) * 4)];
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    auto checker = std::make_shared<Texture>();
+    checker->SetPixels(N, N, px.data());
+    GameObject* sign = GameObject::Create("Sign");
+    SpriteRenderer* sprite = sign->AddComponent<SpriteRenderer>();
+    sprite->SetSprite(checker);
+    sprite->m_pixelsPerUnit = 32; // 4 m across, a dozen pixels on screen
+    m_rs->Render();
+    std::vector<uint8_t> rgba;
+    Vec2i size;
+    std::string error;
+    ASSERT_TRUE(m_rs->ReadPixels(rgba, size, error)) << error;
+    const Vec3 centre = camera->WorldToViewportPoint({0, 0, 0});
+    const int cx = int(centre.x * float(SIZE.x)), cy = int(centre.y * float(SIZE.y));
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+        {
+            const Color c = At(rgba, size, cx + dx, cy + dy);
+            EXPECT_NEAR(c.r, 0.5f, 0.12f) << "pixel " << dx << ", " << dy;
+        }
+}

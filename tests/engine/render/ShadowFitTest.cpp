@@ -8,6 +8,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Shadows.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,23 @@ TEST(ShadowFit, TheMapCoversTheGroundTheCameraSeesAndHoldsStillToTheTexel)
     EXPECT_NEAR(std::remainder(shift, texel), 0.0f, texel * 1e-2f);
 }
 
+TEST(ShadowFit, AHighCameraIsCoveredAroundWhereItLooksNotOnlyNearItself)
+{
+    // 31 m from the ground it looks at, with a limit of 30: the distance counts from that point.
+    const RenderView camera = GameCamera(45, {0, 22, -22});
+    ShadowFit fit;
+    fit.mapSize = 512;
+    fit.maxDistance = 30;
+    RenderView light;
+    ASSERT_TRUE(FitShadowView(camera, Vec3(-0.3f, -0.8f, 0.5f), fit, light));
+    const Mat4 toMap = ShadowTextureMatrix(light);
+    for (const float z : {-5.0f, 0.0f, 10.0f})
+    {
+        const Vec4 m = toMap * Vec4(0, 0, z, 1);
+        EXPECT_TRUE(m.x > 0 && m.x < 1 && m.y > 0 && m.y < 1) << "ground at z " << z;
+    }
+}
+
 TEST(ShadowFit, AViewOfTheSkyAloneHasNothingToFit)
 {
     ShadowFit fit;
@@ -76,6 +94,7 @@ TEST(ShadowFit, AViewOfTheSkyAloneHasNothingToFit)
 TEST(ShadowFit, WithoutAVideoDeviceNoShadowMapIsDrawn)
 {
     // What a headless run without --screenshot has: the null renderer.
+    TestSupport::CleanProcess clean;
     World world;
     Screen::SetSizeOverride({54, 96});
     GameObject* cam = GameObject::Create("Main Camera");
@@ -96,5 +115,4 @@ TEST(ShadowFit, WithoutAVideoDeviceNoShadowMapIsDrawn)
     EXPECT_EQ(rs->RenderedFrames(), 0);
     EXPECT_EQ(rs->LastFrameStats().shadowPasses, 0);
     EXPECT_EQ(rs->LastFrameStats().shadowCasters, 0);
-    Screen::SetSizeOverride({0, 0});
 }

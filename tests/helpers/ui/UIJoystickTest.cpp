@@ -4,9 +4,12 @@
 #include "tests/helpers/ui/UITestFixture.h"
 
 #include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/ui/Image.h"
 #include "helpers/ui/UIJoystick.h"
 #include "helpers/ui/UIJoystickAnimated.h"
+#include "helpers/ui/UIJoystickLineRenderer.h"
 
 namespace
 {
@@ -42,6 +45,10 @@ protected:
         rect->SetSizeDelta({80.0f, 80.0f});
         return rect;
     }
+    static Engine::RectTransform* Base(Helpers::UIJoystick* j)
+    {
+        return static_cast<Engine::RectTransform*>(j->transform());
+    }
     static Engine::PointerEvent Move(Vec2 p) { return {Engine::PointerEvent::Type::Move, 0, p}; }
 };
 
@@ -51,6 +58,7 @@ TEST_F(UIJoystickTest, ShouldReadTheStickWithinItsRadius)
     Helpers::UIJoystick* joystick = Joystick();
     joystick->SetJoystickDown(true);
     EXPECT_EQ(joystick->Horizontal(), 0.0f) << "0 before start, even while down";
+    EXPECT_EQ(joystick->DefaultPosition(), Vec2(0.0f, 400.0f)) << "home is the anchored place, not a pixel";
 
     Frame({Down({100, 300})});
     ASSERT_TRUE(joystick->IsCreated());
@@ -73,7 +81,7 @@ TEST_F(UIJoystickTest, ShouldReadTheStickWithinItsRadius)
               Helpers::ScreenPosition(joystick->CenterReference.Get()))
         << "though the stick takes a while to glide back";
     Frames(120);
-    EXPECT_EQ(Helpers::ScreenPosition(joystick->transform()), joystick->DefaultPosition()) << "base home";
+    EXPECT_EQ(Base(joystick)->anchoredPosition(), joystick->DefaultPosition()) << "base home";
 }
 
 TEST_F(UIJoystickTest, ShouldSnapHomeWhilePaused)
@@ -84,7 +92,7 @@ TEST_F(UIJoystickTest, ShouldSnapHomeWhilePaused)
     Frame({Move({130, 300})});
     Engine::Time::SetTimeScale(0.0f);
     Frame({Move({140, 300})});
-    EXPECT_EQ(Helpers::ScreenPosition(joystick->transform()), joystick->DefaultPosition());
+    EXPECT_EQ(Base(joystick)->anchoredPosition(), joystick->DefaultPosition());
     EXPECT_EQ(Helpers::ScreenPosition(joystick->StickRect.Get()),
               Helpers::ScreenPosition(joystick->CenterReference.Get()));
     EXPECT_TRUE(joystick->JoystickDown()) << "the held flag stays";
@@ -154,6 +162,31 @@ TEST_F(UIJoystickTest, ShouldAnimatedJoystickAcceptOnlyItsTouchAreaAndFreezeWhil
     Engine::Time::SetTimeScale(1.0f);
     Frames(120);
     EXPECT_FALSE(base->GetComponent<Engine::Image>()->enabled()) << "hidden once home and the back timer ran";
+}
+
+TEST_F(UIJoystickTest, ShouldDrawTheLineFromThePressToThePointerInFrontOfTheCamera)
+{
+    Engine::GameObject* cameraObject = Engine::GameObject::Create("Main Camera");
+    cameraObject->SetTag("MainCamera");
+    cameraObject->AddComponent<Engine::Camera>()->m_orthographic = true; // as the level camera is
+    Engine::GameObject* go = Engine::GameObject::Create("Line");
+    auto* lineRenderer = go->AddComponent<Helpers::UIJoystickLineRenderer>();
+    lineRenderer->m_offset = Engine::Vec3(0, 1, 0);
+    Frame();
+    auto* line = go->GetComponent<Engine::LineRenderer>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->positionCount(), 3);
+    EXPECT_FALSE(line->enabled()) << "hidden until a press";
+
+    Frame({Down({270, 480})}); // the screen centre: on the camera's axis
+    EXPECT_TRUE(line->enabled());
+    EXPECT_NEAR(line->GetPosition(0).z, 10.0f, 1e-3f) << "10 m in front of the camera";
+    EXPECT_NEAR(line->GetPosition(0).x, 0.0f, 1e-3f);
+    EXPECT_EQ(line->GetPosition(1), line->GetPosition(0) + Engine::Vec3(0, 1, 0));
+    Frame({Move({400, 480})});
+    EXPECT_GT(line->GetPosition(2).x, 0.0f) << "the end follows the pointer";
+    Frame({Up({400, 480})});
+    EXPECT_FALSE(line->enabled());
 }
 
 } // namespace
