@@ -1,3 +1,7 @@
+// Sections:
+//   reader: paths and errors, values, colours, layers, curves, gradients, enums, references, assets
+//   reader containers: arrays, structs, maps; ReadJsonFields and ReadAssetFields
+//   writer: the same field list out to JSON
 #include "engine/core/JsonFields.h"
 
 #include "engine/core/Assets.h"
