@@ -48,7 +48,8 @@ std::optional<Engine::NavMeshPath> PathFinding::FindPath(const Engine::Vec3& cur
 }
 
 bool PathFinding::GetNextPositionOnPath(const Engine::Vec3& currentPos, float epsilon, bool ignoreY,
-                                        const Engine::NavMeshPath* path, int& pathCornerIndex, Engine::Vec3& nextPos)
+                                        const Engine::NavMeshPath* path, int& pathCornerIndex,
+                                        Engine::Vec3& nextPos)
 {
     nextPos = Engine::Vec3(0.0f);
     if (!path || path->corners.empty() || pathCornerIndex < 0 ||

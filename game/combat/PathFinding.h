@@ -18,9 +18,10 @@ struct PathFinding
     static bool SamplePosition(Engine::Vec3& pos, float maxDistance);
     // A complete path from current to the mesh point nearest target (searched within the straight
     // distance between the two), or none. With ignoreY the path starts at the found point's height.
-    static std::optional<Engine::NavMeshPath> FindPath(const Engine::Vec3& currentPos, const Engine::Vec3& targetPos,
-                                                       int areaMask, int& pathCornerIndex,
-                                                       Engine::Vec3& resultTargetPos, bool ignoreY);
+    static std::optional<Engine::NavMeshPath> FindPath(const Engine::Vec3& currentPos,
+                                                       const Engine::Vec3& targetPos, int areaMask,
+                                                       int& pathCornerIndex, Engine::Vec3& resultTargetPos,
+                                                       bool ignoreY);
     // The corner to walk to; passes at most one corner that lies within epsilon. False when there is
     // no path or its last corner is reached.
     static bool GetNextPositionOnPath(const Engine::Vec3& currentPos, float epsilon, bool ignoreY,

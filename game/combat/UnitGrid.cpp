@@ -50,8 +50,8 @@ int UnitGrid::SlotCountAt(int upgradeLevel) const
     {
         return 0;
     }
-    const std::size_t index = std::min<std::size_t>(static_cast<std::size_t>(upgradeLevel),
-                                                    m_gridSlotsByUpgradeLevel.size() - 1);
+    const std::size_t index =
+        std::min<std::size_t>(static_cast<std::size_t>(upgradeLevel), m_gridSlotsByUpgradeLevel.size() - 1);
     return std::clamp(m_gridSlotsByUpgradeLevel[index], 0, static_cast<int>(m_slots.size()));
 }
 
@@ -173,7 +173,8 @@ void UnitSpawner::Spawn(UnitGridSlot* slot)
     Engine::Transform* point = m_spawnPoint ? m_spawnPoint.Get() : transform();
     LevelManager* level = LevelManager::Instance();
     Engine::Transform* parent = level ? level->transform() : nullptr;
-    Engine::GameObject* unit = Engine::Instantiate(*unitTemplate, point->position(), point->rotation(), parent);
+    Engine::GameObject* unit =
+        Engine::Instantiate(*unitTemplate, point->position(), point->rotation(), parent);
     CharacterStatus* status = unit ? unit->GetComponent<CharacterStatus>() : nullptr;
     if (!status)
     {

@@ -72,7 +72,8 @@ protected:
         ASSERT_TRUE(Engine::NavMesh::AddFromLevel(levelObject, "").valid());
         level = levelObject->AddComponent<Game::LevelManager>();
         unitTemplate = Engine::AssetRef<Engine::Template>(
-            Engine::Template::FromJson(UnitJson("PlayerUnit"), "templates/test/Unit.json"), "templates/test/Unit.json");
+            Engine::Template::FromJson(UnitJson("PlayerUnit"), "templates/test/Unit.json"),
+            "templates/test/Unit.json");
     }
     void TearDown() override
     {
@@ -109,8 +110,9 @@ protected:
 
     CharacterStatus* MakeUnit(const char* tag, Vec3 at)
     {
-        GameObject* go = Engine::Instantiate(*Engine::Template::FromJson(UnitJson(tag), "templates/test/Unit.json"),
-                                             at, Engine::Quat(1, 0, 0, 0), levelObject->transform());
+        GameObject* go =
+            Engine::Instantiate(*Engine::Template::FromJson(UnitJson(tag), "templates/test/Unit.json"), at,
+                                Engine::Quat(1, 0, 0, 0), levelObject->transform());
         return go->GetComponent<CharacterStatus>();
     }
 
@@ -128,7 +130,10 @@ TEST_F(FormationTest, ShouldOpenSlotsByUpgradeLevelWithTheLastEntryPastTheList)
         int active;
     };
     const std::vector<Case> cases = {
-        {{2, 4, 6}, 0, 2}, {{2, 4, 6}, 2, 6}, {{2, 4, 6}, 5, 6}, {{2, 4, 20}, 2, 8},
+        {{2, 4, 6}, 0, 2},
+        {{2, 4, 6}, 2, 6},
+        {{2, 4, 6}, 5, 6},
+        {{2, 4, 20}, 2, 8},
     };
     for (const Case& c : cases)
     {
@@ -230,7 +235,8 @@ TEST_F(FormationTest, ShouldGoForTheNearestHostileWithinTheAggroRangeOnlyInAFigh
         for (const Vec3& at : c.enemies)
             enemies.push_back(MakeUnit("Enemy", at));
         Step();
-        EXPECT_EQ(input->FindTarget(), c.expected < 0 ? nullptr : enemies[static_cast<std::size_t>(c.expected)])
+        EXPECT_EQ(input->FindTarget(),
+                  c.expected < 0 ? nullptr : enemies[static_cast<std::size_t>(c.expected)])
             << c.name;
         for (CharacterStatus* e : enemies)
             Engine::Object::Destroy(e->gameObject());
@@ -261,12 +267,12 @@ TEST_F(FormationTest, ShouldRefuseAPathToAnotherIslandAndKeepOnlyAPathThatExists
 
     int corner = -1;
     Vec3 result(9.0f);
-    EXPECT_FALSE(Game::PathFinding::FindPath(Vec3(0, 0, 0), Vec3(35, 0, 0), Engine::NavMesh::ALL_AREAS, corner,
-                                             result, true))
+    EXPECT_FALSE(Game::PathFinding::FindPath(Vec3(0, 0, 0), Vec3(35, 0, 0), Engine::NavMesh::ALL_AREAS,
+                                             corner, result, true))
         << "another island: not complete";
     EXPECT_EQ(result, Vec3(0.0f));
-    const auto path =
-        Game::PathFinding::FindPath(Vec3(0, 0, 0), Vec3(6, 0, 8), Engine::NavMesh::ALL_AREAS, corner, result, true);
+    const auto path = Game::PathFinding::FindPath(Vec3(0, 0, 0), Vec3(6, 0, 8), Engine::NavMesh::ALL_AREAS,
+                                                  corner, result, true);
     ASSERT_TRUE(path);
     EXPECT_EQ(corner, 0);
     EXPECT_NEAR(result.x, 6.0f, 0.3f);
