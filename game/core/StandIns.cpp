@@ -17,8 +17,6 @@ namespace Game::StandIns
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::FloatingText, "FloatingText");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::PlayerPetSpawner, "PlayerPetSpawnerStandIn");
 TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::PlayerPetSpawner, "PlayerPetSpawner");
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::EnemySpawner, "EnemySpawnerStandIn");
-TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::EnemySpawner, "EnemySpawner");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::ExperienceBar, "ExperienceBarStandIn");
 TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::ExperienceBar, "ExperienceBar");
 

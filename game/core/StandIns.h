@@ -1,6 +1,6 @@
 // Stand-ins for the subsystems the game manager and the level drive whose own code has not landed
 // yet: skin system, ad time manager, idle gold, damage numbers, the level's loot holder, resources,
-// loot, pet spawner, enemy spawner and experience bar, and haptics. Each offers the
+// loot, pet spawner and experience bar, and haptics. Each offers the
 // calls the game manager makes, under the name and with the meaning its real counterpart will have, and no
 // more. When the real one lands: switch its line in GameServices.h to it and delete its stand-in here. The
 // stand-in components are registered under their own names ("LootHolderStandIn"), which the run and the tools
@@ -98,15 +98,6 @@ public:
     void Fields(Engine::FieldVisitor& f) override { f("m_activePets", m_activePets); }
     std::vector<PetStatBonus> ActivePetStatBonuses() const override { return m_activePets; }
     std::vector<PetStatBonus> m_activePets;
-};
-
-// The level's enemy waves; `m_ended` once the last wave has spawned and gone.
-class EnemySpawner final : public Engine::Behaviour
-{
-public:
-    void Fields(Engine::FieldVisitor& f) override { f("m_ended", m_ended); }
-    bool HasEnded() const { return m_ended; }
-    bool m_ended = false;
 };
 
 // The player's experience bar; while none exists the player-level gates stay closed.
