@@ -1,5 +1,5 @@
 // The autoplayer through the program: `run --bot` starts the level with a tap, walks the player
-// by the joystick to what lies about, and pays what it picked up into level 0's bridge; the
+// by the joystick to the trees and logs by the start, chops, and builds level 0's bridge; the
 // summary's "bot" entry reports the level played. Without --bot there is no entry.
 #include "RunSummary.h"
 
@@ -11,7 +11,7 @@ namespace
 TEST(AutoPlayerRun, ShouldGatherAndPayOnLevel0ByPointerEventsAlone)
 {
     const nlohmann::json s =
-        TestSupport::RunSummary(TestSupport::RunTollbrook("run --bot --frames 3600 --ads instant"));
+        TestSupport::RunSummary(TestSupport::RunTollbrook("run --bot --frames 4800 --ads instant"));
     ASSERT_TRUE(s.is_object());
     EXPECT_EQ(s["errors"], 0) << s.dump();
     EXPECT_EQ(s["levelStarted"], true) << "the bot's tap starts the level";
@@ -19,9 +19,10 @@ TEST(AutoPlayerRun, ShouldGatherAndPayOnLevel0ByPointerEventsAlone)
     const nlohmann::json& level = s["bot"]["levels"][0];
     EXPECT_EQ(level["level"], 0);
     EXPECT_GE(level["gathered"].get<int>(), 6) << "at least the logs by the start";
+    EXPECT_GE(level["sitesFinished"].get<int>(), 1) << "the bridge: chopped, carried and paid";
+    EXPECT_GT(level["firstSiteFrame"].get<int>(), 0);
     ASSERT_EQ(s["sites"][0]["id"], "level0-bridge");
-    const int paid = s["sites"][0]["paid"][0].get<int>() + 8 * s["sites"][0]["upgradeLevel"].get<int>();
-    EXPECT_GE(paid, 6) << s.dump();
+    EXPECT_EQ(s["sites"][0]["stage"], 1) << s.dump();
 
     const nlohmann::json plain =
         TestSupport::RunSummary(TestSupport::RunTollbrook("run --frames 60 --ads instant"));
