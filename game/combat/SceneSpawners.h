@@ -51,7 +51,7 @@ public:
     bool IsDone() const { return m_done; }
     int Index() const { return m_index; }
 
-    float m_delay = 1.0f; // [s, game time]
+    float m_delay = 1.0f;                                   // [s, game time]
     std::vector<Engine::Ref<Engine::Collider>> m_colliders; // empty: all on and below the object
 
 private:

@@ -219,7 +219,8 @@ void UISpawnTimerProgress::OnUpdate()
             shown = s;
         }
     }
-    if (Engine::GameObject* parent = m_fillImageParent.Get(); parent && parent->activeSelf() != (shown != nullptr))
+    if (Engine::GameObject* parent = m_fillImageParent.Get();
+        parent && parent->activeSelf() != (shown != nullptr))
     {
         parent->SetActive(shown != nullptr);
     }

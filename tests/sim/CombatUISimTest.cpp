@@ -34,27 +34,27 @@ protected:
     static CharacterStatus* Player() { return Level()->PlayerStatus(); }
     static Game::UIHealthBar* BarOf(const CharacterStatus* c)
     {
-        return c && c->HealthBar() ? c->HealthBar()->gameObject()->GetComponent<Game::UIHealthBar>() : nullptr;
+        return c && c->HealthBar() ? c->HealthBar()->gameObject()->GetComponent<Game::UIHealthBar>()
+                                   : nullptr;
     }
-    static int BarCount() { return static_cast<int>(Engine::World::Current()->FindObjectsOfType<Game::UIHealthBar>().size()); }
+    static int BarCount()
+    {
+        return static_cast<int>(Engine::World::Current()->FindObjectsOfType<Game::UIHealthBar>().size());
+    }
 
     CharacterStatus* MakeCharacter(const char* tag, bool shown)
     {
-        const nlohmann::json json = {{"name", tag},
-                                     {"tag", tag},
-                                     {"components",
-                                      {{{"type", "CharacterStatus"},
-                                        {"m_showHealthbar", shown},
-                                        {"m_stats", {{"maxHealth", 10}}}}}}};
-        Engine::GameObject* go = Engine::Instantiate(*Engine::Template::FromJson(json, "inline:Character"),
-                                                     Level()->transform());
+        const nlohmann::json json = {
+            {"name", tag},
+            {"tag", tag},
+            {"components",
+             {{{"type", "CharacterStatus"}, {"m_showHealthbar", shown}, {"m_stats", {{"maxHealth", 10}}}}}}};
+        Engine::GameObject* go =
+            Engine::Instantiate(*Engine::Template::FromJson(json, "inline:Character"), Level()->transform());
         return go->GetComponent<CharacterStatus>();
     }
 
-    Game::UIDeath* DeathWindow() const
-    {
-        return Engine::World::Current()->FindObjectOfType<Game::UIDeath>();
-    }
+    Game::UIDeath* DeathWindow() const { return Engine::World::Current()->FindObjectOfType<Game::UIDeath>(); }
     void KillPlayer()
     {
         ASSERT_TRUE(StepUntil([] { return !Player()->IsInvulnerable(); }, 600)); // after a revive
@@ -160,8 +160,8 @@ TEST_F(CombatUISimTest, ShouldReviveOnAWatchedAdAndDeclineOnceIntoAReload)
     window->m_buttonClose->onClick.Invoke();
     window->OnClickedClose();
     EXPECT_EQ(failed, 1) << "a second click while closing does nothing";
-    ASSERT_TRUE(StepUntil([&] { return Level() && Level() != before && !GameManager::Instance()->IsSwitchingLevel(); },
-                          600));
+    ASSERT_TRUE(StepUntil(
+        [&] { return Level() && Level() != before && !GameManager::Instance()->IsSwitchingLevel(); }, 600));
     EXPECT_EQ(Level()->State(), LevelState::Preparing);
     EXPECT_FALSE(Player()->IsDead());
 }

@@ -73,7 +73,8 @@ TEST_F(SceneSpawnersTest, ShouldSwitchCollidersOnOneAfterAnotherAsEachIsRemoved)
     }
     auto* enabler = go->AddComponent<Game::SequentialChildColliderEnabler>();
     Step();
-    auto on = [&](int i) { return rocks[static_cast<std::size_t>(i)]->GetComponent<Engine::Collider>()->enabled(); };
+    auto on = [&](int i)
+    { return rocks[static_cast<std::size_t>(i)]->GetComponent<Engine::Collider>()->enabled(); };
     EXPECT_TRUE(on(0));
     EXPECT_FALSE(on(1));
     EXPECT_FALSE(on(2));
