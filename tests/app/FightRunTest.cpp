@@ -16,10 +16,10 @@ TEST(FightRun, ShouldWinLevelZerosFightWithTheCommittedScript)
     const std::string dataDir =
         (std::filesystem::temp_directory_path() / ("tollbrook_fight_" + std::to_string(::getpid()))).string();
     std::filesystem::remove_all(dataDir);
-    const TestSupport::ProgramResult run = TestSupport::RunTollbrook(
-        std::string("run --frames 1800 --ads instant --script ") + TOLLBROOK_SOURCE_DIR +
-            "/tests/scripts/level0-fight.jsonl",
-        dataDir);
+    const TestSupport::ProgramResult run =
+        TestSupport::RunTollbrook(std::string("run --frames 1800 --ads instant --script ") +
+                                      TOLLBROOK_SOURCE_DIR + "/tests/scripts/level0-fight.jsonl",
+                                  dataDir);
     ASSERT_EQ(run.code, 0) << run.out;
     const std::size_t start = run.out.rfind("{\"frames\"");
     ASSERT_NE(start, std::string::npos) << run.out;
