@@ -52,8 +52,9 @@ void BM_AutoPlayerFrame(benchmark::State& state)
         {
             const auto start = std::chrono::steady_clock::now();
             runner.Frame(Engine::HeadlessPlatform::FRAME_TIME);
-            worst = std::max(worst,
-                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            worst = std::max(
+                worst,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             state.PauseTiming();
             platform.EndFrame(60);
             state.ResumeTiming();
