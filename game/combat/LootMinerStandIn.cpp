@@ -52,9 +52,11 @@ void LootMinerStandIn::OnStart()
     Engine::Transform* parent = level ? level->transform() : transform()->parent();
     for (int i = 0; i < m_minionCount; ++i)
     {
-        const float side = static_cast<float>(i % 2 == 0 ? 1 : -1) * (0.6f + 0.4f * static_cast<float>(i / 2));
-        Engine::GameObject* go = Engine::Instantiate(*minionTemplate, MinionWalkTargetPoint() + Engine::Vec3(side, 0, 0),
-                                                     transform()->rotation(), parent);
+        const float side =
+            static_cast<float>(i % 2 == 0 ? 1 : -1) * (0.6f + 0.4f * static_cast<float>(i / 2));
+        Engine::GameObject* go =
+            Engine::Instantiate(*minionTemplate, MinionWalkTargetPoint() + Engine::Vec3(side, 0, 0),
+                                transform()->rotation(), parent);
         MinionInput* minion = go ? go->GetComponent<MinionInput>() : nullptr;
         if (!minion)
         {

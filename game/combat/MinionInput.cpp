@@ -177,7 +177,8 @@ std::vector<Loot*> MinionInput::FindLootInRange(float range) const
     // the one found first.
     std::vector<Loot*> out;
     out.reserve(found.size());
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     for (auto it = found.begin(); it != found.end();)
     {
         auto end = std::find_if(it, found.end(), [&](const auto& e) { return e.first != it->first; });
@@ -213,7 +214,8 @@ Resource* MinionInput::FindNextResource() const
     {
         return nullptr;
     }
-    return candidates[static_cast<std::size_t>(Engine::Random::Range(0, static_cast<int>(candidates.size())))];
+    return candidates[static_cast<std::size_t>(
+        Engine::Random::Range(0, static_cast<int>(candidates.size())))];
 }
 
 void MinionInput::FollowPath()

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "engine/core/Math.h"
-#include "engine/core/Transform.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Transform.h"
 #include "engine/navigation/NavMesh.h"
 #include "game/characters/ICharacterInput.h"
 #include "game/core/GameTypes.h"

@@ -133,6 +133,26 @@ void UIDeath::OnCreate()
     {
         m_closeSubscription = close->onClick.Subscribe([this] { OnClickedClose(); });
     }
+    m_revivedSubscription = LevelManager::OnPlayerRevived.Subscribe(
+        [this](int)
+        {
+            if (!IsClosing() && !Removed())
+            {
+                Close();
+            }
+        });
+}
+
+void UIDeath::Close()
+{
+    if (Helpers::UIManager* ui = Helpers::UIManager::InstanceBase())
+    {
+        ui->RemoveUIElement(this);
+    }
+    else
+    {
+        StartClose(Helpers::FinalAction::DestroySelf);
+    }
 }
 
 void UIDeath::OnRVClosed(bool watched)
@@ -145,16 +165,12 @@ void UIDeath::OnRVClosed(bool watched)
     {
         if (CharacterStatus* player = level->PlayerStatus())
         {
-            player->Revive();
+            player->Revive(); // closes the window through the revive notification
         }
     }
-    if (Helpers::UIManager* ui = Helpers::UIManager::InstanceBase())
+    if (!IsClosing() && !Removed())
     {
-        ui->RemoveUIElement(this);
-    }
-    else
-    {
-        StartClose(Helpers::FinalAction::DestroySelf);
+        Close();
     }
 }
 
@@ -172,14 +188,7 @@ void UIDeath::OnClickedClose()
     {
         game->RestartLevel();
     }
-    if (Helpers::UIManager* ui = Helpers::UIManager::InstanceBase())
-    {
-        ui->RemoveUIElement(this);
-    }
-    else
-    {
-        StartClose(Helpers::FinalAction::DestroySelf);
-    }
+    Close();
 }
 
 void UIDeath::StartClose(Helpers::FinalAction finalAction)

@@ -60,7 +60,10 @@ public:
     Engine::Ref<Engine::Button> m_buttonClose;
 
 private:
+    void Close();
+
     Engine::Subscription m_closeSubscription;
+    Engine::Subscription m_revivedSubscription; // a revive by any means closes the window
 };
 
 class UISpawnTimerProgress final : public Engine::Behaviour

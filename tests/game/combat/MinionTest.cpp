@@ -42,13 +42,14 @@ protected:
     // A minion that never moves by itself (no movement component): the tests read its choices.
     MinionInput* MakeMinion(Vec3 at, bool withMiner = true)
     {
-        const nlohmann::json json = {
-            {"name", "Minion"},
-            {"tag", "Minion"},
-            {"components",
-             {{{"type", "CharacterStatus"}, {"m_type", "Minion"}, {"m_stats", {{"maxHealth", 5}, {"lootCapacity", 20}}}},
-              {{"type", "LootHolder"}},
-              {{"type", "MinionInput"}}}}};
+        const nlohmann::json json = {{"name", "Minion"},
+                                     {"tag", "Minion"},
+                                     {"components",
+                                      {{{"type", "CharacterStatus"},
+                                        {"m_type", "Minion"},
+                                        {"m_stats", {{"maxHealth", 5}, {"lootCapacity", 20}}}},
+                                       {{"type", "LootHolder"}},
+                                       {{"type", "MinionInput"}}}}};
         GameObject* go = Engine::Instantiate(*Engine::Template::FromJson(json, "inline:Minion"), at,
                                              Engine::Quat(1, 0, 0, 0), levelObject->transform());
         auto* minion = go->GetComponent<MinionInput>();
@@ -84,11 +85,11 @@ TEST_F(MinionTest, ShouldGoHomeFirstOnlyWhenLoadedPastTheShare)
     };
     for (const Case c : {Case{6, true}, Case{5, false}, Case{0, false}})
     {
-        Game::Loot* loot = MakeLoot(Vec3(4, 0, 0)); // beyond the holder's own sweep
+        Game::Loot* loot = MakeLoot(Vec3(4, 0, 0));             // beyond the holder's own sweep
         MinionInput* minion = MakeMinion(Vec3(0, 0, 0), false); // stands until it has its miner
         Step();
-        minion->gameObject()->GetComponent<Game::LootHolder>()->AddLoot(LootType::Wood, c.carried, false,
-                                                                       std::nullopt, std::nullopt, false, true);
+        minion->gameObject()->GetComponent<Game::LootHolder>()->AddLoot(
+            LootType::Wood, c.carried, false, std::nullopt, std::nullopt, false, true);
         miner->AddMinion(minion);
         Step();
         ASSERT_TRUE(minion->HasTarget()) << c.carried;
