@@ -538,6 +538,7 @@ std::vector<std::string> ValidateTemplateFile(const std::string& path)
         std::vector<std::string> problems;
         if (!j.contains("scenes") || !j["scenes"].is_array())
             return {path + ": $.scenes: expected a list of scene paths"};
+        if (j["scenes"].empty()) return {path + ": $.scenes: names no scene (the game starts with scene 0)"};
         for (size_t i = 0; i < j["scenes"].size(); ++i)
             if (!j["scenes"][i].is_string() || !Assets::Exists(j["scenes"][i].get<std::string>()))
                 problems.push_back(path + ": $.scenes[" + std::to_string(i) + "]: no such scene " +
@@ -552,6 +553,7 @@ const bool s_validators = []
 {
     for (const char* prefix : {"templates/", "scenes/", "levels/"})
         Assets::RegisterValidator(prefix, ValidateTemplateFile);
+    Assets::RequireAsset("scenes/index.json", "the scene index");
     return true;
 }();
 } // namespace

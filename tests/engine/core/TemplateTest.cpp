@@ -85,7 +85,7 @@ struct TemplateTest : ::testing::Test
         Write("templates/field.json", R"({
             "name": "Field",
             "components": [{"type": "TestHolder", "m_peer": "Rock B", "m_kind": "Stone",
-                            "m_slots": [{"count": 2, "kind": "Wood"}, {"count": 5}],
+                            "m_slots": [{"count": 2, "kind": 0}, {"count": 5}],
                             "m_mask": ["Player", "Enemy"], "m_tint": "#ff000080", "m_offset": [1, 2, 3]}],
             "children": [
                 {"template": "templates/rock.json", "name": "Rock A", "position": [1, 0, 0]},
@@ -128,7 +128,7 @@ TEST_F(TemplateTest, NestedInstancesTakeOverridesAndResolveReferencesInTheirOwnF
     auto* holder = field->GetComponent<Holder>();
     EXPECT_EQ(holder->m_kind, Kind::Stone);
     ASSERT_EQ(holder->m_slots.size(), 2u);
-    EXPECT_EQ(holder->m_slots[0].kind, Kind::Wood);
+    EXPECT_EQ(holder->m_slots[0].kind, Kind::Wood) << "a number that names a value";
     EXPECT_EQ(holder->m_slots[1].count, 5);
     EXPECT_EQ(holder->m_slots[1].kind, Kind::None) << "a missing member keeps its default";
     EXPECT_EQ(holder->m_mask.value, (1u << 6) | (1u << 7));
@@ -218,6 +218,11 @@ TEST_F(TemplateTest, BrokenTemplatesNameFileAndPathAndLeaveNothingBehind)
          "bad.json: $.components[0].m_hp: expected a whole number"},
         {"wrong enum", R"({"name": "X", "components": [{"type": "TestHolder", "m_kind": "Gold"}]})",
          "bad.json: $.components[0].m_kind: unknown value \"Gold\""},
+        {"enum number naming no value",
+         R"({"name": "X", "components": [{"type": "TestHolder", "m_kind": 42}]})",
+         "bad.json: $.components[0].m_kind: unknown value 42 (one of: -1 None, 0 Wood, 1 Stone)"},
+        {"negative enum number", R"({"name": "X", "components": [{"type": "TestHolder", "m_kind": -3}]})",
+         "bad.json: $.components[0].m_kind: unknown value -3"},
         {"dangling reference",
          R"({"name": "X", "children": [{"name": "A"}], "components": [{"type": "TestHolder", "m_target": "A/B"}]})",
          "bad.json: $.components[0].m_target: dangling reference \"A/B\""},
