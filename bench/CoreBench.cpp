@@ -2,6 +2,7 @@
 // same objects: the cost of the engine's frame walk.
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Services.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 
@@ -74,4 +75,43 @@ void BM_RefGet10k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * COUNT);
 }
 BENCHMARK(BM_RefGet10k);
+
+// A service looked up through the world's slots, as every `Instance()` accessor does, with the
+// world holding as many systems and slots as the main scene does.
+struct ProbeService
+{
+    int value = 1;
+};
+template <int N> struct OtherService
+{
+    static inline OtherService instance;
+};
+template <int N> struct OtherSystem final : Engine::WorldSystem
+{
+};
+void BM_ServicesGet(benchmark::State& state)
+{
+    Engine::World world;
+    // The engine's systems come first in the world's list (render, physics, audio, canvas, ...).
+    world.GetOrCreateSystem<OtherSystem<0>>();
+    world.GetOrCreateSystem<OtherSystem<1>>();
+    world.GetOrCreateSystem<OtherSystem<2>>();
+    world.GetOrCreateSystem<OtherSystem<3>>();
+    world.GetOrCreateSystem<OtherSystem<4>>();
+    world.GetOrCreateSystem<OtherSystem<5>>();
+    world.GetOrCreateSystem<OtherSystem<6>>();
+    world.GetOrCreateSystem<OtherSystem<7>>();
+    ProbeService probe;
+    Engine::Services::Set(&OtherService<0>::instance);
+    Engine::Services::Set(&OtherService<1>::instance);
+    Engine::Services::Set(&OtherService<2>::instance);
+    Engine::Services::Set(&OtherService<3>::instance);
+    Engine::Services::Set(&OtherService<4>::instance);
+    Engine::Services::Set(&OtherService<5>::instance);
+    Engine::Services::Set(&OtherService<6>::instance);
+    Engine::Services::Set(&probe); // the last slot: the longest walk
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Engine::Services::Get<ProbeService>());
+}
+BENCHMARK(BM_ServicesGet);
 } // namespace

@@ -80,7 +80,8 @@ BENCHMARK(BM_LitTestSceneFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
 
-// 200 rocks and trees of the kit on the kit's ground, in view of a camera of the game's angle.
+// 200 rocks and trees of the kit on the kit's ground, in view of a camera of the game's angle,
+// at the Low and High quality levels.
 void BM_KitLevel200RocksAndTrees(benchmark::State& state)
 {
     auto video = Video(state, {540, 960});
@@ -96,6 +97,8 @@ void BM_KitLevel200RocksAndTrees(benchmark::State& state)
         Light* sun = GameObject::Create("Sun")->AddComponent<Light>();
         sun->transform()->SetEulerAngles({50, -30, 0});
         sun->m_shadows = state.range(0) ? LightShadows::Soft : LightShadows::None;
+        const int savedQuality = QualitySettings::GetQualityLevel();
+        QualitySettings::SetQualityLevel(int(state.range(1)));
         Place("templates/kit/Ground.json", {0, 0, 0});
         const char* kinds[4] = {"templates/kit/Tree.json", "templates/kit/Pine.json",
                                 "templates/kit/Rock.json", "templates/kit/RockSmall.json"};
@@ -103,13 +106,18 @@ void BM_KitLevel200RocksAndTrees(benchmark::State& state)
             Place(kinds[i % 4], {float(i % 20) * 1.6f - 15.0f, 0, float(i / 20) * 1.8f - 8.0f},
                   float(i * 37 % 360), 0.8f + 0.1f * float(i % 3));
         TimeFrames(state, world, video.get());
+        QualitySettings::SetQualityLevel(savedQuality);
     }
     Screen::SetSizeOverride({0, 0});
 }
 BENCHMARK(BM_KitLevel200RocksAndTrees)
-    ->ArgName("shadows")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"shadows", "quality"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 2})
+    ->Args({1, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/core/Curve.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeName.h"
 
 #include <array>
 #include <cstdint>
@@ -232,7 +233,8 @@ template <class T, size_t N> void VisitValue(FieldVisitor& v, std::array<T, N>& 
 
 template <class T> void VisitValue(FieldVisitor& v, Ref<T>& ref)
 {
-    static const ObjectRefType type{typeid(T).name(), &ResolveRefTarget<T>};
+    static const std::string typeName = ReadableTypeName(typeid(T));
+    static const ObjectRefType type{typeName.c_str(), &ResolveRefTarget<T>};
     v.ObjectRef(ref.MutableHandle(), type);
 }
 

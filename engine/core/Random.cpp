@@ -45,6 +45,11 @@ float RandomSource::Value()
     return static_cast<float>((NextU64() >> 40) / double((1u << 24) - 1));
 }
 
+float RandomSource::ValueHalfOpen()
+{
+    return static_cast<float>((NextU64() >> 40) / double(1u << 24));
+}
+
 float RandomSource::Range(float min, float max)
 {
     return min + (max - min) * Value();

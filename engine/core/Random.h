@@ -15,6 +15,7 @@ public:
     void Seed(uint64_t seed);
     uint64_t NextU64();
     float Value();                                 // [0, 1]
+    float ValueHalfOpen();                         // [0, 1): a chance c is met by "< c", never at 0
     float Range(float min, float max);             // [min, max]
     int Range(int minInclusive, int maxExclusive); // [min, max); min when max <= min
     Vec2 InsideUnitCircle();
@@ -31,6 +32,7 @@ class Random
 public:
     static void InitState(uint64_t seed) { s_source.Seed(seed); }
     static float Value() { return s_source.Value(); }
+    static float ValueHalfOpen() { return s_source.ValueHalfOpen(); }
     static float Range(float min, float max) { return s_source.Range(min, max); }
     static int Range(int minInclusive, int maxExclusive)
     {

@@ -453,6 +453,37 @@ static GameObject* InstantiateJson(const json& node, const std::string& source, 
     return root;
 }
 
+bool ReadRootComponent(const Template& t, const std::string& typeName, Component& probe, std::string& error)
+{
+    const nlohmann::json& root = t.Json();
+    const nlohmann::json* components =
+        root.is_object() && root.contains("components") ? &root["components"] : nullptr;
+    if (components && components->is_array())
+    {
+        for (std::size_t i = 0; i < components->size(); ++i)
+        {
+            const nlohmann::json& c = (*components)[i];
+            if (!c.is_object() || c.value("type", std::string()) != typeName)
+            {
+                continue;
+            }
+            std::vector<std::string> errors;
+            std::vector<PendingRef> refs;
+            JsonFieldReader reader(c, t.Path(), "$.components[" + std::to_string(i) + "]", nullptr, errors,
+                                   refs);
+            probe.Fields(reader);
+            if (!errors.empty())
+            {
+                error = errors.front();
+                return false;
+            }
+            return true;
+        }
+    }
+    error = t.Path() + ": the root has no " + typeName;
+    return false;
+}
+
 GameObject* Instantiate(const Template& t, Transform* parent)
 {
     return InstantiateJson(t.Json(), t.Path(), parent, nullptr, nullptr, true);

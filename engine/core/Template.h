@@ -59,6 +59,11 @@ template <class T> T* Instantiate(T* component, Transform* parent = nullptr)
     return copy ? copy->GetComponent<T>() : nullptr;
 }
 
+// Reads the fields of the root's first component of type `typeName` into `probe` through the
+// component's own field list, without building anything (references inside the tree stay unset).
+// False with the reason when the root has no such component or a field is bad.
+bool ReadRootComponent(const Template& t, const std::string& typeName, Component& probe, std::string& error);
+
 // Template form of a live tree (what Instantiate(GameObject*) copies).
 nlohmann::json SerializeObjectTree(GameObject* root);
 

@@ -68,7 +68,7 @@ const std::vector<QualityLevel>& QualitySettings::Levels()
     static const std::vector<QualityLevel> levels = {
         {"Low", 0, 0.5f, false, 512, 0, 30.0f},
         {"Medium", 2, 0.75f, true, 1024, 1, 40.0f},
-        {"High", 4, 1.0f, true, 2048, 2, 50.0f},
+        {"High", 4, 1.0f, true, 1536, 2, 50.0f},
     };
     return levels;
 }

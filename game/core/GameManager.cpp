@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/tween/Tween.h"
 #include "game/core/Functions.h"
 #include "game/core/GameConstants.h"
 #include "game/level/LevelManager.h"
@@ -127,6 +128,12 @@ ObjectHandle GameManager::AcquireNewLoot(LootType lootType, const Engine::Vec3& 
     return pool->AcquireObject(position);
 }
 
+ObjectPool* GameManager::LootCollectedTextPool()
+{
+    GameManager* gm = Instance();
+    return gm ? gm->m_objPoolTextLootCollected.Get() : nullptr;
+}
+
 const char* GameManager::StateName()
 {
     const char* name = Engine::EnumName(State());
@@ -177,7 +184,7 @@ void GameManager::OnCreate()
         world->DontDestroyOnLoad(gameObject());
     }
     Engine::Application::SetTargetFrameRate(60);
-    StandIns::Tweening::Init();
+    Engine::Tweens::Init();
     Helpers::EventManager::AddListener(this, Helpers::AdInitEvent::ID);
 
     m_sceneTemplateManager = gameObject()->GetComponent<SceneTemplateManager>();

@@ -87,6 +87,8 @@ public:
     static void Vibrate(HapticType type);
     // From the pool of that loot type, at the position with the template's rotation and scale.
     static ObjectHandle AcquireNewLoot(LootType lootType, const Engine::Vec3& position);
+    // The pool of loot-collected texts; nullptr before the game manager exists.
+    static ObjectPool* LootCollectedTextPool();
 
     // The State's name, for the run summary ("NotInit", "InitInProgress", "Init").
     static const char* StateName();

@@ -8,6 +8,8 @@
 #include "game/characters/CharacterStatus.h"
 #include "game/core/GameManager.h"
 #include "game/level/LevelManager.h"
+#include "game/loot/LootHolder.h"
+#include "game/save/SaveDataManager.h"
 
 #include <charconv>
 
@@ -66,6 +68,44 @@ bool RegisterRunHooks()
         });
     Engine::Runner::AddSummaryField("state", [] { return nlohmann::json(GameManager::StateName()); });
     Engine::Runner::AddSummaryField("level", [] { return nlohmann::json(GameManager::CurrentLevelIndex()); });
+    // The player's loot: from its holder once that has run its first frame, else the saved counts.
+    Engine::Runner::AddSummaryField(
+        "loot",
+        []
+        {
+            nlohmann::json out = nlohmann::json::object();
+            const LevelManager* level = GameManager::CurrentLevel();
+            const LootHolder* holder = level ? level->PlayerLootHolder() : nullptr;
+            const SaveDataManager* save = GameManager::GetSaveDataManager();
+            for (int t = 0; t < static_cast<int>(LootType::Count); ++t)
+            {
+                const auto type = static_cast<LootType>(t);
+                int count = 0;
+                if (holder && holder->IsInitialized())
+                {
+                    count = holder->GetLootCount(type);
+                }
+                else if (save && static_cast<std::size_t>(t) < save->Data().m_lootTypeCounts.size())
+                {
+                    count = save->Data().m_lootTypeCounts[static_cast<std::size_t>(t)];
+                }
+                out[Engine::EnumName(type)] = count;
+            }
+            return out;
+        });
+    Engine::Runner::AddSummaryField("stack",
+                                    []
+                                    {
+                                        const LevelManager* level = GameManager::CurrentLevel();
+                                        const LootHolder* holder =
+                                            level ? level->PlayerLootHolder() : nullptr;
+                                        std::vector<int32_t> types;
+                                        if (holder)
+                                        {
+                                            holder->GetStackLootTypes(types);
+                                        }
+                                        return nlohmann::json(types.size());
+                                    });
     Engine::Runner::AddSummaryField("levelName",
                                     []
                                     {

@@ -15,12 +15,6 @@ namespace Game::StandIns
 {
 
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::FloatingText, "FloatingText");
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::LootHolder, "LootHolderStandIn");
-TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::LootHolder, "LootHolder");
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::Loot, "LootStandIn");
-TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::Loot, "Loot");
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::Resource, "ResourceStandIn");
-TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::Resource, "Resource");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::PlayerPetSpawner, "PlayerPetSpawnerStandIn");
 TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::PlayerPetSpawner, "PlayerPetSpawner");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::EnemySpawner, "EnemySpawnerStandIn");
@@ -29,7 +23,6 @@ TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::ExperienceBar, "ExperienceBarStandI
 TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::ExperienceBar, "ExperienceBar");
 
 int Haptics::s_played = 0;
-bool Tweening::s_initialized = false;
 
 void SkinSystem::Create(Helpers::ISkinSaveData*, Helpers::ISettings*, Helpers::AdMediationManager*) {}
 
@@ -41,55 +34,6 @@ bool SkinSystem::UnlockSkinByName(const std::string& skinName, const std::string
     }
     ++m_unlockCount;
     return true;
-}
-
-void LootHolder::AddLoot(LootType type, int count, bool /*withFeedback*/)
-{
-    const int index = static_cast<int>(type);
-    if (index >= 0 && index < static_cast<int>(LootType::Count) && count > 0)
-    {
-        m_counts[static_cast<std::size_t>(index)] += count;
-    }
-}
-
-void LootHolder::CollectLootObject(Loot* loot)
-{
-    if (loot && !loot->Collected())
-    {
-        loot->MarkCollected();
-        ++m_collected;
-    }
-}
-
-int LootHolder::GetLootCount(LootType type) const
-{
-    const int index = static_cast<int>(type);
-    return index >= 0 && index < static_cast<int>(LootType::Count) ? m_counts[static_cast<std::size_t>(index)]
-                                                                   : 0;
-}
-
-void Loot::OnCreate()
-{
-    if (LevelManager* level = LevelManager::Instance())
-    {
-        level->AddLoot(this);
-    }
-}
-
-void Loot::OnDestroy()
-{
-    if (LevelManager* level = LevelManager::Instance())
-    {
-        level->RemoveLoot(this);
-    }
-}
-
-void Resource::OnStart()
-{
-    if (LevelManager* level = LevelManager::Instance())
-    {
-        level->AddResource(this);
-    }
 }
 
 void Haptics::Play(HapticType)

@@ -1,6 +1,6 @@
 // Stand-ins for the subsystems the game manager and the level drive whose own code has not landed
 // yet: skin system, ad time manager, idle gold, damage numbers, the level's loot holder, resources,
-// loot, pet spawner, enemy spawner and experience bar, haptics and the tweening library. Each offers the
+// loot, pet spawner, enemy spawner and experience bar, and haptics. Each offers the
 // calls the game manager makes, under the name and with the meaning its real counterpart will have, and no
 // more. When the real one lands: switch its line in GameServices.h to it and delete its stand-in here. The
 // stand-in components are registered under their own names ("LootHolderStandIn"), which the run and the tools
@@ -91,43 +91,6 @@ private:
 };
 
 // ---- level pieces of later issues (game/loot, game/pets, game/combat, game/production) ----
-class Loot;
-
-// The player's carried loot: counts per loot type and the items it collected.
-class LootHolder final : public Engine::Behaviour
-{
-public:
-    // `withFeedback`: floating text and stack; gold is never limited by capacity.
-    void AddLoot(LootType type, int count, bool withFeedback);
-    void CollectLootObject(Loot* loot);
-    int GetLootCount(LootType type) const;
-    int CollectedObjects() const { return m_collected; }
-
-private:
-    std::array<int, static_cast<std::size_t>(LootType::Count)> m_counts{};
-    int m_collected = 0;
-};
-
-// Loose loot lying in the level; it registers with the level while it exists.
-class Loot final : public Engine::Behaviour
-{
-public:
-    void OnCreate() override;
-    void OnDestroy() override;
-    bool Collected() const { return m_collected; }
-    void MarkCollected() { m_collected = true; }
-
-private:
-    bool m_collected = false;
-};
-
-// A gatherable piece of a tree or a rock; it registers with the level when it starts.
-class Resource final : public Engine::Behaviour
-{
-public:
-    void OnStart() override;
-};
-
 // The player's pets as its stats see them: the bonuses of the active pets, set in data.
 class PlayerPetSpawner final : public Engine::Behaviour, public IPlayerPetStats
 {
@@ -165,12 +128,6 @@ struct Haptics
     // Plays one haptic of that preset, without falling back to a plain vibration.
     static void Play(HapticType type);
     static int s_played;
-};
-
-struct Tweening
-{
-    static void Init() { s_initialized = true; }
-    static bool s_initialized;
 };
 
 } // namespace Game::StandIns

@@ -4,6 +4,7 @@
 // without one has no scene-template component to load with).
 #include "engine/core/Assets.h"
 #include "engine/core/Template.h"
+#include "game/level/LevelTemplateInfo.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,18 +20,7 @@ constexpr const char* MAIN_SCENE = "scenes/main.json";
 
 bool HasComponent(const nlohmann::json& node, const char* type)
 {
-    if (!node.is_object() || !node.contains("components") || !node["components"].is_array())
-    {
-        return false;
-    }
-    for (const nlohmann::json& c : node["components"])
-    {
-        if (c.is_object() && c.value("type", std::string()) == type)
-        {
-            return true;
-        }
-    }
-    return false;
+    return !RootComponentFields(node, type).empty();
 }
 
 void CheckLevelTemplate(const std::string& scene, const std::string& at, const std::string& path,

@@ -10,6 +10,9 @@
 #include "game/core/Functions.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
+#include "game/loot/Loot.h"
+#include "game/loot/LootHolder.h"
+#include "game/loot/Resource.h"
 #include "game/ui/HUD.h"
 #include "helpers/events/EventManager.h"
 
@@ -318,6 +321,11 @@ CharacterType LevelManager::UnitTypeAt(std::size_t index) const
 }
 
 // ---- registries -----------------------------------------------------------------------------
+
+LootHolder* LevelManager::PlayerLootHolder() const
+{
+    return m_playerLootHolder.Get();
+}
 
 void LevelManager::AddResource(Resource* resource)
 {

@@ -33,9 +33,9 @@ enum class LevelState : int
 };
 TOLLBROOK_ENUM(LevelState, {"Preparing", 0}, {"Fighting", 1}, {"Dead", 2}, {"Won", 3})
 
-using LootHolder = StandIns::LootHolder;
-using Loot = StandIns::Loot;
-using Resource = StandIns::Resource;
+class LootHolder;
+class Loot;
+class Resource;
 using PlayerPetSpawner = StandIns::PlayerPetSpawner;
 using EnemySpawner = StandIns::EnemySpawner;
 
@@ -93,7 +93,7 @@ public:
     void AddPendingGold(int gold) { m_pendingGoldToAdd += gold; }
 
     Engine::GameObject* PlayerObject() const { return m_player.Get(); }
-    LootHolder* PlayerLootHolder() const { return m_playerLootHolder.Get(); }
+    LootHolder* PlayerLootHolder() const;
     CharacterStatus* PlayerStatus() const { return m_playerStatus.Get(); }
     CameraMovement* Camera() const { return m_cameraMovement.Get(); }
 
@@ -109,6 +109,8 @@ public:
     int PendingGold() const { return m_pendingGoldToAdd; }
     std::size_t ResourceCount() const { return m_resources.size(); }
     std::size_t LootCount() const { return m_loots.size(); }
+    const std::vector<Engine::Ref<Loot>>& Loots() const { return m_loots; }
+    const std::vector<Engine::Ref<Resource>>& Resources() const { return m_resources; }
 
     // IUnitRegistry over m_units.
     std::size_t UnitCount() const override { return m_units.size(); }

@@ -9,6 +9,7 @@
 #include "game/core/Functions.h"
 #include "game/core/GameManager.h"
 #include "game/level/LevelManager.h"
+#include "game/level/LevelTemplateInfo.h"
 
 namespace Game
 {
@@ -18,37 +19,30 @@ TOLLBROOK_REGISTER_COMPONENT(Game::UILevelSelection, "UILevelSelection");
 
 bool ReadLevelUIInfo(const Engine::Template& levelTemplate, LevelUIInfo& out, std::string& error)
 {
-    const nlohmann::json& root = levelTemplate.Json();
-    const nlohmann::json* components =
-        root.is_object() && root.contains("components") ? &root["components"] : nullptr;
-    if (components && components->is_array())
+    const std::vector<nlohmann::json> entries = RootComponentFields(levelTemplate.Json(), "LevelManager");
+    if (entries.empty())
     {
-        for (std::size_t i = 0; i < components->size(); ++i)
+        error = levelTemplate.Path() + ": the root has no LevelManager";
+        return false;
+    }
+    // The component's own field list reads each entry in turn; nothing of the level is built.
+    LevelManager probe;
+    for (const nlohmann::json& fields : entries)
+    {
+        std::vector<std::string> errors;
+        std::vector<Engine::PendingRef> refs;
+        Engine::JsonFieldReader reader(fields, levelTemplate.Path(), "$ (LevelManager)", nullptr, errors,
+                                       refs);
+        probe.Fields(reader);
+        if (!errors.empty())
         {
-            const nlohmann::json& c = (*components)[i];
-            if (!c.is_object() || c.value("type", std::string()) != "LevelManager")
-            {
-                continue;
-            }
-            // The component's own field list reads the entry; nothing of the level is built.
-            LevelManager probe;
-            std::vector<std::string> errors;
-            std::vector<Engine::PendingRef> refs;
-            Engine::JsonFieldReader reader(c, levelTemplate.Path(), "$.components[" + std::to_string(i) + "]",
-                                           nullptr, errors, refs);
-            probe.Fields(reader);
-            if (!errors.empty())
-            {
-                error = errors.front();
-                return false;
-            }
-            out.name = probe.m_nameInUI;
-            out.icon = probe.m_iconInUI;
-            return true;
+            error = errors.front();
+            return false;
         }
     }
-    error = levelTemplate.Path() + ": the root has no LevelManager";
-    return false;
+    out.name = probe.m_nameInUI;
+    out.icon = probe.m_iconInUI;
+    return true;
 }
 
 // ---- element --------------------------------------------------------------------------------

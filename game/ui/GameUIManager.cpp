@@ -1,6 +1,8 @@
 // GameUIManager: Init (framework, HUD, level-completed hook) and the win-screen delay.
 #include "game/ui/GameUIManager.h"
 
+#include "game/ui/UILootFlyer.h"
+
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "game/core/GameManager.h"
@@ -20,6 +22,21 @@ void GameUIManager::Fields(Engine::FieldVisitor& f)
     Helpers::UIManager::Fields(f);
     f("m_hudTemplate", m_hudTemplate);
     f("m_winScreenTemplate", m_winScreenTemplate);
+    f("m_lootFlyerTemplate", m_lootFlyerTemplate);
+}
+
+void GameUIManager::SpawnLootFlyer(LootType lootType, const Engine::Vec3& worldPos)
+{
+    ++m_lootFlyersSpawned;
+    if (!m_lootFlyerTemplate)
+    {
+        return;
+    }
+    if (auto* flyer = Add<UILootFlyer>(*m_lootFlyerTemplate.Get(), Helpers::UILifeTime::Permanent, false,
+                                       Helpers::UILayer::Flyer))
+    {
+        flyer->Create(lootType, worldPos);
+    }
 }
 
 void GameUIManager::Init(Helpers::IPrivacyPolicySaveData* privacyPolicySaveData,

@@ -4,6 +4,7 @@
 
 #include "engine/core/Signal.h"
 #include "engine/core/Template.h"
+#include "game/core/GameTypes.h"
 #include "helpers/core/Timer.h"
 #include "helpers/ui/UIManager.h"
 
@@ -36,12 +37,18 @@ public:
 
     Engine::AssetRef<Engine::Template> m_hudTemplate;
     Engine::AssetRef<Engine::Template> m_winScreenTemplate;
+    Engine::AssetRef<Engine::Template> m_lootFlyerTemplate;
+
+    // A loot icon flying from `worldPos` to the HUD counter of its type (permanent, layer Flyer).
+    void SpawnLootFlyer(LootType lootType, const Engine::Vec3& worldPos);
+    int LootFlyersSpawned() const { return m_lootFlyersSpawned; }
 
 private:
     Engine::Ref<HUD> m_hud;
     Helpers::Timer m_winScreenTimer;
     Engine::Subscription m_levelCompletedSubscription;
     bool m_initialized = false;
+    int m_lootFlyersSpawned = 0;
 };
 
 } // namespace Game

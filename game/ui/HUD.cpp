@@ -27,6 +27,18 @@ void HUD::Fields(Engine::FieldVisitor& f)
     f("m_objDisableOnFirstInput", m_objDisableOnFirstInput);
     f("m_buttonLevelSelection", m_buttonLevelSelection);
     f("m_joystick", m_joystick);
+    f("m_lootCountDisplays", m_lootCountDisplays);
+}
+
+Engine::Transform* HUD::GetLootTypeDisplayTransform(LootType lootType) const
+{
+    const auto index = static_cast<std::size_t>(lootType);
+    if (static_cast<int>(lootType) < 0 || index >= m_lootCountDisplays.size())
+    {
+        return nullptr;
+    }
+    const LootCountDisplay* display = m_lootCountDisplays[index].Get();
+    return display ? display->m_flyerTarget.Get() : nullptr;
 }
 
 void HUD::OnCreate()

@@ -7,11 +7,14 @@
 #include "engine/core/Template.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "game/core/GameTypes.h"
+#include "game/loot/LootCountManager.h"
 #include "helpers/events/IEventListener.h"
 #include "helpers/ui/UIElement.h"
 #include "helpers/ui/UIJoystick.h"
 
 #include <string>
+#include <vector>
 
 namespace Game
 {
@@ -37,6 +40,11 @@ public:
     Engine::Ref<Engine::GameObject> m_objDisableOnFirstInput;
     Engine::Ref<Engine::Button> m_buttonLevelSelection;
     Engine::Ref<Helpers::UIJoystick> m_joystick; // read by the player's input
+    // One per loot type, indexed by LootType.
+    std::vector<Engine::Ref<LootCountDisplay>> m_lootCountDisplays;
+
+    // Where loot flyers of that type fly: its counter's flyer target (nullptr when none).
+    Engine::Transform* GetLootTypeDisplayTransform(LootType lootType) const;
 
 private:
     Engine::Subscription m_levelSelectionClick; // goes with the HUD

@@ -86,6 +86,10 @@ TEST_F(LevelRunTest, ShouldReportTheLevelItsNameAndStateOnAFreshDataFolder)
         EXPECT_EQ(s.value("levelName", ""), c.name) << c.args;
         EXPECT_EQ(s.value("levelState", ""), "Preparing") << c.args;
         EXPECT_EQ(s.value("errors", -1), 0) << c.args << ": " << r.out;
+        // The run's save keeps the level it played.
+        const Result dump = Run("save dump");
+        ASSERT_EQ(dump.code, 0) << dump.out;
+        EXPECT_EQ(nlohmann::json::parse(dump.out).value("m_levelIndex", -9), c.level) << c.args;
     }
 }
 

@@ -17,10 +17,15 @@ struct ProgramResult
     std::string out; // stdout and stderr together
 };
 
-inline ProgramResult RunTollbrook(const std::string& args)
+// With `dataDir` given, the run uses that folder and leaves it (a test that runs twice on one
+// save removes it itself); else a scratch folder that goes with the run.
+inline ProgramResult RunTollbrook(const std::string& args, const std::string& keptDataDir = {})
 {
     const std::string dataDir =
-        (std::filesystem::temp_directory_path() / ("tollbrook_cli_" + std::to_string(::getpid()))).string();
+        !keptDataDir.empty()
+            ? keptDataDir
+            : (std::filesystem::temp_directory_path() / ("tollbrook_cli_" + std::to_string(::getpid())))
+                  .string();
     const std::string cmd = std::string("env -u DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") +
                             TOLLBROOK_BINARY_DIR + "/tollbrook " + args + " --data-dir " + dataDir + " 2>&1";
     ProgramResult r{-1, {}};
@@ -31,7 +36,7 @@ inline ProgramResult RunTollbrook(const std::string& args)
         r.out.append(buf.data(), n);
     const int status = ::pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::filesystem::remove_all(dataDir);
+    if (keptDataDir.empty()) std::filesystem::remove_all(dataDir);
     return r;
 }
 } // namespace TestSupport

@@ -5,10 +5,12 @@
 #include "engine/core/Application.h"
 #include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/navigation/NavMesh.h"
 #include "game/core/GameManager.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelTriggers.h"
@@ -127,17 +129,19 @@ TEST_F(LevelFlowSimTest, ShouldPlayALevelFromTheStartFightZoneToTheFinish)
     startFight->Element()->m_buttonStartFight->onClick.Invoke();
     ASSERT_EQ(Level()->State(), LevelState::Fighting);
 
-    // The enemy killed and the spawner ended: won.
+    // The player waits in the finish zone while the fight is still on: nothing yet.
+    MovePlayerTo(finish->gameObject());
+    Step(30);
+    EXPECT_FALSE(finish->IsArmed());
+
+    // The enemy killed and the spawner ended: won, and the finish arms while the player stays.
     Engine::Object::Destroy(enemy);
     Level()->AddEnemyKill();
     Step(2);
     EXPECT_FALSE(Level()->HasWon()) << "the spawner has not ended";
     Level()->GetEnemySpawner()->m_ended = true;
-    Step();
+    Step(2);
     ASSERT_TRUE(Level()->HasWon());
-
-    // The player waits in the finish zone: it arms while the player stays and completes the level.
-    MovePlayerTo(finish->gameObject());
     EXPECT_TRUE(finish->IsArmed());
     ASSERT_TRUE(StepUntil([] { return Level()->State() == LevelState::Won; }, 120));
     EXPECT_EQ(GameManager::GetSaveDataManager()->Data().m_levelIndex, 1);
@@ -147,6 +151,8 @@ TEST_F(LevelFlowSimTest, ShouldPlayALevelFromTheStartFightZoneToTheFinish)
 
 TEST_F(LevelFlowSimTest, ShouldPutThePlayerAndCameraAtTheSpawnPointOfASwitch)
 {
+    const Engine::Vec3 startOffset =
+        Level()->CameraRig()->transform()->position() - Player()->transform()->position();
     GameManager::Instance()->SwitchLevel(0, "Bridge", false);
     ASSERT_TRUE(StepUntil([] { return !GameManager::Instance()->IsSwitchingLevel(); }));
     Engine::GameObject* point = Level()->GetPlayerSpawnPoint("Bridge")->gameObject();
@@ -154,6 +160,10 @@ TEST_F(LevelFlowSimTest, ShouldPutThePlayerAndCameraAtTheSpawnPointOfASwitch)
     EXPECT_NEAR(at.x, point->transform()->position().x, 0.05f);
     EXPECT_NEAR(at.z, point->transform()->position().z, 0.05f);
     EXPECT_NEAR(at.y, 0.0f, 0.2f) << "standing on the ground";
+    // The camera keeps the offset the level's start gave it.
+    const Engine::Vec3 offset = Level()->CameraRig()->transform()->position() - at;
+    EXPECT_NEAR(offset.x, startOffset.x, 0.1f);
+    EXPECT_NEAR(offset.z, startOffset.z, 0.1f);
 }
 
 TEST_F(LevelFlowSimTest, ShouldOpenLevelsInTheSelectionByTheCompletedCount)
@@ -190,6 +200,47 @@ TEST_F(LevelFlowSimTest, ShouldOpenLevelsInTheSelectionByTheCompletedCount)
         ASSERT_TRUE(StepUntil([] { return !GameManager::Instance()->IsSwitchingLevel(); }));
         Step(30);
     }
+}
+
+TEST_F(LevelFlowSimTest, ShouldFindPathsOnTheGroundButNotAcrossTheFencedBridgeGap)
+{
+    // Level 0: the home island and the grove island, the gap between them fenced.
+    const Engine::Vec3 start = Player()->transform()->position();
+    const Engine::Vec3 finish = InLevel<Game::TriggerCompleteLevel>()->transform()->position();
+    const Engine::Vec3 grove{0.0f, 0.0f, 6.0f};
+    Engine::NavMeshHit hit;
+    ASSERT_TRUE(Engine::NavMesh::SamplePosition(start, hit, 1.0f)) << "the start stands on the mesh";
+    Engine::NavMeshPath path;
+    ASSERT_TRUE(Engine::NavMesh::CalculatePath(start, finish, Engine::NavMesh::ALL_AREAS, path));
+    EXPECT_EQ(path.status, Engine::NavMeshPathStatus::PathComplete);
+    ASSERT_TRUE(Engine::NavMesh::SamplePosition(grove, hit, 1.0f)) << "the far island is walkable too";
+    Engine::NavMesh::CalculatePath(start, grove, Engine::NavMesh::ALL_AREAS, path);
+    EXPECT_NE(path.status, Engine::NavMeshPathStatus::PathComplete) << "no way over the gap until a bridge";
+}
+
+TEST_F(LevelFlowSimTest, ShouldStartTheLevelAtTheFirstPressAndAgainAfterEachLoad)
+{
+    std::vector<int> started;
+    Engine::Subscription sub = LevelManager::OnLevelStart.Subscribe([&](int i) { started.push_back(i); });
+    const auto press = [this]
+    {
+        // A press in the middle of the screen, clear of the HUD's buttons.
+        Engine::Input::BeginFrame({{Engine::PointerEvent::Type::Down, 0, {270, 300}}}, false);
+        Step();
+        Engine::Input::BeginFrame({{Engine::PointerEvent::Type::Up, 0, {270, 300}}}, false);
+        Step();
+    };
+    Engine::GameObject* hint = Game::HUD::Instance()->m_objDisableOnFirstInput.Get();
+    ASSERT_TRUE(hint && hint->activeSelf());
+    press();
+    press();
+    EXPECT_EQ(started, std::vector<int>{0}) << "once per loaded level";
+    EXPECT_FALSE(hint->activeSelf());
+    GameManager::Instance()->SwitchLevel(1, "", false);
+    ASSERT_TRUE(StepUntil([] { return !GameManager::Instance()->IsSwitchingLevel(); }));
+    EXPECT_TRUE(hint->activeSelf()) << "shown again for the new level";
+    press();
+    EXPECT_EQ(started, (std::vector<int>{0, 1}));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Screen.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
 #include "game/characters/CharacterStatus.h"
 #include "game/core/GameManager.h"
@@ -38,6 +39,7 @@ void ResetProcessState()
     Engine::Screen::SetSizeOverride({0, 0});
     Engine::SafeArea::Clear();
     Engine::RenderSettings::Reset();
+    Engine::Tweens::Init(); // the library's defaults
     Engine::QualitySettings::SetQualityLevel(Engine::QualitySettings::LevelCount() - 1); // High
     Helpers::EventManager::Bus().Reset();
     Sdk::AdMediationSdk::Reset();

@@ -26,7 +26,6 @@ TEST(Prefs, SurviveAReloadAndADamagedFileIsMovedAside)
     const fs::path dir = fs::temp_directory_path() / ("tollbrook_prefs_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     Application::SetDataDir(dir.string());
-    Prefs::Unload();
     Prefs::SetInt("review_prompt_done", 1);
     Prefs::SetFloat("f", 2.5f);
     Prefs::SetString("s", "text");
@@ -43,14 +42,13 @@ TEST(Prefs, SurviveAReloadAndADamagedFileIsMovedAside)
     for (auto& e : fs::directory_iterator(dir))
         if (e.path().filename().string().rfind("prefs.json.damaged-", 0) == 0) ++aside;
     EXPECT_EQ(aside, 1);
-    Prefs::Unload();
-    Application::SetDataDir("");
     fs::remove_all(dir);
 }
 
 // Whatever makes the file unreadable, it is moved aside before a save replaces it.
 TEST(Prefs, AnUnreadableFileIsMovedAsideBeforeASaveReplacesIt)
 {
+    TestSupport::CleanProcess clean;
     const fs::path dir = fs::temp_directory_path() / ("tollbrook_prefs_bad_" + std::to_string(::getpid()));
     const fs::path file = dir / "prefs.json";
     struct Case
@@ -83,13 +81,12 @@ TEST(Prefs, AnUnreadableFileIsMovedAsideBeforeASaveReplacesIt)
             if (e.path().filename().string().rfind("prefs.json.damaged-", 0) == 0) ++aside;
         EXPECT_EQ(aside, 1) << c.label << ": the unreadable file is kept beside the new one";
     }
-    Prefs::Unload();
-    Application::SetDataDir("");
     fs::remove_all(dir);
 }
 
 TEST(Prefs, AFileThatCantBeMovedAsideIsLeftAloneAndNotOverwritten)
 {
+    TestSupport::CleanProcess clean;
     // A folder so deep that "prefs.json" still fits the path limit and the moved-aside name
     // does not: the move fails the same way a read-only folder makes it fail.
     const fs::path top = fs::temp_directory_path() / ("tollbrook_prefs_deep_" + std::to_string(::getpid()));
@@ -111,8 +108,6 @@ TEST(Prefs, AFileThatCantBeMovedAsideIsLeftAloneAndNotOverwritten)
     std::ifstream in(dir / "prefs.json");
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
               "{ broken");
-    Prefs::Unload();
-    Application::SetDataDir("");
     fs::remove_all(top);
 }
 

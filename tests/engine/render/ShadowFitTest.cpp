@@ -8,6 +8,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Shadows.h"
+#include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,7 @@ TEST(ShadowFit, AViewOfTheSkyAloneHasNothingToFit)
 TEST(ShadowFit, WithoutAVideoDeviceNoShadowMapIsDrawn)
 {
     // What a headless run without --screenshot has: the null renderer.
+    TestSupport::CleanProcess clean;
     World world;
     Screen::SetSizeOverride({54, 96});
     GameObject* cam = GameObject::Create("Main Camera");
@@ -113,5 +115,4 @@ TEST(ShadowFit, WithoutAVideoDeviceNoShadowMapIsDrawn)
     EXPECT_EQ(rs->RenderedFrames(), 0);
     EXPECT_EQ(rs->LastFrameStats().shadowPasses, 0);
     EXPECT_EQ(rs->LastFrameStats().shadowCasters, 0);
-    Screen::SetSizeOverride({0, 0});
 }

@@ -17,11 +17,6 @@ using namespace Engine;
 class Tweening : public TestSupport::WorldTest
 {
 protected:
-    void SetUp() override
-    {
-        WorldTest::SetUp();
-        Tweens::Init();
-    }
     // Frames of `dt` seconds of real (unscaled) time.
     void Run(int frames, double dt = 0.1)
     {

@@ -17,6 +17,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/tween/Tween.h"
 #include "game/save/SaveDataCodec.h"
 #include "helpers/ads/AdMediationManager.h"
 #include "helpers/core/TimeScaleManager.h"
@@ -184,6 +185,15 @@ TEST_F(GameManagerTest, ShouldSwitchTheStartupCameraOffOnTheEleventhFrameInInit)
     EXPECT_EQ(GameManager::Instance()->FrameCountAfterInit(), 11);
     ASSERT_TRUE(cameraRef);
     EXPECT_FALSE(camera->activeSelf());
+}
+
+TEST_F(GameManagerTest, ShouldInitialiseTheTweeningLibraryWithItsDefaultsAtCreation)
+{
+    Engine::Tweens::Defaults().defaultEase = Engine::Ease::Linear; // left behind by someone
+    Engine::Tweens::Defaults().defaultAutoPlay = false;
+    Boot(Sdk::AdSdkInitMode::Never);
+    EXPECT_EQ(Engine::Tweens::Defaults().defaultEase, Engine::Tweens::Settings{}.defaultEase);
+    EXPECT_TRUE(Engine::Tweens::Defaults().defaultAutoPlay);
 }
 
 TEST_F(GameManagerTest, ShouldDestroyASecondGameManagerAndKeepTheFirst)

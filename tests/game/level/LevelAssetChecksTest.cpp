@@ -53,11 +53,14 @@ TEST_F(LevelAssetChecksTest, ShouldNameAMainSceneWithoutLevelsAndLevelsWithoutTh
     Write("levels/Good.json", R"({"name": "Good", "components": [{"type": "LevelManager"}]})");
     Write("levels/BaseOnly.json", R"({"name": "BaseOnly", "components": [{"type": "SceneTemplateBase"}]})");
     Write("levels/Bare.json", R"({"name": "Bare"})");
+    Write("levels/Nested.json", R"({"template": "levels/Good.json", "name": "Nested"})");
     Write("scenes/main.json", R"({"name": "Main", "objects": [{"name": "GM", "components": [
         {"type": "SceneTemplateManager",
-         "m_sceneTemplates": ["levels/Good.json", "levels/BaseOnly.json", "levels/Bare.json"]}]}]})");
+         "m_sceneTemplates": ["levels/Good.json", "levels/BaseOnly.json", "levels/Bare.json",
+                              "levels/Nested.json"]}]}]})");
     const std::vector<std::string> problems = Check();
     EXPECT_FALSE(Has(problems, "levels/Good.json")) << "a LevelManager is a SceneTemplateBase";
+    EXPECT_FALSE(Has(problems, "levels/Nested.json")) << "an instance of a level has its base's LevelManager";
     EXPECT_TRUE(Has(problems, "levels/BaseOnly.json: $: the level's root has no LevelManager"));
     EXPECT_FALSE(Has(problems, "levels/BaseOnly.json: $: the level's root has no SceneTemplateBase"));
     EXPECT_TRUE(Has(problems, "levels/Bare.json: $: the level's root has no SceneTemplateBase"));

@@ -11,6 +11,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "game/loot/LootHolder.h"
 #include "game/save/SaveDataManager.h"
 #include "helpers/events/EventManager.h"
 #include "helpers/levels/SceneTemplateManager.h"

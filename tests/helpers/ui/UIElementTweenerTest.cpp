@@ -15,11 +15,6 @@ namespace
 class UIElementTweenerTest : public UIFixture
 {
 protected:
-    void SetUp() override
-    {
-        UIFixture::SetUp();
-        Engine::Tweens::Init();
-    }
     Helpers::UIElementTweener* MakeTweener()
     {
         auto t = MakeTemplate(

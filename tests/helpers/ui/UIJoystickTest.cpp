@@ -4,9 +4,12 @@
 #include "tests/helpers/ui/UITestFixture.h"
 
 #include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/ui/Image.h"
 #include "helpers/ui/UIJoystick.h"
 #include "helpers/ui/UIJoystickAnimated.h"
+#include "helpers/ui/UIJoystickLineRenderer.h"
 
 namespace
 {
@@ -159,6 +162,31 @@ TEST_F(UIJoystickTest, ShouldAnimatedJoystickAcceptOnlyItsTouchAreaAndFreezeWhil
     Engine::Time::SetTimeScale(1.0f);
     Frames(120);
     EXPECT_FALSE(base->GetComponent<Engine::Image>()->enabled()) << "hidden once home and the back timer ran";
+}
+
+TEST_F(UIJoystickTest, ShouldDrawTheLineFromThePressToThePointerInFrontOfTheCamera)
+{
+    Engine::GameObject* cameraObject = Engine::GameObject::Create("Main Camera");
+    cameraObject->SetTag("MainCamera");
+    cameraObject->AddComponent<Engine::Camera>()->m_orthographic = true; // as the level camera is
+    Engine::GameObject* go = Engine::GameObject::Create("Line");
+    auto* lineRenderer = go->AddComponent<Helpers::UIJoystickLineRenderer>();
+    lineRenderer->m_offset = Engine::Vec3(0, 1, 0);
+    Frame();
+    auto* line = go->GetComponent<Engine::LineRenderer>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->positionCount(), 3);
+    EXPECT_FALSE(line->enabled()) << "hidden until a press";
+
+    Frame({Down({270, 480})}); // the screen centre: on the camera's axis
+    EXPECT_TRUE(line->enabled());
+    EXPECT_NEAR(line->GetPosition(0).z, 10.0f, 1e-3f) << "10 m in front of the camera";
+    EXPECT_NEAR(line->GetPosition(0).x, 0.0f, 1e-3f);
+    EXPECT_EQ(line->GetPosition(1), line->GetPosition(0) + Engine::Vec3(0, 1, 0));
+    Frame({Move({400, 480})});
+    EXPECT_GT(line->GetPosition(2).x, 0.0f) << "the end follows the pointer";
+    Frame({Up({400, 480})});
+    EXPECT_FALSE(line->enabled());
 }
 
 } // namespace
