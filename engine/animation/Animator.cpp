@@ -1,3 +1,13 @@
+// The Animator component: a controller's layers of states and transitions played on the bound
+// transforms, with parameters, cross-fades and animation events.
+//
+// Sections:
+//   fields and life cycle: Fields, OnCreate, OnEnable
+//   controller and binding: SetController, Reset, Rebind, Bind
+//   parameters: SetFloat, SetInteger, SetBool, triggers
+//   layers and state info: layer weights, current and next state, Play, CrossFade
+//   state machine: transitions, StepLayer, animation events
+//   pose: sampling clips and blend states, WritePose, Update
 #include "engine/animation/Animator.h"
 
 #include "engine/animation/AnimationSystem.h"

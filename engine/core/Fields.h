@@ -4,7 +4,8 @@
 // Supported: bool, int, int64, uint32, float, double, string, Vec2/3/4, Quat (Euler degrees in data),
 // Color, LayerMask, AnimationCurve, Gradient, enums (with EnumEntries found by ADL), Ref<T> to objects
 // in the same template (by path), AssetRef<T> (by path under assets/), std::vector and std::array of
-// any of these, and plain structs that have their own `void Fields(FieldVisitor&)`.
+// any of these, std::map<std::string, T> (an object of name: value), and plain structs that have their
+// own `void Fields(FieldVisitor&)`. `f(name, value)` returns whether the source had the field.
 #pragma once
 
 #include "engine/core/Curve.h"
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -133,7 +135,7 @@ class FieldVisitor
 public:
     virtual ~FieldVisitor() = default;
 
-    template <class T> void operator()(const char* name, T& value);
+    template <class T> bool operator()(const char* name, T& value);
     // A number that must lie in `range`: read values outside it are clamped, and reported
     // through OutOfRange (the one place range checks happen).
     template <class T> void operator()(const char* name, T& value, FieldRange range);
@@ -175,6 +177,11 @@ public:
     virtual void EndArray() = 0;
     virtual void BeginStruct() = 0;
     virtual void EndStruct() = 0;
+    // Objects of name: value: returns the names to visit (the source's when reading, else `names`).
+    virtual std::vector<std::string> BeginMap(std::vector<std::string> names) = 0;
+    virtual void BeginEntry(const std::string& name) = 0;
+    virtual void EndEntry() = 0;
+    virtual void EndMap() = 0;
 };
 
 // ---- value dispatch ----
@@ -231,6 +238,22 @@ template <class T, size_t N> void VisitValue(FieldVisitor& v, std::array<T, N>& 
     v.EndArray();
 }
 
+template <class T> void VisitValue(FieldVisitor& v, std::map<std::string, T>& map)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : map)
+        names.push_back(entry.first);
+    names = v.BeginMap(std::move(names));
+    if (v.IsReading()) map.clear();
+    for (const std::string& name : names)
+    {
+        v.BeginEntry(name);
+        VisitValue(v, map[name]);
+        v.EndEntry();
+    }
+    v.EndMap();
+}
+
 template <class T> void VisitValue(FieldVisitor& v, Ref<T>& ref)
 {
     static const std::string typeName = ReadableTypeName(typeid(T));
@@ -243,13 +266,12 @@ template <class T> void VisitValue(FieldVisitor& v, AssetRef<T>& asset)
     v.Asset(asset);
 }
 
-template <class T> void FieldVisitor::operator()(const char* name, T& value)
+template <class T> bool FieldVisitor::operator()(const char* name, T& value)
 {
-    if (BeginField(name))
-    {
-        VisitValue(*this, value);
-        EndField();
-    }
+    if (!BeginField(name)) return false;
+    VisitValue(*this, value);
+    EndField();
+    return true;
 }
 
 template <class T> void FieldVisitor::operator()(const char* name, T& value, FieldRange range)

@@ -1,3 +1,7 @@
+// Sections:
+//   reader: paths and errors, values, colours, layers, curves, gradients, enums, references, assets
+//   reader containers: arrays, structs, maps; ReadJsonFields and ReadAssetFields
+//   writer: the same field list out to JSON
 #include "engine/core/JsonFields.h"
 
 #include "engine/core/Assets.h"
@@ -49,6 +53,11 @@ void JsonFieldReader::OutOfRange(const std::string& what)
         s_rangeSink->push_back(message);
     else
         Log::Warning("{0}", message);
+}
+
+void JsonFieldReader::FailAt(const std::string& field, const std::string& what)
+{
+    m_errors.push_back(m_file + ": " + Path() + "." + field + ": " + what);
 }
 
 void JsonFieldReader::ReportUnknownFields(const std::set<std::string>& ignored)
@@ -450,19 +459,45 @@ void JsonFieldReader::EndStruct()
     m_stack.pop_back();
 }
 
-bool ReadAssetFields(const std::string& path, const char* what,
-                     const std::function<void(FieldVisitor&)>& fields, std::string& error)
+std::vector<std::string> JsonFieldReader::BeginMap(std::vector<std::string>)
 {
-    json root;
-    if (!Assets::ReadJson(path, root, error)) return false;
+    std::vector<std::string> names;
+    if (!Current().is_object())
+        Fail("expected an object of name: value");
+    else
+        for (auto it = Current().begin(); it != Current().end(); ++it)
+            names.push_back(it.key());
+    m_stack.push_back({&Current(), Path(), {}});
+    return names;
+}
+
+void JsonFieldReader::BeginEntry(const std::string& name)
+{
+    m_stack.push_back({&Current()[name], Path() + "." + name, {}});
+}
+
+void JsonFieldReader::EndEntry()
+{
+    m_stack.pop_back();
+}
+
+void JsonFieldReader::EndMap()
+{
+    m_stack.pop_back();
+}
+
+bool ReadJsonFields(const json& root, const std::string& file, const char* what,
+                    const std::function<void(JsonFieldReader&)>& fields, std::string& error,
+                    const std::string& where)
+{
     if (!root.is_object())
     {
-        error = path + ": " + what + " must be a JSON object";
+        error = file + ": " + what + " must be a JSON object";
         return false;
     }
     std::vector<std::string> errors;
     std::vector<PendingRef> refs; // data assets hold no object references
-    JsonFieldReader reader(root, path, "", nullptr, errors, refs);
+    JsonFieldReader reader(root, file, where, nullptr, errors, refs);
     fields(reader);
     reader.ReportUnknownFields({});
     if (errors.empty()) return true;
@@ -470,6 +505,14 @@ bool ReadAssetFields(const std::string& path, const char* what,
     for (size_t i = 1; i < errors.size(); ++i)
         error += "\n" + errors[i];
     return false;
+}
+
+bool ReadAssetFields(const std::string& path, const char* what,
+                     const std::function<void(JsonFieldReader&)>& fields, std::string& error)
+{
+    json root;
+    if (!Assets::ReadJson(path, root, error)) return false;
+    return ReadJsonFields(root, path, what, fields, error);
 }
 
 // ============================================================================ writer
@@ -590,6 +633,29 @@ void JsonFieldWriter::BeginStruct()
 }
 
 void JsonFieldWriter::EndStruct()
+{
+    m_stack.pop_back();
+}
+
+std::vector<std::string> JsonFieldWriter::BeginMap(std::vector<std::string> names)
+{
+    Put(json::object());
+    json* top = m_stack.back();
+    m_stack.push_back(top->is_array() ? &top->back() : &(*top)[m_fieldNames.back()]);
+    return names;
+}
+
+void JsonFieldWriter::BeginEntry(const std::string& name)
+{
+    m_fieldNames.push_back(name);
+}
+
+void JsonFieldWriter::EndEntry()
+{
+    m_fieldNames.pop_back();
+}
+
+void JsonFieldWriter::EndMap()
 {
     m_stack.pop_back();
 }

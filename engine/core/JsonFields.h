@@ -39,6 +39,9 @@ public:
     const nlohmann::json& Current() const { return *m_stack.back().node; }
     const std::string& Path() const { return m_stack.back().path; }
     void Fail(const std::string& what);
+    // A problem with field `field` of the current node (a check after reading it).
+    void FailAt(const std::string& field, const std::string& what);
+    size_t ErrorCount() const { return m_errors.size(); }
 
     // A clamped value: a warning in the log, or a problem in `sink` while one is set (`assets
     // check` sets it around each file it validates).
@@ -72,6 +75,10 @@ public:
     void EndArray() override;
     void BeginStruct() override;
     void EndStruct() override;
+    std::vector<std::string> BeginMap(std::vector<std::string> names) override;
+    void BeginEntry(const std::string& name) override;
+    void EndEntry() override;
+    void EndMap() override;
 
 private:
     struct Frame
@@ -89,11 +96,16 @@ private:
     std::vector<Frame> m_stack;
 };
 
-// Reads a data asset (a JSON object at `path` under the assets folder) through a field list.
-// `what` names the asset in the message when the file is not an object ("the sound table").
-// False with every problem, one per line, in `error`.
+// Reads a data asset (a JSON object at `path` under the assets folder) through a field list;
+// the one reader of data assets. `what` names the asset in the message when the file is not an
+// object ("the sound table"). `fields` may check what it read and report through FailAt.
+// False with every problem, one per line ("<path>: $.<field>: <what>"), in `error`.
 bool ReadAssetFields(const std::string& path, const char* what,
-                     const std::function<void(FieldVisitor&)>& fields, std::string& error);
+                     const std::function<void(JsonFieldReader&)>& fields, std::string& error);
+// The same over JSON already in hand: `file` names it in messages, `where` is the node's path.
+bool ReadJsonFields(const nlohmann::json& node, const std::string& file, const char* what,
+                    const std::function<void(JsonFieldReader&)>& fields, std::string& error,
+                    const std::string& where = "$");
 
 class JsonFieldWriter final : public FieldVisitor
 {
@@ -128,6 +140,10 @@ public:
     void EndArray() override;
     void BeginStruct() override;
     void EndStruct() override;
+    std::vector<std::string> BeginMap(std::vector<std::string> names) override;
+    void BeginEntry(const std::string& name) override;
+    void EndEntry() override;
+    void EndMap() override;
 
 private:
     void Put(nlohmann::json v);

@@ -1,9 +1,12 @@
 #include "engine/core/Layers.h"
 
 #include "engine/core/Assets.h"
+#include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
 
 namespace Engine
 {
@@ -27,23 +30,30 @@ void EnsureLoaded()
         Log::Warning("Layers: {0}; using the built-in layers only", error);
         return;
     }
-    if (!j.contains("layers") || !j["layers"].is_object()) return;
-    for (auto& [key, value] : j["layers"].items())
+    // config/layers.json also holds the physics' "ignoreCollisions" (LayerCollisionMatrix.cpp).
+    std::map<std::string, std::string> names;
+    const auto fields = [&](JsonFieldReader& f)
     {
-        int index = -1;
-        try
+        if (f.BeginField("ignoreCollisions")) f.EndField();
+        f("layers", names);
+        for (const auto& [key, name] : names)
         {
-            index = std::stoi(key);
+            const bool isIndex =
+                !key.empty() && key.size() <= 2 &&
+                std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (!isIndex || std::stoi(key) > 31) f.FailAt("layers." + key, "expected a layer index 0-31");
         }
-        catch (...)
-        {
-        }
-        if (index < 0 || index > 31 || !value.is_string())
-        {
-            Log::Error("config/layers.json: layers.{0}: expected a layer index 0-31 with a name", key);
-            continue;
-        }
-        s_names[static_cast<size_t>(index)] = value.get<std::string>();
+    };
+    if (!ReadJsonFields(j, "config/layers.json", "the layer list", fields, error))
+        for (const std::string& line : Assets::SplitLines(error))
+            Log::Error("{0}", line);
+    // Every good entry counts; a bad one is named above and skipped.
+    for (const auto& [key, name] : names)
+    {
+        const bool isIndex = !key.empty() && key.size() <= 2 &&
+                             std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (isIndex && std::stoi(key) <= 31 && !name.empty())
+            s_names[static_cast<size_t>(std::stoi(key))] = name;
     }
 }
 } // namespace

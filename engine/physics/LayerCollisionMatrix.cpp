@@ -1,6 +1,7 @@
 #include "engine/physics/LayerCollisionMatrix.h"
 
 #include "engine/core/Assets.h"
+#include "engine/core/JsonFields.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 
@@ -65,50 +66,57 @@ bool LayerCollisionMatrix::Parse(const nlohmann::json& root, const std::string& 
 {
     rows = AllCollide();
     if (!root.is_object() || !root.contains("ignoreCollisions")) return true;
-    const nlohmann::json& list = root["ignoreCollisions"];
-    if (!list.is_array())
+    // Each side is one named layer or "*" (every named layer); a bad pair is named and skipped.
+    const auto side = [](const std::string& name) -> uint32_t
     {
-        errors.push_back(file + ": ignoreCollisions: expected a list of [layer, layer] pairs");
-        return false;
-    }
-    const size_t before = errors.size();
-    for (size_t i = 0; i < list.size(); ++i)
-    {
-        const std::string where = file + ": ignoreCollisions[" + std::to_string(i) + "]";
-        const nlohmann::json& pair = list[i];
-        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+        if (name != "*")
         {
-            errors.push_back(where + ": expected a pair of layer names, got " + pair.dump());
-            continue;
-        }
-        // Each side is one named layer or "*" (every named layer).
-        uint32_t sides[2] = {0, 0};
-        bool ok = true;
-        for (int s = 0; s < 2; ++s)
-        {
-            const std::string name = pair[static_cast<size_t>(s)].get<std::string>();
-            if (name == "*")
-            {
-                for (int l = 0; l < 32; ++l)
-                    if (!Layers::LayerToName(l).empty()) sides[s] |= 1u << l;
-                continue;
-            }
             const int layer = Layers::NameToLayer(name);
-            if (layer < 0)
-            {
-                errors.push_back(where + ": unknown layer \"" + name + "\"");
-                ok = false;
-                break;
-            }
-            sides[s] = 1u << layer;
+            return layer < 0 ? 0u : 1u << layer;
         }
-        if (!ok) continue;
-        for (int a = 0; a < 32; ++a)
-            if (sides[0] & (1u << a))
-                for (int b = 0; b < 32; ++b)
-                    if (sides[1] & (1u << b)) Set(rows, a, b, false);
-    }
-    return errors.size() == before;
+        uint32_t all = 0;
+        for (int l = 0; l < 32; ++l)
+            if (!Layers::LayerToName(l).empty()) all |= 1u << l;
+        return all;
+    };
+    const auto fields = [&](JsonFieldReader& f)
+    {
+        if (f.BeginField("layers")) f.EndField(); // read by Layers
+        if (!f.BeginField("ignoreCollisions")) return;
+        if (!f.Current().is_array())
+            f.Fail("expected a list of [layer, layer] pairs");
+        else
+        {
+            const size_t n = f.BeginArray(0);
+            for (size_t i = 0; i < n; ++i)
+            {
+                f.BeginElement(i);
+                const nlohmann::json& pair = f.Current();
+                if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+                    f.Fail("expected a pair of layer names, got " + pair.dump());
+                else
+                {
+                    const uint32_t sides[2] = {side(pair[0].get<std::string>()),
+                                               side(pair[1].get<std::string>())};
+                    if (sides[0] == 0 || sides[1] == 0)
+                        f.Fail("unknown layer " + pair[sides[0] == 0 ? 0 : 1].dump());
+                    else
+                        for (int a = 0; a < 32; ++a)
+                            if (sides[0] & (1u << a))
+                                for (int b = 0; b < 32; ++b)
+                                    if (sides[1] & (1u << b)) Set(rows, a, b, false);
+                }
+                f.EndElement();
+            }
+            f.EndArray();
+        }
+        f.EndField();
+    };
+    std::string error;
+    if (ReadJsonFields(root, file, "the layer list", fields, error)) return true;
+    for (const std::string& line : Assets::SplitLines(error))
+        errors.push_back(line);
+    return false;
 }
 
 bool LayerCollisionMatrix::Collides(int layerA, int layerB)

@@ -1,6 +1,12 @@
 // The physics step and the bookkeeping between components and Bullet objects: which collider lives
 // in which collision object, rebuilding bodies when their colliders or settings change, teleporting
 // what game code moved, and copying simulated poses back.
+//
+// Sections:
+//   helpers and Impl set-up: layer lookup, pair filtering, construction and teardown
+//   adding and removing Bullet objects: entries, loose colliders, RebuildBody
+//   pending changes: ProcessDirty, Sync, SyncTransforms (teleports and poses back)
+//   PhysicsWorld: the public face (gravity, marks, joints, component teardown, OnPhysicsStep)
 #include "engine/physics/PhysicsWorld.h"
 
 #include "engine/core/GameObject.h"

@@ -1,5 +1,13 @@
 // OpenGL backend: resources are created lazily when first drawn and refreshed when their
 // CPU side changed; destroyed assets hand their GL names back through release lists.
+//
+// Sections:
+//   set-up: Init, the GL debug hook, the constant instance attributes
+//   targets: the frame target, multisampling and its resolve, releasing GL names (ReleaseGarbage)
+//   textures and shaders: TextureId, UseShader, the per-shader uniform locations, frame uniforms
+//   shadows: the shadow map and the caster pass
+//   drawing: material state, mesh upload, instances, batches, the sky
+//   UI and output: DrawUi, PresentToDefault, ReadFrame
 #include "engine/render/GlRenderer.h"
 
 #include "engine/core/Log.h"

@@ -2,10 +2,12 @@
 #include "engine/render/Material.h"
 
 #include "engine/core/Assets.h"
+#include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
 
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace Engine
@@ -37,44 +39,6 @@ uint64_t HashString(uint64_t h, const std::string& s)
     return h;
 }
 
-bool ReadNumbers(const nlohmann::json& j, float* out, size_t minCount, size_t maxCount)
-{
-    if (j.is_number() && minCount <= 1)
-    {
-        out[0] = j.get<float>();
-        return true;
-    }
-    if (!j.is_array() || j.size() < minCount || j.size() > maxCount) return false;
-    for (size_t i = 0; i < j.size(); ++i)
-    {
-        if (!j[i].is_number()) return false;
-        out[i] = j[i].get<float>();
-    }
-    return true;
-}
-
-bool ReadColor(const nlohmann::json& j, Color& c)
-{
-    if (j.is_string())
-    {
-        const std::string s = j;
-        if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
-        unsigned v[4] = {0, 0, 0, 255};
-        for (size_t i = 0; i + 1 < s.size() - 1 && i / 2 < 4; i += 2)
-        {
-            char* end = nullptr;
-            const std::string byte = s.substr(1 + i, 2);
-            v[i / 2] = unsigned(std::strtoul(byte.c_str(), &end, 16));
-            if (end != byte.c_str() + 2) return false;
-        }
-        c = {float(v[0]) / 255.0f, float(v[1]) / 255.0f, float(v[2]) / 255.0f, float(v[3]) / 255.0f};
-        return true;
-    }
-    float f[4] = {1, 1, 1, 1};
-    if (!ReadNumbers(j, f, 3, 4)) return false;
-    c = {f[0], f[1], f[2], f[3]};
-    return true;
-}
 } // namespace
 
 Material::Material(std::shared_ptr<Shader> shader) : m_shader(std::move(shader)) {}
@@ -260,138 +224,70 @@ uint64_t Material::BatchKey() const
 
 std::shared_ptr<Material> Material::LoadAsset(const std::string& assetPath, std::string& error)
 {
-    nlohmann::json j;
-    if (!Assets::ReadJson(assetPath, j, error)) return nullptr;
-    const auto fail = [&](const std::string& what)
-    {
-        error = assetPath + ": " + what;
-        return nullptr;
-    };
-    if (!j.is_object()) return fail("expected an object");
-    static const std::set<std::string> KNOWN = {
-        "shader", "color",   "mainTexture",  "mainTextureScale", "mainTextureOffset", "floats",
-        "colors", "vectors", "vectorArrays", "textures",         "renderQueue"};
-    for (auto it = j.begin(); it != j.end(); ++it)
-        if (!KNOWN.count(it.key())) return fail(it.key() + ": unknown field");
-    if (!j.contains("shader") || !j["shader"].is_string()) return fail("shader: needs a shader asset path");
-
     AssetRef<Shader> shader;
-    std::string shaderError;
-    if (!shader.Load(j["shader"].get<std::string>(), shaderError)) return fail("shader: " + shaderError);
+    Color color = Color::White();
+    AssetRef<Texture> mainTexture;
+    Vec2 mainTextureScale{1}, mainTextureOffset{0};
+    std::map<std::string, float> floats;
+    std::map<std::string, Color> colors;
+    std::map<std::string, std::vector<float>> vectors;
+    std::map<std::string, std::vector<std::vector<float>>> vectorArrays;
+    std::map<std::string, AssetRef<Texture>> textures;
+    int renderQueue = -1;
+    bool hasColor = false, hasMainTexture = false, hasScale = false, hasOffset = false, hasQueue = false;
+    const auto fields = [&](JsonFieldReader& f)
+    {
+        if (!f("shader", shader)) f.FailAt("shader", "needs a shader asset path");
+        hasColor = f("color", color);
+        hasMainTexture = f("mainTexture", mainTexture);
+        hasScale = f("mainTextureScale", mainTextureScale);
+        hasOffset = f("mainTextureOffset", mainTextureOffset);
+        f("floats", floats);
+        f("colors", colors);
+        f("vectors", vectors);
+        f("vectorArrays", vectorArrays);
+        f("textures", textures);
+        hasQueue = f("renderQueue", renderQueue);
+        const auto check = [&](const std::vector<float>& v, const std::string& where)
+        {
+            if (v.size() < 2 || v.size() > 4) f.FailAt(where, "expected 2 to 4 numbers");
+        };
+        for (const auto& [n, v] : vectors)
+            check(v, "vectors." + n);
+        for (const auto& [n, list] : vectorArrays)
+            for (size_t i = 0; i < list.size(); ++i)
+                check(list[i], "vectorArrays." + n + "[" + std::to_string(i) + "]");
+    };
+    if (!ReadAssetFields(assetPath, "a material", fields, error)) return nullptr;
+    const auto vec4 = [](const std::vector<float>& v)
+    {
+        Vec4 out{0};
+        for (size_t i = 0; i < v.size() && i < 4; ++i)
+            out[int(i)] = v[i];
+        return out;
+    };
     auto m = std::make_shared<Material>(shader.Shared());
     m->name = assetPath;
-
-    const auto loadTexture = [&](const nlohmann::json& v, const std::string& where,
-                                 std::shared_ptr<Texture>& out) -> bool
+    if (hasColor) m->SetColor(color);
+    if (hasMainTexture) m->SetMainTexture(mainTexture.Shared());
+    if (hasScale) m->SetMainTextureScale(mainTextureScale);
+    if (hasOffset) m->SetMainTextureOffset(mainTextureOffset);
+    for (const auto& [n, v] : floats)
+        m->SetFloat(n, v);
+    for (const auto& [n, c] : colors)
+        m->SetColor(n, c);
+    for (const auto& [n, v] : vectors)
+        m->SetVector(n, vec4(v));
+    for (const auto& [n, list] : vectorArrays)
     {
-        if (!v.is_string())
-        {
-            error = assetPath + ": " + where + ": expected a texture asset path";
-            return false;
-        }
-        std::string why;
-        out = Texture::LoadAsset(v.get<std::string>(), why);
-        if (!out)
-        {
-            error = assetPath + ": " + where + ": " + why;
-            return false;
-        }
-        return true;
-    };
-
-    if (j.contains("color"))
-    {
-        Color c;
-        if (!ReadColor(j["color"], c)) return fail("color: expected [r, g, b, a] in 0-1 or \"#rrggbbaa\"");
-        m->SetColor(c);
+        std::vector<Vec4> values;
+        for (const auto& v : list)
+            values.push_back(vec4(v));
+        m->SetVectorArray(n, values);
     }
-    if (j.contains("mainTexture"))
-    {
-        std::shared_ptr<Texture> t;
-        if (!loadTexture(j["mainTexture"], "mainTexture", t)) return nullptr;
-        m->SetMainTexture(t);
-    }
-    for (const char* key : {"mainTextureScale", "mainTextureOffset"})
-        if (j.contains(key))
-        {
-            float f[2] = {0, 0};
-            if (!ReadNumbers(j[key], f, 2, 2)) return fail(std::string(key) + ": expected [x, y]");
-            if (std::string(key) == "mainTextureScale")
-                m->SetMainTextureScale({f[0], f[1]});
-            else
-                m->SetMainTextureOffset({f[0], f[1]});
-        }
-    const auto eachEntry = [&](const char* key, auto&& read) -> bool
-    {
-        if (!j.contains(key)) return true;
-        if (!j[key].is_object())
-        {
-            error = assetPath + ": " + key + ": expected an object of name: value";
-            return false;
-        }
-        for (auto it = j[key].begin(); it != j[key].end(); ++it)
-            if (!read(it.key(), it.value(), std::string(key) + "." + it.key())) return false;
-        return true;
-    };
-    const bool ok =
-        eachEntry("floats",
-                  [&](const std::string& n, const nlohmann::json& v, const std::string& where)
-                  {
-                      if (!v.is_number())
-                          return (error = assetPath + ": " + where + ": expected a number", false);
-                      m->SetFloat(n, v.get<float>());
-                      return true;
-                  }) &&
-        eachEntry("colors",
-                  [&](const std::string& n, const nlohmann::json& v, const std::string& where)
-                  {
-                      Color c;
-                      if (!ReadColor(v, c))
-                          return (error = assetPath + ": " + where + ": expected a colour", false);
-                      m->SetColor(n, c);
-                      return true;
-                  }) &&
-        eachEntry("vectors",
-                  [&](const std::string& n, const nlohmann::json& v, const std::string& where)
-                  {
-                      float f[4] = {0, 0, 0, 0};
-                      if (!ReadNumbers(v, f, 2, 4))
-                          return (error = assetPath + ": " + where + ": expected 2 to 4 numbers", false);
-                      m->SetVector(n, {f[0], f[1], f[2], f[3]});
-                      return true;
-                  }) &&
-        eachEntry("vectorArrays",
-                  [&](const std::string& n, const nlohmann::json& v, const std::string& where)
-                  {
-                      if (!v.is_array())
-                          return (error = assetPath + ": " + where + ": expected a list of vectors", false);
-                      std::vector<Vec4> values;
-                      for (size_t i = 0; i < v.size(); ++i)
-                      {
-                          float f[4] = {0, 0, 0, 0};
-                          if (!ReadNumbers(v[i], f, 2, 4))
-                              return (error = assetPath + ": " + where + "[" + std::to_string(i) +
-                                              "]: expected 2 to 4 numbers",
-                                      false);
-                          values.emplace_back(f[0], f[1], f[2], f[3]);
-                      }
-                      m->SetVectorArray(n, values);
-                      return true;
-                  }) &&
-        eachEntry("textures",
-                  [&](const std::string& n, const nlohmann::json& v, const std::string& where)
-                  {
-                      std::shared_ptr<Texture> t;
-                      if (!loadTexture(v, where, t)) return false;
-                      m->SetTexture(n, t);
-                      return true;
-                  });
-    if (!ok) return nullptr;
-    if (j.contains("renderQueue"))
-    {
-        if (!j["renderQueue"].is_number_integer()) return fail("renderQueue: expected an integer");
-        m->renderQueue = j["renderQueue"];
-    }
+    for (const auto& [n, t] : textures)
+        m->SetTexture(n, t.Shared());
+    if (hasQueue) m->renderQueue = renderQueue;
     return m;
 }
 } // namespace Engine

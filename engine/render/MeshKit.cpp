@@ -449,7 +449,7 @@ std::vector<std::string> MeshRecipe::Problems() const
     {
         // Appended, not "." + std::string(...): GCC 12 at -O2 raises a false -Wrestrict inside
         // std::string's operator+ for a literal in front of a temporary (GCC bug 105329).
-        if (!ok) out.push_back(std::string(".").append(field).append(": ").append(what));
+        if (!ok) out.push_back(std::string("$.").append(field).append(": ").append(what));
     };
     need(colorJitter >= 0 && colorJitter < 1, "colorJitter", "must be in [0, 1)");
     switch (kind)
@@ -540,7 +540,7 @@ std::shared_ptr<Mesh> Mesh::LoadAsset(const std::string& assetPath, std::string&
     std::vector<std::string> problems = recipe.Problems();
     if (!hasKind)
         problems.insert(problems.begin(),
-                        ".kind: missing (Icosphere, Cones, Cylinder, RoundedBox, Plank, Terrain or Water)");
+                        "$.kind: missing (Icosphere, Cones, Cylinder, RoundedBox, Plank, Terrain or Water)");
     if (!problems.empty())
     {
         error.clear();

@@ -2,6 +2,7 @@
 #include "engine/render/Shader.h"
 
 #include "engine/core/Assets.h"
+#include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 #include "engine/render/GpuContext.h"
 
@@ -103,54 +104,31 @@ vec3 tb_ApplyFog(vec3 color, float viewDistance)
 }
 )";
 
-bool ParseProperty(const nlohmann::json& j, const std::string& where, ShaderProperty& out, std::string& error)
+// One entry of "properties": {"name": "_Color", "type": "Color", "default": [1, 1, 1, 1], "size": n}.
+void ReadProperty(JsonFieldReader& f, ShaderProperty& p)
 {
-    static const std::map<std::string, ShaderProperty::Type> TYPES = {
-        {"Float", ShaderProperty::Type::Float},
-        {"Color", ShaderProperty::Type::Color},
-        {"Vector", ShaderProperty::Type::Vector},
-        {"VectorArray", ShaderProperty::Type::VectorArray},
-        {"Texture", ShaderProperty::Type::Texture}};
-    if (!j.is_object() || !j.contains("name") || !j["name"].is_string())
+    f.BeginStruct();
+    if (!f("name", p.name)) f.Fail("needs a \"name\"");
+    f("type", p.type);
+    if (p.type == ShaderProperty::Type::Color) p.defaultValue = Vec4(1);
+    if (f.BeginField("default"))
     {
-        error = where + ": needs a \"name\"";
-        return false;
-    }
-    out.name = j["name"];
-    const std::string type = j.value("type", "Float");
-    auto it = TYPES.find(type);
-    if (it == TYPES.end())
-    {
-        error = where + ".type: unknown property type \"" + type + "\"";
-        return false;
-    }
-    out.type = it->second;
-    if (out.type == ShaderProperty::Type::Color) out.defaultValue = Vec4(1);
-    if (j.contains("default"))
-    {
-        const auto& d = j["default"];
-        if (d.is_number())
-            out.defaultValue = Vec4(d.get<float>(), 0, 0, 0);
-        else if (d.is_array() && d.size() <= 4 &&
-                 std::all_of(d.begin(), d.end(), [](auto& v) { return v.is_number(); }))
-            for (size_t i = 0; i < d.size(); ++i)
-                out.defaultValue[int(i)] = d[i].get<float>();
+        if (f.Current().is_number())
+            p.defaultValue = Vec4(f.Current().get<float>(), 0, 0, 0);
         else
         {
-            error = where + ".default: expected a number or up to 4 numbers";
-            return false;
+            std::vector<float> d;
+            VisitValue(f, d);
+            if (d.size() > 4) f.Fail("expected a number or up to 4 numbers");
+            for (size_t i = 0; i < d.size() && i < 4; ++i)
+                p.defaultValue[int(i)] = d[i];
         }
+        f.EndField();
     }
-    if (out.type == ShaderProperty::Type::VectorArray)
-    {
-        out.arraySize = j.value("size", 0);
-        if (out.arraySize <= 0 || out.arraySize > 256)
-        {
-            error = where + ".size: a vector array needs a size from 1 to 256";
-            return false;
-        }
-    }
-    return true;
+    f("size", p.arraySize);
+    if (p.type == ShaderProperty::Type::VectorArray && (p.arraySize <= 0 || p.arraySize > 256))
+        f.FailAt("size", "a vector array needs a size from 1 to 256");
+    f.EndStruct();
 }
 } // namespace
 
@@ -190,81 +168,46 @@ std::shared_ptr<Shader> Shader::FromSource(std::string name, std::string vertex,
 
 std::shared_ptr<Shader> Shader::LoadAsset(const std::string& assetPath, std::string& error)
 {
-    nlohmann::json j;
-    if (!Assets::ReadJson(assetPath, j, error)) return nullptr;
-    const auto fail = [&](const std::string& what)
-    {
-        error = assetPath + ": " + what;
-        return nullptr;
-    };
-    if (!j.is_object()) return fail("expected an object");
-    static const std::set<std::string> KNOWN = {"vertex", "fragment", "blend", "zWrite",
-                                                "zTest",  "cull",     "queue", "properties"};
-    for (auto it = j.begin(); it != j.end(); ++it)
-        if (!KNOWN.count(it.key())) return fail(it.key() + ": unknown field");
-
     auto s = std::make_shared<Shader>();
     s->name = assetPath;
-    for (const char* stage : {"vertex", "fragment"})
+    const auto fields = [&](JsonFieldReader& f)
     {
-        if (!j.contains(stage) || !j[stage].is_string())
-            return fail(std::string(stage) + ": needs a source file path");
-        std::string src, readError;
-        if (!Assets::ReadText(j[stage].get<std::string>(), src, readError))
-            return fail(std::string(stage) + ": " + readError);
-        (std::string(stage) == "vertex" ? s->vertexSource : s->fragmentSource) = std::move(src);
-    }
-    if (j.contains("blend"))
-    {
-        const std::string b = j["blend"].is_string() ? j["blend"].get<std::string>() : "";
-        bool found = false;
-        for (const auto& e : EnumEntries(BlendMode{}))
-            if (b == e.name)
-            {
-                s->blend = BlendMode(e.value);
-                found = true;
-            }
-        if (!found) return fail("blend: expected Opaque, Alpha, Additive or Multiply");
-    }
-    if (j.contains("cull"))
-    {
-        const std::string c = j["cull"].is_string() ? j["cull"].get<std::string>() : "";
-        bool found = false;
-        for (const auto& e : EnumEntries(CullMode{}))
-            if (c == e.name)
-            {
-                s->cull = CullMode(e.value);
-                found = true;
-            }
-        if (!found) return fail("cull: expected Back, Front or Off");
-    }
-    // Blended shaders default to the transparent queue without depth writes.
-    const bool blended = s->blend != BlendMode::Opaque;
-    s->queue = blended ? QUEUE_TRANSPARENT : QUEUE_OPAQUE;
-    s->zWrite = !blended;
-    for (const char* flag : {"zWrite", "zTest"})
-        if (j.contains(flag))
+        for (const char* stage : {"vertex", "fragment"})
         {
-            if (!j[flag].is_boolean()) return fail(std::string(flag) + ": expected true or false");
-            (std::string(flag) == "zWrite" ? s->zWrite : s->zTest) = j[flag].get<bool>();
+            std::string path;
+            if (!f(stage, path))
+            {
+                f.FailAt(stage, "needs a source file path");
+                continue;
+            }
+            std::string readError;
+            std::string& source = std::string(stage) == "vertex" ? s->vertexSource : s->fragmentSource;
+            if (!path.empty() && !Assets::ReadText(path, source, readError)) f.FailAt(stage, readError);
         }
-    if (j.contains("queue"))
-    {
-        if (!j["queue"].is_number_integer()) return fail("queue: expected an integer");
-        s->queue = j["queue"];
-    }
-    if (j.contains("properties"))
-    {
-        if (!j["properties"].is_array()) return fail("properties: expected a list");
-        for (size_t i = 0; i < j["properties"].size(); ++i)
+        f("blend", s->blend);
+        f("cull", s->cull);
+        // Blended shaders default to the transparent queue without depth writes.
+        const bool blended = s->blend != BlendMode::Opaque;
+        s->queue = blended ? QUEUE_TRANSPARENT : QUEUE_OPAQUE;
+        s->zWrite = !blended;
+        f("zWrite", s->zWrite);
+        f("zTest", s->zTest);
+        f("queue", s->queue);
+        if (f.BeginField("properties"))
         {
-            ShaderProperty p;
-            std::string why;
-            if (!ParseProperty(j["properties"][i], "properties[" + std::to_string(i) + "]", p, why))
-                return fail(why);
-            s->properties.push_back(std::move(p));
+            const size_t n = f.BeginArray(0);
+            s->properties.resize(n);
+            for (size_t i = 0; i < n; ++i)
+            {
+                f.BeginElement(i);
+                ReadProperty(f, s->properties[i]);
+                f.EndElement();
+            }
+            f.EndArray();
+            f.EndField();
         }
-    }
+    };
+    if (!ReadAssetFields(assetPath, "a shader", fields, error)) return nullptr;
     return s;
 }
 

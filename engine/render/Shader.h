@@ -59,6 +59,8 @@ struct ShaderProperty
     Vec4 defaultValue{0}; // Float: x; Color/Vector: all four
     int arraySize = 0;    // VectorArray: the uniform array length
 };
+TOLLBROOK_ENUM(ShaderProperty::Type, {"Float", 0}, {"Color", 1}, {"Vector", 2}, {"VectorArray", 3},
+               {"Texture", 4})
 
 class Shader
 {

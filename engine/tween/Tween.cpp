@@ -1,5 +1,13 @@
 // The tween core: timing (delay, loops, yoyo), sequences as timelines of nested tweens, and
 // the world system that steps the top-level tweens each frame.
+//
+// Sections:
+//   TweenDetail: easing, rendering a core at a time, Goto, completion and the per-frame Step
+//   the system: the world system that steps top-level tweens
+//   handle: Tween's play state, ease, update mode, delay, loops, link and callbacks
+//   sequences: Append, Join, Insert, intervals and callbacks on a timeline
+//   factories: Tweens::Init and the To(...) overloads per value type
+//   killing: Kill by target, KillAll, ActiveCount
 #include "engine/tween/Tween.h"
 
 #include "engine/core/GameObject.h"

@@ -162,7 +162,7 @@ bool RasteriseGlyph(const ShapeSpec& s, std::vector<uint8_t>& px, int w, int h, 
         font = Font::Load(s.font, fontError);
         if (!font)
         {
-            error = file + ": font: " + fontError;
+            error = file + ": $.font: " + fontError;
             return false;
         }
     }
@@ -170,7 +170,7 @@ bool RasteriseGlyph(const ShapeSpec& s, std::vector<uint8_t>& px, int w, int h, 
         font = Font::Default();
     if (!font)
     {
-        error = file + ": font: the default font is missing";
+        error = file + ": $.font: the default font is missing";
         return false;
     }
     const int pixelSize = std::max(1, static_cast<int>(std::lround(s.size.y * 0.8f)));
@@ -178,7 +178,7 @@ bool RasteriseGlyph(const ShapeSpec& s, std::vector<uint8_t>& px, int w, int h, 
     const Texture* atlas = font->Atlas(pixelSize); // after layout: it may have grown
     if (!atlas || atlas->Width() <= 0)
     {
-        error = file + ": text: no glyphs";
+        error = file + ": $.text: no glyphs";
         return false;
     }
     for (int i = 0; i < w * h; ++i)
@@ -208,18 +208,16 @@ bool RasteriseGlyph(const ShapeSpec& s, std::vector<uint8_t>& px, int w, int h, 
     return true;
 }
 
-// Reads one field with the engine's JSON field reader, so messages match template errors.
-template <class T>
-bool ReadField(const json& j, const char* key, T& value, const std::string& file,
-               std::vector<std::string>& errors, const std::string& prefix = "")
+struct Outline
 {
-    if (!j.contains(key)) return false;
-    std::vector<PendingRef> refs;
-    JsonFieldReader reader(j[key], file, prefix + key, nullptr, errors, refs);
-    const size_t before = errors.size();
-    VisitValue(reader, value);
-    return errors.size() == before;
-}
+    float width = -1.0f; // required
+    Color color = Color::Black();
+    void Fields(FieldVisitor& f)
+    {
+        f("width", width);
+        f("color", color);
+    }
+};
 
 bool ParseSpec(const json& j, const std::string& file, ShapeSpec& s, std::string& error)
 {
@@ -228,82 +226,57 @@ bool ParseSpec(const json& j, const std::string& file, ShapeSpec& s, std::string
         error = file + ": expected a sprite object with a \"shape\"";
         return false;
     }
-    static const std::set<std::string> keys = {"shape",     "size",      "color",  "radius",
-                                               "thickness", "direction", "points", "innerRatio",
-                                               "text",      "font",      "border", "outline"};
-    for (auto& [k, v] : j.items())
-        if (!keys.count(k))
+    const auto fields = [&](JsonFieldReader& f)
+    {
+        static const std::set<std::string> shapes = {"RoundedRect", "Circle", "Ring",
+                                                     "Arrow",       "Star",   "Glyph"};
+        if (!f("shape", s.shape))
+            f.FailAt("shape", "expected one of RoundedRect, Circle, Ring, Arrow, Star, Glyph");
+        f("size", s.size);
+        f("color", s.color);
+        const bool hasRadius = f("radius", s.radius);
+        const bool hasThickness = f("thickness", s.thickness);
+        f("direction", s.direction);
+        f("points", s.points);
+        f("innerRatio", s.innerRatio);
+        f("text", s.text);
+        f("font", s.font);
+        s.hasBorder = f("border", s.border);
+        Outline outline;
+        const bool hasOutline = f("outline", outline);
+        if (f.ErrorCount() > 0) return; // the checks below need every value read
+        if (!s.shape.empty() && !shapes.count(s.shape))
+            f.FailAt("shape",
+                     "unknown shape \"" + s.shape + "\" (RoundedRect, Circle, Ring, Arrow, Star, Glyph)");
+        if (hasOutline && outline.width < 0)
+            f.FailAt("outline", "expected {\"width\": px, \"color\": [r, g, b, a]}");
+        s.outlineWidth = hasOutline ? outline.width : 0.0f;
+        s.outlineColor = outline.color;
+        if (!(s.size.x >= 1 && s.size.y >= 1 && s.size.x <= MAX_SPRITE_SIZE && s.size.y <= MAX_SPRITE_SIZE))
         {
-            error = file + ": " + k + ": unknown field";
-            return false;
+            f.FailAt("size",
+                     "expected [width, height] between 1 and " + std::to_string(MAX_SPRITE_SIZE) + " px");
+            return;
         }
-    if (!j.contains("shape") || !j["shape"].is_string())
-    {
-        error = file + ": shape: expected one of RoundedRect, Circle, Ring, Arrow, Star, Glyph";
-        return false;
-    }
-    s.shape = j["shape"].get<std::string>();
-    static const std::set<std::string> shapes = {"RoundedRect", "Circle", "Ring", "Arrow", "Star", "Glyph"};
-    if (!shapes.count(s.shape))
-    {
-        error = file + ": shape: unknown shape \"" + s.shape +
-                "\" (RoundedRect, Circle, Ring, Arrow, Star, Glyph)";
-        return false;
-    }
-    std::vector<std::string> errors;
-    ReadField(j, "size", s.size, file, errors);
-    ReadField(j, "color", s.color, file, errors);
-    const bool hasRadius = ReadField(j, "radius", s.radius, file, errors);
-    const bool hasThickness = ReadField(j, "thickness", s.thickness, file, errors);
-    ReadField(j, "direction", s.direction, file, errors);
-    ReadField(j, "points", s.points, file, errors);
-    ReadField(j, "innerRatio", s.innerRatio, file, errors);
-    ReadField(j, "text", s.text, file, errors);
-    ReadField(j, "font", s.font, file, errors);
-    s.hasBorder = ReadField(j, "border", s.border, file, errors);
-    if (j.contains("outline"))
-    {
-        const json& o = j["outline"];
-        if (!o.is_object() || !o.contains("width"))
-            errors.push_back(file + ": outline: expected {\"width\": px, \"color\": [r, g, b, a]}");
-        else
-        {
-            ReadField(o, "width", s.outlineWidth, file, errors, "outline.");
-            ReadField(o, "color", s.outlineColor, file, errors, "outline.");
-        }
-    }
-    if (!errors.empty())
-    {
-        error = errors.front();
-        return false;
-    }
-    auto fail = [&](const std::string& what)
-    {
-        error = file + ": " + what;
-        return false;
+        const float half = std::min(s.size.x, s.size.y) * 0.5f;
+        if (!hasRadius) s.radius = s.shape == "RoundedRect" ? half * 0.5f : 0.0f;
+        if (s.radius < 0 || s.radius > half)
+            f.FailAt("radius", "expected 0 to half the smaller side (" + std::to_string(half) + ")");
+        if (!hasThickness) s.thickness = half * 0.4f;
+        if (s.thickness <= 0 || s.thickness > half)
+            f.FailAt("thickness", "expected more than 0 and at most the radius");
+        static const std::set<std::string> dirs = {"Up", "Down", "Left", "Right"};
+        if (!dirs.count(s.direction)) f.FailAt("direction", "expected Up, Down, Left or Right");
+        if (s.points < 3 || s.points > 64) f.FailAt("points", "expected 3 to 64");
+        if (!(s.innerRatio > 0 && s.innerRatio < 1)) f.FailAt("innerRatio", "expected between 0 and 1");
+        if (s.shape == "Glyph" && s.text.empty()) f.FailAt("text", "a glyph sprite needs the text to show");
+        if (s.outlineWidth > half) f.FailAt("outline.width", "expected 0 to half the smaller side");
+        if (!s.hasBorder && s.shape == "RoundedRect") s.border = Vec4(s.radius);
+        if (s.border.x < 0 || s.border.y < 0 || s.border.z < 0 || s.border.w < 0 ||
+            s.border.x + s.border.z > s.size.x || s.border.y + s.border.w > s.size.y)
+            f.FailAt("border", "expected [left, bottom, right, top] inside the size");
     };
-    if (!(s.size.x >= 1 && s.size.y >= 1 && s.size.x <= MAX_SPRITE_SIZE && s.size.y <= MAX_SPRITE_SIZE))
-        return fail("size: expected [width, height] between 1 and " + std::to_string(MAX_SPRITE_SIZE) +
-                    " px");
-    const float half = std::min(s.size.x, s.size.y) * 0.5f;
-    if (!hasRadius) s.radius = s.shape == "RoundedRect" ? half * 0.5f : 0.0f;
-    if (s.radius < 0 || s.radius > half)
-        return fail("radius: expected 0 to half the smaller side (" + std::to_string(half) + ")");
-    if (!hasThickness) s.thickness = half * 0.4f;
-    if (s.thickness <= 0 || s.thickness > half)
-        return fail("thickness: expected more than 0 and at most the radius");
-    static const std::set<std::string> dirs = {"Up", "Down", "Left", "Right"};
-    if (!dirs.count(s.direction)) return fail("direction: expected Up, Down, Left or Right");
-    if (s.points < 3 || s.points > 64) return fail("points: expected 3 to 64");
-    if (!(s.innerRatio > 0 && s.innerRatio < 1)) return fail("innerRatio: expected between 0 and 1");
-    if (s.shape == "Glyph" && s.text.empty()) return fail("text: a glyph sprite needs the text to show");
-    if (s.outlineWidth < 0 || s.outlineWidth > half)
-        return fail("outline.width: expected 0 to half the smaller side");
-    if (!s.hasBorder && s.shape == "RoundedRect") s.border = Vec4(s.radius);
-    if (s.border.x < 0 || s.border.y < 0 || s.border.z < 0 || s.border.w < 0 ||
-        s.border.x + s.border.z > s.size.x || s.border.y + s.border.w > s.size.y)
-        return fail("border: expected [left, bottom, right, top] inside the size");
-    return true;
+    return ReadJsonFields(j, file, "a sprite", fields, error);
 }
 
 std::string Extension(const std::string& path)

@@ -5,6 +5,7 @@
 #include "engine/core/Assets.h"
 #include "engine/core/Template.h"
 #include "game/level/LevelTemplateInfo.h"
+#include "game/loot/LootAssetChecks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -94,6 +95,10 @@ std::vector<std::string> CheckMainScene(const std::string& path)
     if (!found)
     {
         problems.push_back(path + ": $: no SceneTemplateManager (the main scene holds the levels)");
+    }
+    for (std::string& p : CheckLootPools(scene, path))
+    {
+        problems.push_back(std::move(p));
     }
     return problems;
 }

@@ -1,6 +1,12 @@
 // SaveData <-> message graph. Encoding lays lists out as the platform does for lists built from
 // arrays of their exact size (capacity = size, `_version` 0, one shared empty array per element
 // type), so that a graph of distinct strings gives the very bytes of the platform's serializer.
+//
+// Sections:
+//   the file's classes: class, array and list names and the class table, built from the member lists
+//   encoding: Builder, a record and its members in member order, lists after their items
+//   decoding: Reader, members by name, lists checked against their class and size, shared-object budgets
+//   entry points: ToGraph, Encode, FromGraph, Decode
 #include "game/save/SaveDataCodec.h"
 
 #include "helpers/save/NrbfReader.h"

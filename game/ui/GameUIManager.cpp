@@ -39,6 +39,13 @@ void GameUIManager::SpawnLootFlyer(LootType lootType, const Engine::Vec3& worldP
     }
 }
 
+Helpers::UIWindow* GameUIManager::OpenSkinPopupWindow(const std::string& skinName)
+{
+    m_skinPopupRequests.push_back(skinName);
+    Engine::Log::Info("GameUIManager: skin offer for '{0}' requested; skins are not available yet", skinName);
+    return nullptr;
+}
+
 void GameUIManager::Init(Helpers::IPrivacyPolicySaveData* privacyPolicySaveData,
                          Helpers::IPrivacyPolicyIsIngame* privacyPolicyIsIngame, int messageBoxLayer,
                          int popupWindowLayer, int blackBackgroundLayer, int debugUILayer,

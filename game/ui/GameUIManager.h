@@ -8,6 +8,9 @@
 #include "helpers/core/Timer.h"
 #include "helpers/ui/UIManager.h"
 
+#include <string>
+#include <vector>
+
 namespace Game
 {
 
@@ -43,12 +46,18 @@ public:
     void SpawnLootFlyer(LootType lootType, const Engine::Vec3& worldPos);
     int LootFlyersSpawned() const { return m_lootFlyersSpawned; }
 
+    // The offer window for one locked skin. Skins do not exist yet: the request is recorded and
+    // nothing opens (nullptr).
+    Helpers::UIWindow* OpenSkinPopupWindow(const std::string& skinName);
+    const std::vector<std::string>& SkinPopupRequests() const { return m_skinPopupRequests; }
+
 private:
     Engine::Ref<HUD> m_hud;
     Helpers::Timer m_winScreenTimer;
     Engine::Subscription m_levelCompletedSubscription;
     bool m_initialized = false;
     int m_lootFlyersSpawned = 0;
+    std::vector<std::string> m_skinPopupRequests;
 };
 
 } // namespace Game

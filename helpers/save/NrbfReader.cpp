@@ -1,5 +1,13 @@
 // Decoder of [MS-NRBF] messages. Records may come in any order the format allows; object values
 // hold object ids while reading and are resolved to object indices at the end.
+//
+// Sections:
+//   Parser: bounds and primitive reads (Need, U8, Raw, Count, String)
+//   records: header, libraries, record types, primitive and binary types with their extra info
+//   values: primitives, UTF-8 chars, object and value budgets
+//   objects: class metadata, object records, binary arrays, class values, value records
+//   Resolve: object ids to object indices
+//   Read: the entry point, turning a failure into the error text
 #include "helpers/save/NrbfReader.h"
 
 #include <algorithm>

@@ -61,7 +61,7 @@ AdSdkSettings LoadSettingsFile()
     }
     else if (!settings.ReadJson(root, error))
     {
-        Engine::Log::Error("{0} ('{1}'); using the defaults", error, SETTINGS_PATH);
+        Engine::Log::Error("Ad SDK: {0}; using the defaults", error);
         settings = AdSdkSettings();
     }
     settings.ApplyEnvironment();

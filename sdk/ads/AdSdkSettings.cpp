@@ -2,6 +2,7 @@
 #include "sdk/ads/AdSdkSettings.h"
 
 #include "engine/core/Assets.h"
+#include "engine/core/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,9 +26,9 @@ const bool s_validatorRegistered = []
                                           std::string error;
                                           AdSdkSettings settings;
                                           if (!Engine::Assets::ReadJson(path, root, error) ||
-                                              !settings.ReadJson(root, error))
+                                              !settings.ReadJson(root, error, path))
                                           {
-                                              problems.push_back(path + ": " + error);
+                                              problems.push_back(error);
                                           }
                                           return problems;
                                       });
@@ -65,11 +66,11 @@ std::optional<AdSdkInitMode> ParseAdSdkInitMode(std::string_view name)
     return std::nullopt;
 }
 
-bool AdSdkSettings::ReadJson(const nlohmann::json& root, std::string& error)
+bool AdSdkSettings::ReadJson(const nlohmann::json& root, std::string& error, const std::string& file)
 {
     if (!root.is_object())
     {
-        error = "sdk settings: the top level must be an object";
+        error = file + ": the top level must be an object";
         return false;
     }
     auto section = root.find("adMediation");
@@ -77,78 +78,19 @@ bool AdSdkSettings::ReadJson(const nlohmann::json& root, std::string& error)
     {
         return true;
     }
-    if (!section->is_object())
+    const auto fields = [&](Engine::JsonFieldReader& f)
     {
-        error = "sdk settings: \"adMediation\" must be an object";
-        return false;
-    }
-    const nlohmann::json& s = *section;
-
-    auto readString = [&](const char* member, std::string& out)
-    {
-        auto it = s.find(member);
-        if (it == s.end())
+        f("sdkKey", sdkKey);
+        f("initMode", initMode);
+        if (f("initDelaySeconds", initDelaySeconds) && !(initDelaySeconds >= 0.0))
         {
-            return true;
+            f.FailAt("initDelaySeconds", "must be a number of seconds, 0 or more");
         }
-        if (!it->is_string())
-        {
-            error = std::string("sdk settings: \"adMediation.") + member + "\" must be a string";
-            return false;
-        }
-        out = it->get<std::string>();
-        return true;
+        f("consentDialogState", consentDialogState);
+        f("countryCode", countryCode);
     };
-
-    std::string text;
-    if (!readString("sdkKey", sdkKey) || !readString("countryCode", countryCode))
-    {
-        return false;
-    }
-    text.clear();
-    if (!readString("initMode", text))
-    {
-        return false;
-    }
-    if (!text.empty())
-    {
-        auto mode = ParseAdSdkInitMode(text);
-        if (!mode)
-        {
-            error = "sdk settings: \"adMediation.initMode\" must be delayed, instant, never or fail, not \"" +
-                    text + "\"";
-            return false;
-        }
-        initMode = *mode;
-    }
-    text.clear();
-    if (!readString("consentDialogState", text))
-    {
-        return false;
-    }
-    if (!text.empty())
-    {
-        auto state = ParseConsentDialogState(text);
-        if (!state)
-        {
-            error =
-                "sdk settings: \"adMediation.consentDialogState\" must be Unknown, Applies or DoesNotApply, "
-                "not \"" +
-                text + "\"";
-            return false;
-        }
-        consentDialogState = *state;
-    }
-    if (auto it = s.find("initDelaySeconds"); it != s.end())
-    {
-        if (!it->is_number() || it->get<double>() < 0.0)
-        {
-            error = "sdk settings: \"adMediation.initDelaySeconds\" must be a number of seconds, 0 or more";
-            return false;
-        }
-        initDelaySeconds = it->get<double>();
-    }
-    return true;
+    return Engine::ReadJsonFields(*section, file, "the \"adMediation\" section", fields, error,
+                                  "$.adMediation");
 }
 
 void AdSdkSettings::ApplyEnvironment()

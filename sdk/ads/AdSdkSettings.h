@@ -2,6 +2,7 @@
 // ("adMediation" object). The key may be overridden by the environment and is never logged.
 #pragma once
 
+#include "engine/core/Fields.h"
 #include "sdk/ads/AdSdkConfiguration.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -25,6 +26,8 @@ enum class AdSdkInitMode
 const char* AdSdkInitModeName(AdSdkInitMode mode);
 // Accepts the names above in lower case ("delayed", "instant", "never", "fail").
 std::optional<AdSdkInitMode> ParseAdSdkInitMode(std::string_view name);
+TOLLBROOK_ENUM(AdSdkInitMode, {"delayed", 0}, {"instant", 1}, {"never", 2}, {"fail", 3})
+TOLLBROOK_ENUM(ConsentDialogState, {"Unknown", 0}, {"Applies", 1}, {"DoesNotApply", 2})
 
 struct AdSdkSettings
 {
@@ -38,8 +41,9 @@ struct AdSdkSettings
     std::string countryCode;
 
     // Reads the "adMediation" object; absent members keep their defaults. False with a message
-    // naming the member when a member has the wrong type or an unknown value.
-    bool ReadJson(const nlohmann::json& root, std::string& error);
+    // naming `file` and the member's path when a member has the wrong type or an unknown value.
+    bool ReadJson(const nlohmann::json& root, std::string& error,
+                  const std::string& file = "config/sdk.json");
     // The key from the environment, when the variable is set.
     void ApplyEnvironment();
 };

@@ -130,17 +130,17 @@ TEST_F(MeshAssetTest, BadAssetsNameTheFileAndTheField)
         const char* expected;
     };
     const Case cases[] = {
-        {R"({"seed": 1})", "meshes/Bad.json: .kind: missing"},
-        {R"({"kind": "Torus"})", "meshes/Bad.json: .kind: unknown value \"Torus\""},
-        {R"({"kind": "Icosphere", "radius": -1})", "meshes/Bad.json: .radius: must be above 0"},
-        {R"({"kind": "Icosphere", "subdivisions": 6})", "meshes/Bad.json: .subdivisions: must be 0 to 3"},
-        {R"({"kind": "Icosphere", "tiers": 3})", "meshes/Bad.json: .tiers: unknown field"},
-        {R"({"kind": "Cones", "segments": 2})", "meshes/Bad.json: .segments: must be 3 to 64"},
+        {R"({"seed": 1})", "meshes/Bad.json: $.kind: missing"},
+        {R"({"kind": "Torus"})", "meshes/Bad.json: $.kind: unknown value \"Torus\""},
+        {R"({"kind": "Icosphere", "radius": -1})", "meshes/Bad.json: $.radius: must be above 0"},
+        {R"({"kind": "Icosphere", "subdivisions": 6})", "meshes/Bad.json: $.subdivisions: must be 0 to 3"},
+        {R"({"kind": "Icosphere", "tiers": 3})", "meshes/Bad.json: $.tiers: unknown field"},
+        {R"({"kind": "Cones", "segments": 2})", "meshes/Bad.json: $.segments: must be 3 to 64"},
         {R"({"kind": "RoundedBox", "size": [1, 0.1, 1], "bevel": 0.2})",
-         "meshes/Bad.json: .bevel: must be 0 to half"},
-        {R"({"kind": "Terrain", "resolution": 0})", "meshes/Bad.json: .resolution: must be 1 to 128"},
-        {R"({"kind": "Water", "seed": "many"})", "meshes/Bad.json: .seed: expected a whole number"},
-        {R"({"kind": "Plank", "color": [1, 2]})", "meshes/Bad.json: .color"},
+         "meshes/Bad.json: $.bevel: must be 0 to half"},
+        {R"({"kind": "Terrain", "resolution": 0})", "meshes/Bad.json: $.resolution: must be 1 to 128"},
+        {R"({"kind": "Water", "seed": "many"})", "meshes/Bad.json: $.seed: expected a whole number"},
+        {R"({"kind": "Plank", "color": [1, 2]})", "meshes/Bad.json: $.color"},
         {R"([1, 2])", "meshes/Bad.json: a mesh asset must be a JSON object"},
     };
     for (const Case& c : cases)

@@ -1,10 +1,15 @@
-// Every event class keeps its own fixed id, and its constructor stamps it.
+// Every event class keeps its own fixed id, and its constructor stamps it; no two event classes
+// anywhere in the source tree share an id, and none is left out of the table below.
 #include "game/core/GameEvents.h"
 #include "helpers/events/Events.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,6 +63,42 @@ TEST(EventTable, ShouldGiveEveryClassItsOwnNonZeroIdStampedByItsConstructor)
         EXPECT_EQ(e.stamped, e.declared) << e.name;
         EXPECT_TRUE(seen.insert(e.declared).second) << e.name << " shares its id";
     }
+
+    // Every class of the tree that declares an event id, read from the headers: a new event
+    // class anywhere must have an id of its own and a line in the table above.
+    namespace fs = std::filesystem;
+    const std::regex classLine(R"(^\s*(?:class|struct)\s+(\w+)\b[^;]*$)");
+    const std::regex idLine(
+        R"(static\s+constexpr\s+(?:std::)?uint32_t\s+ID\s*=\s*(0[xX][0-9A-Fa-f]+|\d+)\s*;)");
+    std::map<std::uint32_t, std::string> byId;
+    std::set<std::string> declaring;
+    for (const char* layer : {"engine", "sdk", "helpers", "game", "app"})
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(TOLLBROOK_SOURCE_DIR) / layer))
+        {
+            if (entry.path().extension() != ".h") continue;
+            std::ifstream in(entry.path());
+            std::string line, owner;
+            std::smatch m;
+            while (std::getline(in, line))
+            {
+                if (std::regex_search(line, m, classLine)) owner = m[1];
+                if (!std::regex_search(line, m, idLine)) continue;
+                const auto id = static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 0));
+                const std::string where =
+                    owner + " (" + fs::relative(entry.path(), TOLLBROOK_SOURCE_DIR).string() + ")";
+                const auto [it, added] = byId.emplace(id, where);
+                EXPECT_TRUE(added) << where << " takes the id of " << it->second;
+                declaring.insert(owner);
+            }
+        }
+    std::set<std::string> listed;
+    for (const IdOfClass& e : table)
+    {
+        listed.insert(e.name);
+        EXPECT_EQ(byId.count(e.declared), 1u) << e.name << " was not found in the headers";
+    }
+    for (const std::string& name : declaring)
+        EXPECT_EQ(listed.count(name), 1u) << name << " declares an event id but is not in the table";
 }
 
 TEST(EventTable, ShouldDowncastOnlyToTheClassTheIdNames)
