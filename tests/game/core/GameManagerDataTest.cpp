@@ -136,7 +136,7 @@ TEST_F(GameManagerDataTest, ShouldClampDurationsAndCountsOutsideTheirBoundsWithO
         auto data = LoadText(c.text, error);
         ASSERT_NE(data, nullptr) << c.text << ": " << error;
         EXPECT_EQ(c.read(*data), c.expected) << c.text;
-        const std::string where = std::string("config/game_manager.json: .") + c.field + ": ";
+        const std::string where = std::string("config/game_manager.json: $.") + c.field + ": ";
         EXPECT_EQ(Engine::Log::Count(where), 1) << c.text;
         EXPECT_TRUE(Engine::Log::Contains("is outside", Engine::LogLevel::Warning)) << c.text;
 
