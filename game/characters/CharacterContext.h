@@ -1,15 +1,9 @@
 // What the characters and the level camera read of the game around them: whether the current
-// level is being played, its kill height, its player and camera rig, the HUD's joystick and the
-// health-bar template. The level (with its HUD) makes itself current while it exists; tests set
-// their own.
+// level is being played, its kill height, its player and camera rig, and the HUD's joystick. The
+// level (with its HUD) makes itself current while it exists; tests set their own.
 #pragma once
 
 #include "engine/core/Services.h"
-
-namespace Engine
-{
-class Template;
-}
 
 namespace Helpers
 {
@@ -35,8 +29,6 @@ public:
     virtual CameraMovement* CameraRig() const = 0;
     // The HUD's joystick; nullptr without a HUD.
     virtual Helpers::UIJoystick* Joystick() const = 0;
-    // The game UI manager's health-bar template; nullptr while there is none.
-    virtual const Engine::Template* HealthBarTemplate() const { return nullptr; }
 
     // The context of the current level, in the world's services; nullptr between levels.
     static ICharacterContext* Current() { return Engine::Services::Get<ICharacterContext>(); }

@@ -14,6 +14,7 @@
 #include "game/core/Functions.h"
 #include "game/core/GameManager.h"
 #include "game/core/UnitRegistry.h"
+#include "game/ui/GameUIManager.h"
 #include "helpers/audio/BaseAudioManager2D.h"
 #include "helpers/ui/UILayer.h"
 #include "helpers/ui/UIManager.h"
@@ -145,7 +146,7 @@ void CharacterStatus::OnStart()
         m_petSpawner = gameObject()->GetComponentInChildren<IPlayerPetStats>(true);
     }
     m_health = GetStats().maxHealth;
-    if (Helpers::UIManager::InstanceBase())
+    if (GameUIManager::Instance())
     {
         CreateHealthBar();
     }
@@ -410,9 +411,8 @@ void CharacterStatus::CreateHealthBar()
     {
         return;
     }
-    Helpers::UIManager* ui = Helpers::UIManager::InstanceBase();
-    const ICharacterContext* context = ICharacterContext::Current();
-    const Engine::Template* barTemplate = context ? context->HealthBarTemplate() : nullptr;
+    GameUIManager* ui = GameUIManager::Instance();
+    const Engine::Template* barTemplate = ui ? ui->m_healthBarTemplate.Get() : nullptr;
     if (!ui || !barTemplate)
     {
         return; // no bar until the game has a health-bar template
@@ -447,7 +447,7 @@ void CharacterStatus::RemoveHealthBar()
 
 void CharacterStatus::OnUpdate()
 {
-    if (!m_healthbarCreated && Helpers::UIManager::InstanceBase())
+    if (!m_healthbarCreated && GameUIManager::Instance())
     {
         CreateHealthBar();
     }

@@ -6,6 +6,7 @@
 #include "engine/core/Template.h"
 #include "game/level/LevelTemplateInfo.h"
 #include "game/loot/LootAssetChecks.h"
+#include "game/production/ConstructionAssetChecks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +56,7 @@ std::vector<std::string> CheckMainScene(const std::string& path)
     }
     std::vector<std::string> problems = Engine::TemplateBuilder::Validate(scene, path);
     bool found = false;
+    std::vector<std::string> levels;
     const nlohmann::json& objects =
         scene.is_object() ? scene.value("objects", nlohmann::json::array()) : nlohmann::json::array();
     for (std::size_t o = 0; o < objects.size(); ++o)
@@ -86,6 +88,7 @@ std::vector<std::string> CheckMainScene(const std::string& path)
             {
                 if (templates[k].is_string())
                 {
+                    levels.push_back(templates[k].get<std::string>());
                     CheckLevelTemplate(path, at + ".m_sceneTemplates[" + std::to_string(k) + "]",
                                        templates[k].get<std::string>(), problems);
                 }
@@ -95,6 +98,11 @@ std::vector<std::string> CheckMainScene(const std::string& path)
     if (!found)
     {
         problems.push_back(path + ": $: no SceneTemplateManager (the main scene holds the levels)");
+    }
+    // Across all levels at once: a site's id must be unique in the whole game.
+    for (std::string& p : CheckConstructionSites(levels))
+    {
+        problems.push_back(std::move(p));
     }
     for (std::string& p : CheckLootPools(scene, path))
     {

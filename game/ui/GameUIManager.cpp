@@ -22,6 +22,7 @@ void GameUIManager::Fields(Engine::FieldVisitor& f)
     Helpers::UIManager::Fields(f);
     f("m_hudTemplate", m_hudTemplate);
     f("m_winScreenTemplate", m_winScreenTemplate);
+    f("m_healthBarTemplate", m_healthBarTemplate);
     f("m_lootFlyerTemplate", m_lootFlyerTemplate);
 }
 

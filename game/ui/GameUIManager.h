@@ -40,6 +40,8 @@ public:
 
     Engine::AssetRef<Engine::Template> m_hudTemplate;
     Engine::AssetRef<Engine::Template> m_winScreenTemplate;
+    // A character's floating bar; no bars while unset.
+    Engine::AssetRef<Engine::Template> m_healthBarTemplate;
     Engine::AssetRef<Engine::Template> m_lootFlyerTemplate;
 
     // A loot icon flying from `worldPos` to the HUD counter of its type (permanent, layer Flyer).

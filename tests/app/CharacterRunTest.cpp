@@ -52,8 +52,9 @@ TEST(CharacterRun, ShouldWalkThePlayerByTheScriptedJoystick)
         if (*w.script)
         {
             EXPECT_EQ(s["levelStarted"], true) << args;
-            EXPECT_GE(dx, w.dx) << args;
-            EXPECT_GE(dz, w.dz) << args;
+            // A walk that ends against a fence may slide a hair sideways.
+            EXPECT_GE(dx, w.dx - 0.01f) << args;
+            EXPECT_GE(dz, w.dz - 0.01f) << args;
         }
         else
         {

@@ -7,6 +7,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Template.h"
 #include "engine/core/World.h"
 #include "engine/render/Screen.h"
 #include "game/camera/CameraMovement.h"
@@ -22,6 +23,7 @@
 #include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
@@ -196,6 +198,30 @@ TEST_F(CharacterSimTest, ShouldNotWalkWhileAPopupIsOpenOrTheLevelIsDead)
     player->Revive();
     Drag({270, 240}, {0, 120}, 30);
     EXPECT_GT(PlayerTransform()->position().z - start.z, 1.0f) << "revived: walks again";
+}
+
+TEST_F(CharacterSimTest, ShouldGiveARevivedPlayerANewHealthBar)
+{
+    Game::CharacterStatus* player = LevelManager::Instance()->PlayerStatus();
+    EXPECT_TRUE(player->HealthBarCreated());
+    EXPECT_EQ(player->HealthBar(), nullptr) << "no template: no bar, no error";
+    Game::GameUIManager::Instance()
+        ->m_healthBarTemplate = Engine::AssetRef<Engine::Template>(Engine::Template::FromJson(
+        nlohmann::json::parse(
+            R"({"name": "HealthBar", "components": [{"type": "RectTransform"}, {"type": "UIEmptyElement"}]})"),
+        "inline:HealthBar"));
+
+    player->TakeDamage(player->Health(), Vec3(0.0f), false, 0);
+    player->Revive();
+    Frames(2);
+    ASSERT_NE(player->HealthBar(), nullptr) << "made again after the revive";
+    EXPECT_EQ(player->HealthBar()->transform()->parent(),
+              Game::GameUIManager::Instance()->ParentOfElements());
+
+    Frames(200); // past the revive's 3 s of invulnerability
+    player->TakeDamage(player->Health(), Vec3(0.0f), false, 0);
+    Frames(60);
+    EXPECT_EQ(player->HealthBar(), nullptr) << "removed at death";
 }
 
 TEST_F(CharacterSimTest, ShouldKeepTheCameraOffsetAtASpawnPoint)

@@ -7,6 +7,7 @@
 #include "engine/core/LaunchOptions.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/render/RenderSettings.h"
@@ -32,6 +33,7 @@ void ResetProcessState()
     Engine::Application::SetDataDir(""); // the platform's own folder, as at start
     Engine::Prefs::Unload();             // read again from that folder when next asked
     Engine::Input::Reset();
+    Engine::Random::InitState(0); // the seed a run starts with
     Engine::Log::ClearCapture();
     Engine::Log::ResetCounters();
     Engine::LaunchOptions::Clear();
@@ -45,6 +47,13 @@ void ResetProcessState()
     Sdk::AdMediationSdk::Reset();
     Game::GameManager::OnSwitchLevelStart.Clear();
     Game::GameManager::OnSwitchLevelEnd.Clear();
+    Game::GameManager::SetStartLevelForRun(std::nullopt);
+    Game::GameUIManager::OnInit.Clear();
+    Game::LevelManager::OnLevelStart.Clear();
+    Game::LevelManager::OnLevelCompleted.Clear();
+    Game::LevelManager::OnLevelFailed.Clear();
+    Game::LevelManager::OnPlayerDeath.Clear();
+    Game::LevelManager::OnPlayerRevived.Clear();
     Game::CharacterStatus::OnCharDamageTaken.Clear();
     Game::CharacterStatus::OnCharDeath.Clear();
     Game::CharacterStatus::OnCharRevived.Clear();

@@ -1,8 +1,10 @@
 // The one place tests put the process back the way a fresh start has it. The engine, the helpers
-// and the game keep a little process-wide state (time, application focus and pause, input, the log
-// capture and counters, launch options, the scene list, the screen and safe area, render settings,
-// the event bus, the ad SDK stand-in, the game's shared static callbacks); everything per game lives
-// in a world's services and goes with the world.
+// and the game keep a little process-wide state (time, application focus and pause, the data folder
+// and preferences, input, the random seed, the log capture and counters, launch options, the scene
+// list, the screen and safe area, render and quality settings, the tween defaults, the event bus, the
+// ad SDK stand-in, the game's shared static callbacks and its start level); everything per game lives
+// in a world's services and goes with the world. A new piece of such state gets its reset in
+// ResetProcessState(), never in a suite of its own.
 //
 //     class MyTest : public TestSupport::WorldTest {};          // a fresh world per test
 //     TEST(Thing, Works) { TestSupport::CleanProcess clean; Engine::World world; ... }

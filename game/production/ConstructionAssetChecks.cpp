@@ -1,0 +1,115 @@
+#include "game/production/ConstructionAssetChecks.h"
+
+#include "engine/core/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Template.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "game/production/ConstructionTrigger.h"
+#include "game/save/UUID.h"
+
+#include <map>
+#include <memory>
+
+namespace Game
+{
+namespace
+{
+
+// The object's path under the level root ("Bridge/Site").
+std::string PathOf(const Engine::GameObject* go, const Engine::GameObject* root)
+{
+    std::string path;
+    for (const Engine::Transform* t = go->transform(); t && t->gameObject() != root; t = t->parent())
+    {
+        path = path.empty() ? t->gameObject()->name() : t->gameObject()->name() + "/" + path;
+    }
+    return path;
+}
+
+void CheckRequirements(const std::vector<LootRequirement>& list, const std::string& where,
+                       std::vector<std::string>& problems)
+{
+    for (std::size_t i = 0; i < list.size(); ++i)
+    {
+        if (list[i].count <= 0)
+        {
+            problems.push_back(where + "[" + std::to_string(i) + "].count: " + std::to_string(list[i].count) +
+                               " is not above 0");
+        }
+    }
+}
+
+} // namespace
+
+std::vector<std::string> CheckConstructionSites(const std::vector<std::string>& levelPaths)
+{
+    std::unique_ptr<Engine::World> scratch;
+    if (!Engine::World::Current())
+    {
+        scratch = std::make_unique<Engine::World>();
+    }
+    std::vector<std::string> problems;
+    std::map<std::string, std::string> firstPlace; // id -> where it was first seen
+    for (const std::string& levelPath : levelPaths)
+    {
+        nlohmann::json level;
+        std::string error;
+        if (!Engine::Assets::ReadJson(levelPath, level, error))
+        {
+            continue; // the level check reports it
+        }
+        Engine::TemplateBuilder builder(levelPath);
+        Engine::GameObject* root = builder.BuildRoot(level, nullptr, "$");
+        if (!root)
+        {
+            continue;
+        }
+        root->ForEachInHierarchy(
+            [&](Engine::GameObject* go)
+            {
+                ConstructionTrigger* site = go->GetComponent<ConstructionTrigger>();
+                if (!site)
+                {
+                    return;
+                }
+                const std::string where = levelPath + ": " + PathOf(go, root);
+                const UUID* uuid = go->GetComponent<UUID>();
+                const std::string id = uuid ? uuid->ID() : std::string();
+                if (site->m_saveState && id.empty())
+                {
+                    problems.push_back(where + ": the site has no id (set UUID.m_UUID by override)");
+                }
+                else if (!id.empty())
+                {
+                    const auto [it, added] = firstPlace.emplace(id, where);
+                    if (!added)
+                    {
+                        problems.push_back(where + ": the id '" + id + "' is already used by " + it->second);
+                    }
+                }
+                const int stages = go->transform()->childCount() - 1;
+                if (stages < 0)
+                {
+                    problems.push_back(where + ": the site has no children (start object and stages)");
+                }
+                if (!site->m_levels.empty() && static_cast<int>(site->m_levels.size()) != stages + 1)
+                {
+                    problems.push_back(where + ": m_levels: " + std::to_string(site->m_levels.size()) +
+                                       " levels for " + std::to_string(stages) + " stage objects (needs " +
+                                       std::to_string(stages + 1) + ")");
+                }
+                for (std::size_t l = 0; l < site->m_levels.size(); ++l)
+                {
+                    CheckRequirements(site->m_levels[l].lootRequirements,
+                                      where + ": m_levels[" + std::to_string(l) + "].lootRequirements",
+                                      problems);
+                }
+                CheckRequirements(site->m_lootRequirements, where + ": m_lootRequirements", problems);
+            });
+        Engine::Object::DestroyImmediate(root);
+    }
+    return problems;
+}
+
+} // namespace Game
