@@ -11,6 +11,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/tween/Tween.h"
+#include "game/combat/DamageText.h"
 #include "game/core/Functions.h"
 #include "game/core/GameConstants.h"
 #include "game/level/LevelManager.h"
@@ -448,19 +449,7 @@ void GameManager::UpdateDamageNumbers()
 
 void GameManager::SpawnDamageNumber(int damage, const Engine::Vec3& position)
 {
-    ObjectPool* pool = m_objPoolTextDamage.Get();
-    if (!pool)
-    {
-        return;
-    }
-    ObjectHandle handle = pool->AcquireObject(position);
-    if (Engine::GameObject* text = handle.obj.Get())
-    {
-        if (auto* number = text->GetComponent<StandIns::FloatingText>())
-        {
-            number->value = damage;
-        }
-    }
+    DamageText::Spawn(damage, position, Engine::Quat(1.0f, 0.0f, 0.0f, 0.0f));
 }
 
 // ---- saving, pause and quit -----------------------------------------------------------------

@@ -107,6 +107,8 @@ public:
     bool IsSwitchingLevel() const { return m_switchingLevel; }
     bool IsNewInstall() const { return m_isNewInstall; }
     const std::vector<DamageEvent>& PendingDamageNumbers() const { return m_damageEvents; }
+    // The pool of floating damage numbers; nullptr before the pools exist.
+    ObjectPool* DamageTextPool() const { return m_objPoolTextDamage.Get(); }
     int FrameCountAfterInit() const { return m_frameCountAfterInit; }
     // [s, unscaled] since the first install; the save keeps it as a float.
     double TotalPlayTime() const { return m_totalPlayTime; }

@@ -24,6 +24,7 @@ void GameUIManager::Fields(Engine::FieldVisitor& f)
     f("m_winScreenTemplate", m_winScreenTemplate);
     f("m_healthBarTemplate", m_healthBarTemplate);
     f("m_lootFlyerTemplate", m_lootFlyerTemplate);
+    f("m_deathTemplate", m_deathTemplate);
 }
 
 void GameUIManager::SpawnLootFlyer(LootType lootType, const Engine::Vec3& worldPos)

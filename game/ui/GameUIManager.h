@@ -43,6 +43,8 @@ public:
     // A character's floating bar; no bars while unset.
     Engine::AssetRef<Engine::Template> m_healthBarTemplate;
     Engine::AssetRef<Engine::Template> m_lootFlyerTemplate;
+    // The window shown at the player's death; unset until the death window exists.
+    Engine::AssetRef<Engine::Template> m_deathTemplate;
 
     // A loot icon flying from `worldPos` to the HUD counter of its type (permanent, layer Flyer).
     void SpawnLootFlyer(LootType lootType, const Engine::Vec3& worldPos);

@@ -72,16 +72,7 @@ TEST(LootRun, ShouldRestoreTheSavedCountsAndStack)
     ASSERT_TRUE(save.is_object()) << dump.out;
     save["m_lootTypeCounts"] = {25, 3, 10, 2};
     save["m_lootTypeStack"] = {0, 0, 1};
-    const std::string json = dataDir + "/edited.json";
-    {
-        FILE* f = std::fopen(json.c_str(), "w");
-        ASSERT_TRUE(f);
-        const std::string text = save.dump();
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-    ASSERT_EQ(
-        TestSupport::RunTollbrook("save write " + json + " " + dataDir + "/Tollbrook.dat", dataDir).code, 0);
+    ASSERT_EQ(TestSupport::WriteSaveJson(save.dump(), dataDir).code, 0);
     const TestSupport::ProgramResult run =
         TestSupport::RunTollbrook("run --frames 200 --ads instant", dataDir);
     const nlohmann::json s = LastJson(run.out, "{\"frames\"");

@@ -39,4 +39,15 @@ inline ProgramResult RunTollbrook(const std::string& args, const std::string& ke
     if (keptDataDir.empty()) std::filesystem::remove_all(dataDir);
     return r;
 }
+
+// Replaces the save file of `dataDir` by the save given as `save dump` JSON text (through `save write`).
+inline ProgramResult WriteSaveJson(const std::string& text, const std::string& dataDir)
+{
+    const std::string json = dataDir + "/edited.json";
+    FILE* f = std::fopen(json.c_str(), "w");
+    if (!f) return {-1, "cannot write " + json};
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return RunTollbrook("save write " + json + " " + dataDir + "/Tollbrook.dat", dataDir);
+}
 } // namespace TestSupport

@@ -1,6 +1,7 @@
 // GameManager on the real main scene: the init gate, the start-up camera, the one-instance rule,
 // level switches, damage numbers, background pause, and start-up when ads are off.
 #include "game/core/GameManager.h"
+#include "game/combat/DamageText.h"
 
 #include "game/core/GameConstants.h"
 
@@ -114,8 +115,8 @@ protected:
         {
             if (child->gameObject()->activeSelf())
             {
-                auto* text = child->gameObject()->GetComponent<Game::StandIns::FloatingText>();
-                out.push_back({text ? text->value : -1, child->position()});
+                auto* text = child->gameObject()->GetComponent<Game::DamageText>();
+                out.push_back({text ? text->Value() : -1, child->position()});
             }
         }
         return out;
@@ -378,14 +379,14 @@ TEST_F(GameManagerTest, ShouldShowAFatalDamageNumberAtOnceAndOthersAfterTheDelay
     auto shown = ShownDamageNumbers();
     ASSERT_EQ(shown.size(), 1u) << "the killing blow shows at once";
     EXPECT_EQ(shown[0].value, 7);
-    EXPECT_FLOAT_EQ(shown[0].position.x, 4.0f);
+    EXPECT_NEAR(shown[0].position.x, 4.0f, 0.31f) << "shifted at random along x";
 
     enemy->transform()->SetPosition({6.0f, 0.0f, -1.0f});
     ASSERT_TRUE(StepUntil([&] { return ShownDamageNumbers().size() == 2; }, 120));
     EXPECT_GE(Engine::Time::GameTime(), delay - 1e-6);
     shown = ShownDamageNumbers();
     EXPECT_EQ(shown[1].value, 5);
-    EXPECT_FLOAT_EQ(shown[1].position.x, 6.0f) << "where the character is when the delay ends";
+    EXPECT_NEAR(shown[1].position.x, 6.0f, 0.31f) << "where the character is when the delay ends";
     EXPECT_TRUE(GameManager::Instance()->PendingDamageNumbers().empty());
 }
 
