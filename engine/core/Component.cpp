@@ -51,15 +51,22 @@ void Behaviour::Activate()
     }
     // OnCreate may have disabled or destroyed this behaviour or deactivated its object.
     if (!m_enabled || IsDestroyPending() || m_enableNotified || !gameObject()->activeInHierarchy()) return;
-    m_runnable = true;
+    SetRunnable(true);
     m_enableNotified = true;
     OnEnable();
     World::Current()->QueueStart(this);
 }
 
+void Behaviour::SetRunnable(bool runnable)
+{
+    if (m_runnable == runnable) return;
+    m_runnable = runnable;
+    if (m_started) World::OnBehaviourRunnableChanged(this);
+}
+
 void Behaviour::Deactivate()
 {
-    m_runnable = false;
+    SetRunnable(false);
     if (m_enableNotified)
     {
         m_enableNotified = false;

@@ -97,12 +97,15 @@ private:
     void Activate();
     // Disabling when it stops being active and enabled.
     void Deactivate();
+    // Kept "active and enabled"; the world's frame lists hold a copy of it.
+    void SetRunnable(bool runnable);
+    bool m_runnable = false;
     bool m_enabled = true;
     bool m_created = false;        // OnCreate ran
     bool m_started = false;        // OnStart ran
     bool m_startQueued = false;    // waiting in the world's start list
     bool m_enableNotified = false; // OnEnable ran without a matching OnDisable
-    uint32_t m_callbacks = 0;
+    uint8_t m_callbacks = 0;       // CallbackMask bits
     // Place in the world's update, late-update and physics-step lists once started.
     static constexpr uint32_t NOT_LISTED = ~0u;
     uint32_t m_listSlot[3] = {NOT_LISTED, NOT_LISTED, NOT_LISTED};
@@ -115,6 +118,6 @@ template <class T> void SetCallbackMask(Behaviour* b)
     if constexpr (!std::is_same_v<decltype(&T::OnLateUpdate), void (Behaviour::*)()>) mask |= CB_LATE_UPDATE;
     if constexpr (!std::is_same_v<decltype(&T::OnPhysicsStep), void (Behaviour::*)()>)
         mask |= CB_PHYSICS_STEP;
-    b->m_callbacks = mask;
+    b->m_callbacks = static_cast<uint8_t>(mask);
 }
 } // namespace Engine

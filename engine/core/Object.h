@@ -36,16 +36,11 @@ public:
     // Right now, with OnDisable / OnDestroy; for scene unloads and tests.
     static void DestroyImmediate(Object* object);
 
-protected:
-    // Behaviour's cached "active and enabled", kept here beside the vtable pointer so the
-    // frame walk reads one cache line per behaviour.
-    bool m_runnable = false;
-
 private:
     friend class World;
     int m_instanceId = 0;
-    bool m_destroyPending = false;
     Handle m_handle;
+    bool m_destroyPending = false;
 };
 
 // Resolves a handle against the current world (nullptr when gone).

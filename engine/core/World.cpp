@@ -201,8 +201,6 @@ void World::QueueStart(Behaviour* b)
     m_pendingStart.push_back(b->GetHandle());
 }
 
-void World::OnBehaviourRunnableChanged(Behaviour*) {}
-
 void World::QueueDestroy(Object* o, float delay)
 {
     if (!o) return;
@@ -219,13 +217,13 @@ void World::QueueDestroy(Object* o, float delay)
                     for (auto& c : g->Components())
                     {
                         c->m_destroyPending = true;
-                        if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->m_runnable = false;
+                        if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->SetRunnable(false);
                     }
                 },
                 true);
         }
         else if (auto* b = dynamic_cast<Behaviour*>(o))
-            b->m_runnable = false;
+            b->SetRunnable(false);
     }
     m_destroyQueue.push_back({o->GetHandle(), Time::GameTime() + std::max(0.0f, delay)});
 }
@@ -236,11 +234,18 @@ void World::AddEndOfFrameAction(std::function<void()> action)
 }
 
 // Stands in the frame lists for a freed behaviour until the lists are compacted: never
-// runnable, so a walk in progress passes over it without touching freed memory.
+// runnable, so a walk in progress passes over it without touching freed memory. Its overrides
+// are never called; they tell the compiler that a walk's call has more than one target, so it
+// makes the plain virtual call instead of first testing for the empty base version (which the
+// callback masks have already left out of every list).
 namespace
 {
 class Tombstone final : public Behaviour
 {
+public:
+    void OnUpdate() override {}
+    void OnLateUpdate() override {}
+    void OnPhysicsStep() override {}
 };
 Tombstone s_tombstone;
 } // namespace
@@ -252,9 +257,12 @@ void World::FreeComponent(GameObject* owner, Component* c)
     Unregister(c);
     if (auto* b = dynamic_cast<Behaviour*>(c); b && b->m_started)
     {
-        std::vector<Behaviour*>* lists[] = {&m_update, &m_lateUpdate, &m_physicsStep};
-        for (int k = 0; k < 3; ++k)
-            if (b->m_listSlot[k] != Behaviour::NOT_LISTED) (*lists[k])[b->m_listSlot[k]] = &s_tombstone;
+        for (int k = 0; k < FRAME_LIST_COUNT; ++k)
+            if (const uint32_t slot = b->m_listSlot[k]; slot != Behaviour::NOT_LISTED)
+            {
+                m_lists[k].items[slot] = &s_tombstone;
+                m_lists[k].runnable[slot] = 0;
+            }
         m_listsDirty = true;
     }
     auto& list = owner->m_components;
@@ -349,33 +357,52 @@ void World::DestroyNow(Object* o)
 void World::CompactLists()
 {
     if (m_walkDepth > 0) return; // a walk holds the lists' range; the end of the frame compacts
-    std::vector<Behaviour*>* lists[] = {&m_update, &m_lateUpdate, &m_physicsStep};
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < FRAME_LIST_COUNT; ++k)
     {
-        std::vector<Behaviour*>& v = *lists[k];
-        std::erase(v, &s_tombstone);
-        for (size_t i = 0; i < v.size(); ++i)
-            v[i]->m_listSlot[k] = static_cast<uint32_t>(i);
+        FrameList& list = m_lists[k];
+        size_t kept = 0;
+        for (size_t i = 0; i < list.items.size(); ++i)
+        {
+            Behaviour* b = list.items[i];
+            if (b == &s_tombstone) continue;
+            list.items[kept] = b;
+            list.runnable[kept] = list.runnable[i];
+            b->m_listSlot[k] = static_cast<uint32_t>(kept);
+            ++kept;
+        }
+        list.items.resize(kept);
+        list.runnable.resize(kept);
     }
     m_listsDirty = false;
 }
 
 // ---- the frame ----
-template <class F> void World::ForEachBehaviour(uint32_t callback, F&& f)
+void World::OnBehaviourRunnableChanged(const Behaviour* b)
 {
-    std::vector<Behaviour*>& list = callback == CB_UPDATE        ? m_update
-                                    : callback == CB_LATE_UPDATE ? m_lateUpdate
-                                                                 : m_physicsStep;
+    // A started behaviour sits in the lists of exactly one world, at the slots it keeps.
+    for (World* w : LiveWorlds())
+        for (int k = 0; k < FRAME_LIST_COUNT; ++k)
+        {
+            const uint32_t slot = b->m_listSlot[k];
+            FrameList& list = w->m_lists[k];
+            if (slot < list.items.size() && list.items[slot] == b)
+                list.runnable[slot] = b->m_runnable ? 1 : 0;
+        }
+}
+
+template <class F> void World::ForEachBehaviour(FrameListId which, F&& f)
+{
+    FrameList& list = m_lists[which];
     // The lists only grow in the start phase and only shrink at the end of the frame (a freed
     // behaviour's place holds the never-runnable tombstone), so the walk can hold the range.
-    Behaviour* const* const items = list.data();
-    const size_t count = list.size();
+    // The flags are read from their own dense array: a behaviour that is off costs no visit to
+    // its object, and one that is on is reached only by its call.
+    Behaviour* const* const items = list.items.data();
+    const uint8_t* const runnable = list.runnable.data();
+    const size_t count = list.items.size();
     ++m_walkDepth;
     for (size_t i = 0; i < count; ++i)
-    {
-        Behaviour* b = items[i];
-        if (b->m_runnable) f(b);
-    }
+        if (runnable[i]) f(items[i]);
     --m_walkDepth;
 }
 
@@ -390,13 +417,13 @@ void World::RunStarts()
         b->m_startQueued = false;
         if (b->m_started || !b->m_runnable) continue;
         b->m_started = true;
-        std::vector<Behaviour*>* lists[] = {&m_update, &m_lateUpdate, &m_physicsStep};
-        const uint32_t masks[] = {CB_UPDATE, CB_LATE_UPDATE, CB_PHYSICS_STEP};
-        for (int k = 0; k < 3; ++k)
+        const uint32_t masks[FRAME_LIST_COUNT] = {CB_UPDATE, CB_LATE_UPDATE, CB_PHYSICS_STEP};
+        for (int k = 0; k < FRAME_LIST_COUNT; ++k)
             if (b->m_callbacks & masks[k])
             {
-                b->m_listSlot[k] = static_cast<uint32_t>(lists[k]->size());
-                lists[k]->push_back(b);
+                b->m_listSlot[k] = static_cast<uint32_t>(m_lists[k].items.size());
+                m_lists[k].items.push_back(b);
+                m_lists[k].runnable.push_back(1);
             }
         b->OnStart();
     }
@@ -412,7 +439,7 @@ void World::RunPhysicsSteps()
         m_accumulator -= step;
         if (m_accumulator < 0.0) m_accumulator = 0.0;
         Time::SetInPhysicsStep(true);
-        ForEachBehaviour(CB_PHYSICS_STEP, [](Behaviour* b) { b->OnPhysicsStep(); });
+        ForEachBehaviour(LIST_PHYSICS_STEP, [](Behaviour* b) { b->OnPhysicsStep(); });
         for (size_t i = 0; i < m_systems.size(); ++i)
             m_systems[i].second->OnPhysicsStep(static_cast<float>(step));
         ++m_physicsStepCount;
@@ -452,13 +479,13 @@ void World::Step(double unscaledDelta, double realtimeNow)
     Time::BeginFrame(unscaledDelta, realtimeNow);
     for (size_t i = 0; i < m_systems.size(); ++i)
         m_systems[i].second->OnFrameStart();
-    RunStarts();                                                      // 2
-    RunPhysicsSteps();                                                // 3
-    ForEachBehaviour(CB_UPDATE, [](Behaviour* b) { b->OnUpdate(); }); // 4
-    m_routines->RunFrame();                                           // 5
-    for (size_t i = 0; i < m_systems.size(); ++i)                     // 6
+    RunStarts();                                                        // 2
+    RunPhysicsSteps();                                                  // 3
+    ForEachBehaviour(LIST_UPDATE, [](Behaviour* b) { b->OnUpdate(); }); // 4
+    m_routines->RunFrame();                                             // 5
+    for (size_t i = 0; i < m_systems.size(); ++i)                       // 6
         m_systems[i].second->OnAnimate(Time::DeltaTime());
-    ForEachBehaviour(CB_LATE_UPDATE, [](Behaviour* b) { b->OnLateUpdate(); }); // 7
+    ForEachBehaviour(LIST_LATE_UPDATE, [](Behaviour* b) { b->OnLateUpdate(); }); // 7
     for (size_t i = 0; i < m_systems.size(); ++i)
         m_systems[i].second->OnRender(); // 8
     RunEndOfFrame();                     // 9

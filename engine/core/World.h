@@ -94,7 +94,9 @@ public:
     void SetRootSiblingIndex(Transform* t, int index);
     void QueueDestroy(Object* o, float delay);
     void DestroyNow(Object* o);
-    void OnBehaviourRunnableChanged(Behaviour* b);
+    // Copies a behaviour's "active and enabled" into the frame lists it is in (of whichever
+    // world holds it).
+    static void OnBehaviourRunnableChanged(const Behaviour* b);
     void QueueStart(Behaviour* b);
     // Runs scene loads and other work that must happen between frames.
     void AddEndOfFrameAction(std::function<void()> action);
@@ -103,7 +105,14 @@ private:
     void RunStarts();
     void RunPhysicsSteps();
     void RunEndOfFrame();
-    template <class F> void ForEachBehaviour(uint32_t callback, F&& f);
+    enum FrameListId
+    {
+        LIST_UPDATE,
+        LIST_LATE_UPDATE,
+        LIST_PHYSICS_STEP,
+        FRAME_LIST_COUNT
+    };
+    template <class F> void ForEachBehaviour(FrameListId which, F&& f);
     void DestroyObjectTree(GameObject* go);
     void EndBehaviour(Behaviour* b);
     void FreeComponent(GameObject* owner, Component* c);
@@ -122,9 +131,14 @@ private:
     std::vector<Transform*> m_roots; // in root sibling order
     std::vector<Handle> m_persistent;
 
-    // Started behaviours per callback; a freed one leaves a never-runnable stand-in in its place
-    // until the lists are compacted.
-    std::vector<Behaviour*> m_update, m_lateUpdate, m_physicsStep;
+    // Started behaviours per callback, with each one's "active and enabled" beside it; a freed
+    // one leaves a never-runnable stand-in in its place until the lists are compacted.
+    struct FrameList
+    {
+        std::vector<Behaviour*> items;
+        std::vector<uint8_t> runnable; // items[i]->isActiveAndEnabled(), kept by MirrorRunnable
+    };
+    FrameList m_lists[FRAME_LIST_COUNT];
     std::vector<Handle> m_pendingStart;
     bool m_listsDirty = false;
     int m_walkDepth = 0; // > 0 while a callback list is being walked

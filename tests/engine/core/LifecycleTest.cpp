@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Engine;
@@ -171,6 +174,74 @@ TEST_F(LifecycleTest, DisabledBehaviourStartsOnlyWhenEnabled)
     EXPECT_EQ(Take(), (std::vector<std::string>{"p.enable"}));
     Frame();
     EXPECT_EQ(Take().front(), "p.start");
+}
+
+// Runs its action in its own update, ahead of the behaviours made after it.
+class Actor : public Behaviour
+{
+public:
+    std::function<void()> action;
+    void OnUpdate() override
+    {
+        if (action) std::exchange(action, nullptr)();
+    }
+};
+
+TEST_F(LifecycleTest, ChangesMadeDuringTheUpdateWalkTakeEffectAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(Probe* target);
+        int updatesThatFrame, updatesNextFrame;
+    };
+    const Case cases[] = {
+        {"disabled", [](Probe* t) { t->SetEnabled(false); }, 0, 0},
+        {"object deactivated", [](Probe* t) { t->gameObject()->SetActive(false); }, 0, 0},
+        {"destroyed at once", [](Probe* t) { Object::DestroyImmediate(t->gameObject()); }, 0, 0},
+        {"destroyed at the end of the frame", [](Probe* t) { Object::Destroy(t); }, 0, 0},
+        {"disabled and enabled again",
+         [](Probe* t)
+         {
+             t->SetEnabled(false);
+             t->SetEnabled(true);
+         },
+         1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        auto* actor = GameObject::Create("actor")->AddComponent<Actor>();
+        g_nextName = "t";
+        Probe* target = GameObject::Create("target")->AddComponent<Probe>();
+        g_nextName = "p";
+        Frame(); // both start
+        actor->action = [&] { c.change(target); };
+        auto updates = [](const std::vector<std::string>& log)
+        { return static_cast<int>(std::count(log.begin(), log.end(), "t.update")); };
+        Take();
+        Frame();
+        EXPECT_EQ(updates(Take()), c.updatesThatFrame) << c.name;
+        Frame();
+        EXPECT_EQ(updates(Take()), c.updatesNextFrame) << c.name;
+        world.Clear();
+    }
+}
+
+TEST_F(LifecycleTest, ABehaviourDisabledWhileAnotherWorldIsCurrentIsNotUpdatedInItsOwn)
+{
+    Probe* p = GameObject::Create("a")->AddComponent<Probe>();
+    Frame();
+    {
+        World other; // current while it exists
+        p->SetEnabled(false);
+        other.Step(1.0 / 60.0, 1.0);
+    }
+    Take();
+    Frame();
+    EXPECT_EQ(Take(), (std::vector<std::string>{}));
+    p->SetEnabled(true);
+    Frame();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"p.enable", "p.physics", "p.update", "p.late"}));
 }
 
 TEST_F(LifecycleTest, QueriesWalkTheHierarchyInOrderWithAndWithoutInactive)
