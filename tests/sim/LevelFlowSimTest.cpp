@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavMesh.h"
+#include "game/combat/EnemySpawner.h"
 #include "game/core/GameManager.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelTriggers.h"
@@ -139,7 +140,7 @@ TEST_F(LevelFlowSimTest, ShouldPlayALevelFromTheStartFightZoneToTheFinish)
     Level()->AddEnemyKill();
     Step(2);
     EXPECT_FALSE(Level()->HasWon()) << "the spawner has not ended";
-    Level()->GetEnemySpawner()->m_ended = true;
+    ASSERT_TRUE(StepUntil([] { return Level()->GetEnemySpawner()->HasEnded(); }, 1200));
     Step(2);
     ASSERT_TRUE(Level()->HasWon());
     EXPECT_TRUE(finish->IsArmed());
