@@ -40,7 +40,8 @@ protected:
         {
             Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
         }
-        dataDir = std::filesystem::temp_directory_path() / ("tollbrook-combatsim-" + std::to_string(::getpid()));
+        dataDir =
+            std::filesystem::temp_directory_path() / ("tollbrook-combatsim-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
         Engine::Application::SetDataDir(dataDir.string());
