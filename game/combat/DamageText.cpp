@@ -48,8 +48,11 @@ DamageText* DamageText::Spawn(int damage, const Engine::Vec3& position, const En
 std::string DamageText::Label(int damage)
 {
     const long long amount = std::llabs(static_cast<long long>(damage));
-    return (damage < 0 ? "+" : "-") +
-           Helpers::HelperFunctions::FormatIdleGameGold(static_cast<double>(amount), true);
+    // Appended rather than `"+" + text`: GCC 12 raises a false -Wrestrict inside the standard
+    // library's string code for a literal joined to a temporary string.
+    std::string label(damage < 0 ? "+" : "-");
+    label.append(Helpers::HelperFunctions::FormatIdleGameGold(static_cast<double>(amount), true));
+    return label;
 }
 
 void DamageText::Create(const Helpers::ObjectHandle& handle, int damage)
