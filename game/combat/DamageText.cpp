@@ -48,11 +48,10 @@ DamageText* DamageText::Spawn(int damage, const Engine::Vec3& position, const En
 std::string DamageText::Label(int damage)
 {
     const long long amount = std::llabs(static_cast<long long>(damage));
-    // Appended rather than `"+" + text`: GCC 12 raises a false -Wrestrict inside the standard
-    // library's string code for a literal joined to a temporary string.
-    std::string label(damage < 0 ? "+" : "-");
-    label.append(Helpers::HelperFunctions::FormatIdleGameGold(static_cast<double>(amount), true));
-    return label;
+    // Appended, not "+" + std::string: GCC 12 at -O2 raises a false -Wrestrict inside
+    // std::string's operator+ for a literal in front of a temporary (GCC bug 105329).
+    return std::string(damage < 0 ? "+" : "-")
+        .append(Helpers::HelperFunctions::FormatIdleGameGold(static_cast<double>(amount), true));
 }
 
 void DamageText::Create(const Helpers::ObjectHandle& handle, int damage)
