@@ -88,6 +88,9 @@ int main(int argc, char** argv)
     play->add_option("--level", level, "Level to start with (stored as the saved level; wraps past the last)")
         ->type_name("N");
 
+    bool bot = false;
+    play->add_flag("--bot", bot, "Let the autoplayer play (through pointer events, as a finger would)");
+
     CLI::App* run = app.add_subcommand("run", "Run headless for a number of frames and print a JSON summary");
     std::string frames;
     run->add_option("--frames", frames, "Frames to run (each 1/60 s), at most a day's worth")
@@ -103,6 +106,7 @@ int main(int argc, char** argv)
     run->add_option("--level", level, "Level to start with (stored as the saved level; wraps past the last)")
         ->type_name("N");
     run->add_flag("--offline", options.offline, "Start without internet reachability");
+    run->add_flag("--bot", bot, "Let the autoplayer play (through pointer events, as a finger would)");
     int64_t utcStart = 0;
     CLI::Option* utcOpt =
         run->add_option("--utc-start", utcStart, "UTC at start in 100-ns ticks since 0001-01-01");
@@ -206,6 +210,7 @@ int main(int argc, char** argv)
         options.utcStartTicks = utcStart;
     }
     if (!ads.empty()) Engine::LaunchOptions::Set("ads", ads);
+    if (bot) Engine::LaunchOptions::Set("bot", "1");
     if (!level.empty())
     {
         int64_t index = 0;

@@ -1,6 +1,6 @@
 #include "engine/audio/SoundSynth.h"
 
-#include "engine/core/DataReader.h"
+#include "engine/core/JsonFields.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,18 +12,15 @@ namespace Engine
 {
 namespace
 {
-using AssetData::Index;
-using AssetData::Reader;
-
-constexpr const char* WAVES[] = {"sine", "square", "triangle", "saw", "noise"};
-enum Wave
+enum class Wave
 {
-    SINE,
-    SQUARE,
-    TRIANGLE,
-    SAW,
-    NOISE
+    Sine,
+    Square,
+    Triangle,
+    Saw,
+    Noise
 };
+TOLLBROOK_ENUM(Wave, {"sine", 0}, {"square", 1}, {"triangle", 2}, {"saw", 3}, {"noise", 4})
 constexpr double TWO_PI = 6.283185307179586;
 constexpr float LIMIT = 0.98f; // peak of the finished mix, below full scale
 
@@ -55,7 +52,7 @@ struct Note
 
 struct Layer
 {
-    int wave = SINE;
+    Wave wave = Wave::Sine;
     double gain = 1.0, duty = 0.5;
     double lowpass = 0, highpass = 0; // [Hz] cut-offs of one-pole filters; 0 = off
     Envelope env;
@@ -75,18 +72,18 @@ struct Noise
     }
 };
 
-double Oscillator(int wave, double phase, double duty, Noise& noise)
+double Oscillator(Wave wave, double phase, double duty, Noise& noise)
 {
     const double p = phase - std::floor(phase); // [0, 1)
     switch (wave)
     {
-    case SINE:
+    case Wave::Sine:
         return std::sin(TWO_PI * p);
-    case SQUARE:
+    case Wave::Square:
         return p < duty ? 1.0 : -1.0;
-    case TRIANGLE:
+    case Wave::Triangle:
         return p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p;
-    case SAW:
+    case Wave::Saw:
         return 2.0 * p - 1.0;
     default:
         return noise.Next();
@@ -136,13 +133,198 @@ void RenderLayer(const Layer& layer, int rate, uint32_t seed, std::vector<float>
     }
 }
 
-double Pitch(const Reader& r, const nlohmann::json& j, const std::string& where)
+struct Sound
 {
-    if (j.is_number()) return MidiToHz(j.get<double>());
-    const std::string name = r.String(j, where);
+    std::string name;
+    int rate = 22050; // [Hz]
+    float gain = 1.0f;
+    uint32_t seed = 1;
+    bool wrap = false;
+    double length = 0.0; // [s]
+    std::vector<Layer> layers;
+};
+
+// A pitch: a MIDI number or a note name; false (reported) when it is neither.
+bool ReadPitch(JsonFieldReader& f, double& hz)
+{
+    if (f.Current().is_number())
+    {
+        double note = 0;
+        VisitValue(f, note);
+        hz = MidiToHz(note);
+        return true;
+    }
+    std::string name;
+    const size_t before = f.ErrorCount();
+    VisitValue(f, name);
+    if (f.ErrorCount() != before) return false;
     const int n = SoundSynth::NoteNumber(name);
-    if (n < 0) r.Fail(where, "\"" + name + "\" is not a note (MIDI number or a name like \"C4\", \"F#3\")");
-    return MidiToHz(n);
+    if (n < 0)
+    {
+        f.Fail("\"" + name + "\" is not a note (MIDI number or a name like \"C4\", \"F#3\")");
+        return false;
+    }
+    hz = MidiToHz(n);
+    return true;
+}
+
+// One of "notes": [start, length, pitch].
+void ReadNote(JsonFieldReader& f, double beat, std::vector<Note>& notes)
+{
+    const nlohmann::json& j = f.Current();
+    if (!j.is_array() || j.size() != 3)
+    {
+        f.Fail("expected [start, length, pitch]");
+        return;
+    }
+    float start = 0, length = 0;
+    Note n;
+    bool ok = f.Element(0, start) & f.Element(1, length);
+    f.BeginElement(2);
+    ok &= ReadPitch(f, n.from);
+    f.EndElement();
+    if (!ok) return;
+    n.to = n.from;
+    n.start = start * beat;
+    n.length = length * beat;
+    if (n.start < 0 || n.length <= 0) f.Fail("start must not be negative and length must be positive");
+    notes.push_back(n);
+}
+
+// A layer's "frequency": a constant [Hz] or a sweep [from, to].
+void ReadFrequency(JsonFieldReader& f, int rate, Note& n)
+{
+    const nlohmann::json& j = f.Current();
+    float from = 0, to = 0;
+    if (j.is_array())
+    {
+        if (j.size() != 2)
+        {
+            f.Fail("expected [from, to] in Hz");
+            return;
+        }
+        if (!(f.Element(0, from) & f.Element(1, to))) return;
+    }
+    else
+    {
+        const size_t before = f.ErrorCount();
+        VisitValue(f, from);
+        if (f.ErrorCount() != before) return;
+        to = from;
+    }
+    n.from = from;
+    n.to = to;
+    if (n.from <= 0 || n.to <= 0 || n.from * 2 > rate || n.to * 2 > rate)
+        f.Fail("must lie between 0 and half the sample rate");
+}
+
+void ReadLayer(JsonFieldReader& f, int rate, double beat, Layer& layer)
+{
+    f.BeginStruct();
+    if (!f.Choice("wave", layer.wave)) f.Fail("missing \"wave\"");
+    float gain = 1.0f, duty = 0.5f, attack = 0.005f, decay = 0.0f, release = 0.02f, lowpass = 0.0f,
+          highpass = 0.0f;
+    f("gain", gain);
+    f("duty", duty);
+    for (auto [name, value] : {std::pair{"attack", &attack},
+                               {"decay", &decay},
+                               {"release", &release},
+                               {"lowpass", &lowpass},
+                               {"highpass", &highpass}})
+        if (f.Read(name, *value) && *value < 0) f.FailAt(name, "must not be negative");
+    float sustain = f.Current().contains("decay") ? 0.0f : 1.0f;
+    if (f.Read("sustain", sustain) && (sustain < 0 || sustain > 1)) f.FailAt("sustain", "must lie in [0, 1]");
+    layer.gain = gain;
+    layer.duty = std::clamp(static_cast<double>(duty), 0.01, 0.99);
+    layer.env = {attack, decay, sustain, release};
+    layer.lowpass = lowpass;
+    layer.highpass = highpass;
+    if (layer.lowpass * 2 > rate || layer.highpass * 2 > rate)
+        f.Fail("filter cut-off above half the sample rate");
+
+    // A layer plays its notes, or one note of its own start, length and frequency.
+    const bool hasNotes = f.Current().contains("notes");
+    if (hasNotes && f.Current().contains("frequency")) f.Fail("a layer has notes or a frequency, not both");
+    Note single;
+    float start = 0.0f, length = 0.0f;
+    const size_t before = f.ErrorCount();
+    f("start", start);
+    const bool hasLength = f("length", length);
+    const bool timesRead = f.ErrorCount() == before;
+    single.start = start * beat;
+    single.length = length * beat;
+    const bool hasFrequency = f.BeginField("frequency");
+    if (hasFrequency)
+    {
+        ReadFrequency(f, rate, single);
+        f.EndField();
+    }
+    if (f.BeginField("notes"))
+    {
+        const size_t n = f.BeginArray(0);
+        for (size_t i = 0; i < n; ++i)
+        {
+            f.BeginElement(i);
+            ReadNote(f, beat, layer.notes);
+            f.EndElement();
+        }
+        f.EndArray();
+        f.EndField();
+    }
+    if (!hasNotes)
+    {
+        if (!hasLength) f.Fail("missing \"length\"");
+        if (hasLength && timesRead && (single.start < 0 || single.length <= 0))
+            f.Fail("start must not be negative and length must be positive");
+        if (!hasFrequency && layer.wave != Wave::Noise) f.Fail("missing \"frequency\"");
+        layer.notes.push_back(single);
+    }
+    f.EndStruct();
+}
+
+void ReadSound(JsonFieldReader& f, Sound& sound)
+{
+    if (f.Read("sampleRate", sound.rate) && (sound.rate < 8000 || sound.rate > 48000))
+        f.FailAt("sampleRate", "must be between 8000 and 48000 Hz");
+    if (f.Read("gain", sound.gain) && sound.gain < 0) f.FailAt("gain", "must not be negative");
+    int seed = 1; // any whole number; negative ones wrap
+    f("seed", seed);
+    sound.seed = static_cast<uint32_t>(seed);
+    float tempo = 0.0f;
+    if (f.Read("tempo", tempo) && tempo < 0) f.FailAt("tempo", "must not be negative");
+    const double beat = tempo > 0 ? 60.0 / tempo : 1.0; // [s] per time unit of the data
+    f("wrap", sound.wrap);
+    f("name", sound.name);
+
+    double end = 0.0; // [s] where the last note stops ringing
+    if (!f.BeginField("layers"))
+        f.Fail("missing \"layers\"");
+    else
+    {
+        const size_t n = f.BeginArray(0);
+        if (n == 0 && f.Current().is_array()) f.Fail("a sound needs at least one layer");
+        sound.layers.resize(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            f.BeginElement(i);
+            ReadLayer(f, sound.rate, beat, sound.layers[i]);
+            f.EndElement();
+            for (const Note& note : sound.layers[i].notes)
+                end = std::max(end, note.start + note.length + sound.layers[i].env.release);
+        }
+        f.EndArray();
+        f.EndField();
+    }
+
+    sound.length = end;
+    float length = 0.0f;
+    if (f.Read("length", length))
+    {
+        sound.length = length * beat;
+        if (sound.length <= 0) f.FailAt("length", "must be positive");
+    }
+    if (sound.length > SoundSynth::MAX_LENGTH)
+        f.Fail("longer than " + std::to_string(static_cast<int>(SoundSynth::MAX_LENGTH)) + " s");
 }
 } // namespace
 
@@ -188,128 +370,27 @@ int SoundSynth::NoteNumber(const std::string& name)
 std::shared_ptr<AudioClip> SoundSynth::Render(const nlohmann::json& j, const std::string& sourceName,
                                               std::string& error)
 {
-    const Reader r(sourceName);
-    try
-    {
-        r.Object(j, "$");
-        r.OnlyKeys(j, "$", {"name", "sampleRate", "gain", "seed", "tempo", "length", "wrap", "layers"});
-        const int rate = r.Integer(j, "sampleRate", "$", 22050);
-        if (rate < 8000 || rate > 48000) r.Fail("$.sampleRate", "must be between 8000 and 48000 Hz");
-        const double gain = r.Number(j, "gain", "$", 1.0f);
-        if (gain < 0) r.Fail("$.gain", "must not be negative");
-        const uint32_t seed = static_cast<uint32_t>(r.Integer(j, "seed", "$", 1));
-        const double tempo = r.Number(j, "tempo", "$", 0.0f);
-        if (tempo < 0) r.Fail("$.tempo", "must not be negative");
-        const double beat = tempo > 0 ? 60.0 / tempo : 1.0; // [s] per time unit of the data
-        const bool wrap = r.Bool(j, "wrap", "$", false);
-        if (!j.contains("layers")) r.Fail("$", "missing \"layers\"");
-        const auto& layersJson = r.Array(j["layers"], "$.layers");
-        if (layersJson.empty()) r.Fail("$.layers", "a sound needs at least one layer");
-
-        std::vector<Layer> layers;
-        double end = 0.0; // [s] where the last note stops ringing
-        for (size_t li = 0; li < layersJson.size(); ++li)
-        {
-            const std::string at = Index("$.layers", li);
-            const auto& lj = r.Object(layersJson[li], at);
-            r.OnlyKeys(lj, at,
-                       {"wave", "start", "length", "gain", "frequency", "notes", "attack", "decay", "sustain",
-                        "release", "lowpass", "highpass", "duty"});
-            Layer layer;
-            if (!lj.contains("wave")) r.Fail(at, "missing \"wave\"");
-            layer.wave = r.Choice(lj["wave"], at + ".wave", WAVES);
-            layer.gain = r.Number(lj, "gain", at, 1.0f);
-            layer.duty = std::clamp(static_cast<double>(r.Number(lj, "duty", at, 0.5f)), 0.01, 0.99);
-            layer.env.attack = r.Number(lj, "attack", at, 0.005f);
-            layer.env.decay = r.Number(lj, "decay", at, 0.0f);
-            layer.env.sustain = r.Number(lj, "sustain", at, lj.contains("decay") ? 0.0f : 1.0f);
-            layer.env.release = r.Number(lj, "release", at, 0.02f);
-            layer.lowpass = r.Number(lj, "lowpass", at, 0.0f);
-            layer.highpass = r.Number(lj, "highpass", at, 0.0f);
-            for (const char* key : {"attack", "decay", "release", "lowpass", "highpass"})
-                if (lj.contains(key) && lj[key].get<double>() < 0)
-                    r.Fail(at + "." + key, "must not be negative");
-            if (layer.env.sustain < 0 || layer.env.sustain > 1) r.Fail(at + ".sustain", "must lie in [0, 1]");
-            if (layer.lowpass * 2 > rate || layer.highpass * 2 > rate)
-                r.Fail(at, "filter cut-off above half the sample rate");
-
-            if (lj.contains("notes"))
-            {
-                if (lj.contains("frequency")) r.Fail(at, "a layer has notes or a frequency, not both");
-                const auto& notes = r.Array(lj["notes"], at + ".notes");
-                for (size_t ni = 0; ni < notes.size(); ++ni)
-                {
-                    const std::string nat = Index(at + ".notes", ni);
-                    const auto& nj = notes[ni];
-                    if (!nj.is_array() || nj.size() != 3) r.Fail(nat, "expected [start, length, pitch]");
-                    Note n;
-                    n.start = r.Number(nj[0], nat + "[0]") * beat;
-                    n.length = r.Number(nj[1], nat + "[1]") * beat;
-                    n.from = n.to = Pitch(r, nj[2], nat + "[2]");
-                    if (n.start < 0 || n.length <= 0)
-                        r.Fail(nat, "start must not be negative and length must be positive");
-                    layer.notes.push_back(n);
-                }
-            }
-            else
-            {
-                Note n;
-                n.start = r.Number(lj, "start", at, 0.0f) * beat;
-                if (!lj.contains("length")) r.Fail(at, "missing \"length\"");
-                n.length = r.Number(lj["length"], at + ".length") * beat;
-                if (n.start < 0 || n.length <= 0)
-                    r.Fail(at, "start must not be negative and length must be positive");
-                if (lj.contains("frequency"))
-                {
-                    const auto& f = lj["frequency"];
-                    if (f.is_array())
-                    {
-                        if (f.size() != 2) r.Fail(at + ".frequency", "expected [from, to] in Hz");
-                        n.from = r.Number(f[0], at + ".frequency[0]");
-                        n.to = r.Number(f[1], at + ".frequency[1]");
-                    }
-                    else
-                        n.from = n.to = r.Number(f, at + ".frequency");
-                    if (n.from <= 0 || n.to <= 0 || n.from * 2 > rate || n.to * 2 > rate)
-                        r.Fail(at + ".frequency", "must lie between 0 and half the sample rate");
-                }
-                else if (layer.wave != NOISE)
-                    r.Fail(at, "missing \"frequency\"");
-                layer.notes.push_back(n);
-            }
-            for (const Note& n : layer.notes)
-                end = std::max(end, n.start + n.length + layer.env.release);
-            layers.push_back(std::move(layer));
-        }
-
-        double length = end;
-        if (j.contains("length"))
-        {
-            length = r.Number(j["length"], "$.length") * beat;
-            if (length <= 0) r.Fail("$.length", "must be positive");
-        }
-        if (length > MAX_LENGTH)
-            r.Fail("$", "longer than " + std::to_string(static_cast<int>(MAX_LENGTH)) + " s");
-        std::vector<float> mix(static_cast<size_t>(std::ceil(length * rate)), 0.0f);
-        for (size_t li = 0; li < layers.size(); ++li)
-            RenderLayer(layers[li], rate, seed * 2654435761u + static_cast<uint32_t>(li), mix, wrap);
-
-        float peak = 0.0f;
-        for (float& s : mix)
-        {
-            s *= static_cast<float>(gain);
-            peak = std::max(peak, std::fabs(s));
-        }
-        const float scale = peak > LIMIT ? LIMIT / peak : 1.0f;
-        std::vector<int16_t> samples(mix.size());
-        for (size_t i = 0; i < mix.size(); ++i)
-            samples[i] = static_cast<int16_t>(std::lround(mix[i] * scale * 32767.0f));
-        return AudioClip::FromPcm(r.String(j, "name", "$", sourceName), rate, 1, std::move(samples));
-    }
-    catch (const AssetData::Failure& f)
-    {
-        error = f.what();
+    Sound sound;
+    sound.name = sourceName;
+    if (!ReadJsonFields(
+            j, sourceName, "a sound description", [&](JsonFieldReader& f) { ReadSound(f, sound); }, error))
         return nullptr;
+    const int rate = sound.rate;
+    std::vector<float> mix(static_cast<size_t>(std::ceil(sound.length * rate)), 0.0f);
+    for (size_t li = 0; li < sound.layers.size(); ++li)
+        RenderLayer(sound.layers[li], rate, sound.seed * 2654435761u + static_cast<uint32_t>(li), mix,
+                    sound.wrap);
+
+    float peak = 0.0f;
+    for (float& s : mix)
+    {
+        s *= sound.gain;
+        peak = std::max(peak, std::fabs(s));
     }
+    const float scale = peak > LIMIT ? LIMIT / peak : 1.0f;
+    std::vector<int16_t> samples(mix.size());
+    for (size_t i = 0; i < mix.size(); ++i)
+        samples[i] = static_cast<int16_t>(std::lround(mix[i] * scale * 32767.0f));
+    return AudioClip::FromPcm(sound.name, rate, 1, std::move(samples));
 }
 } // namespace Engine

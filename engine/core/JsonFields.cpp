@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 
 #include <cmath>
+#include <limits>
 
 namespace Engine
 {
@@ -66,45 +67,57 @@ void JsonFieldReader::Value(bool& v)
         Fail("expected true or false");
 }
 
-template <class I> static bool ReadInteger(const json& j, I& v)
+// A whole number that fits I: null, else what is wrong. A number beyond I's range is reported,
+// never wrapped.
+template <class I> static const char* ReadInteger(const json& j, I& v)
 {
+    constexpr bool SIGNED = std::is_signed_v<I>;
+    const char* notWhole = SIGNED ? "expected a whole number" : "expected a whole number of 0 or more";
+    const double top = std::ldexp(1.0, std::numeric_limits<I>::digits); // max + 1
+    const double bottom = SIGNED ? -top : 0.0;
+    if (j.is_number_unsigned())
+    {
+        if (static_cast<double>(j.get<uint64_t>()) >= top) return "number out of range";
+        v = static_cast<I>(j.get<uint64_t>());
+        return nullptr;
+    }
     if (j.is_number_integer())
     {
-        v = j.get<I>();
-        return true;
+        const int64_t i = j.get<int64_t>();
+        if (!SIGNED && i < 0) return notWhole;
+        if (static_cast<double>(i) < bottom || static_cast<double>(i) >= top) return "number out of range";
+        v = static_cast<I>(i);
+        return nullptr;
     }
-    if (j.is_number_float())
-    {
-        const double d = j.get<double>();
-        if (std::floor(d) == d)
-        {
-            v = static_cast<I>(d);
-            return true;
-        }
-    }
-    return false;
+    if (!j.is_number_float()) return notWhole;
+    const double d = j.get<double>();
+    if (std::floor(d) != d || (!SIGNED && d < 0)) return notWhole;
+    if (d < bottom || d >= top) return "number out of range";
+    v = static_cast<I>(d);
+    return nullptr;
 }
 
 void JsonFieldReader::Value(int32_t& v)
 {
-    if (!ReadInteger(Current(), v)) Fail("expected a whole number");
+    if (const char* what = ReadInteger(Current(), v)) Fail(what);
 }
 void JsonFieldReader::Value(int64_t& v)
 {
-    if (!ReadInteger(Current(), v)) Fail("expected a whole number");
+    if (const char* what = ReadInteger(Current(), v)) Fail(what);
 }
 void JsonFieldReader::Value(uint32_t& v)
 {
-    if (!ReadInteger(Current(), v) || (Current().is_number_integer() && Current().get<int64_t>() < 0))
-        Fail("expected a whole number of 0 or more");
+    if (const char* what = ReadInteger(Current(), v)) Fail(what);
 }
 
 void JsonFieldReader::Value(float& v)
 {
-    if (Current().is_number())
-        v = Current().get<float>();
-    else
+    if (!Current().is_number())
         Fail("expected a number");
+    else if (std::fabs(Current().get<double>()) > std::numeric_limits<float>::max())
+        Fail("number out of range");
+    else
+        v = Current().get<float>();
 }
 
 void JsonFieldReader::Value(double& v)
@@ -140,6 +153,11 @@ template <size_t N> bool JsonFieldReader::ReadFloats(float (&out)[N], size_t min
             Fail("expected a number at index " + std::to_string(i));
             return false;
         }
+        if (std::fabs(j[i].get<double>()) > std::numeric_limits<float>::max())
+        {
+            Fail("number out of range at index " + std::to_string(i));
+            return false;
+        }
         out[i] = j[i].get<float>();
     }
     return true;
@@ -168,7 +186,14 @@ void JsonFieldReader::Value(Quat& v)
     {
         m_stack.push_back({&j["quat"], Path() + ".quat", {}});
         float f[4];
-        if (ReadFloats(f, 4)) v = glm::normalize(Quat(f[3], f[0], f[1], f[2]));
+        if (ReadFloats(f, 4))
+        {
+            const Quat q(f[3], f[0], f[1], f[2]);
+            if (glm::length(q) < 1e-6f)
+                Fail("zero quaternion"); // it has no direction to normalise to
+            else
+                v = glm::normalize(q);
+        }
         m_stack.pop_back();
         return;
     }
@@ -325,10 +350,7 @@ void JsonFieldReader::Enum(int& value, std::span<const EnumEntry> entries)
                 value = e.value;
                 return;
             }
-        std::string names;
-        for (const auto& e : entries)
-            names += (names.empty() ? "" : ", ") + std::string(e.name);
-        Fail("unknown value \"" + name + "\" (one of: " + names + ")");
+        Fail("unknown value \"" + name + "\" (one of: " + EnumNames(entries) + ")");
         return;
     }
     if (j.is_number_integer())
@@ -337,6 +359,14 @@ void JsonFieldReader::Enum(int& value, std::span<const EnumEntry> entries)
         return;
     }
     Fail("expected an enum name");
+}
+
+std::string JsonFieldReader::EnumNames(std::span<const EnumEntry> entries)
+{
+    std::string names;
+    for (const auto& e : entries)
+        names += (names.empty() ? "" : ", ") + std::string(e.name);
+    return names;
 }
 
 void JsonFieldReader::ObjectRef(Handle& handle, const ObjectRefType& type)

@@ -42,6 +42,37 @@ public:
     // A problem with field `field` of the current node (a check after reading it).
     void FailAt(const std::string& field, const std::string& what);
     size_t ErrorCount() const { return m_errors.size(); }
+    const std::string& File() const { return m_file; }
+
+    // Field `name` read as f(name, value) does; true only when it was there and read without a
+    // problem, so that checks of the value that follow see what the data said.
+    template <class T> bool Read(const char* name, T& value)
+    {
+        const size_t before = ErrorCount();
+        return (*this)(name, value) && ErrorCount() == before;
+    }
+    // Element `index` of the current array (one part of a tuple such as [time, value]); true when
+    // it read without a problem. The array must hold the element.
+    template <class T> bool Element(size_t index, T& value)
+    {
+        const size_t before = ErrorCount();
+        BeginElement(index);
+        VisitValue(*this, value);
+        EndElement();
+        return ErrorCount() == before;
+    }
+    // An enum field that takes only the names of its entries (no numbers); true when it was there.
+    template <class E> bool Choice(const char* name, E& value)
+    {
+        if (!BeginField(name)) return false;
+        if (Current().is_string())
+            VisitValue(*this, value);
+        else
+            Fail("expected one of: " + EnumNames(EnumEntries(E{})));
+        EndField();
+        return true;
+    }
+    static std::string EnumNames(std::span<const EnumEntry> entries); // "a, b, c"
 
     bool IsReading() const override { return true; }
     bool BeginField(const char* name) override;

@@ -26,6 +26,7 @@ struct Hooks
     Runner::ScreenshotHandler screenshot;
     Runner::AudioFactory audio;
     std::vector<std::pair<std::string, std::function<nlohmann::json()>>> summary;
+    std::vector<Runner::InputSource> inputSources;
 };
 Hooks& GetHooks()
 {
@@ -37,6 +38,10 @@ Hooks& GetHooks()
 void Runner::AddWorldSetup(WorldSetup setup)
 {
     GetHooks().setups.push_back(std::move(setup));
+}
+void Runner::AddInputSource(InputSource source)
+{
+    GetHooks().inputSources.push_back(std::move(source));
 }
 void Runner::RegisterWindowPlatform(WindowFactory factory)
 {
@@ -94,6 +99,8 @@ bool Runner::Frame(double unscaledDelta)
     // Phase 1: platform events and input.
     PlatformEvents ev;
     m_platform.PollEvents(ev);
+    for (const InputSource& source : GetHooks().inputSources)
+        source(ev);
     Input::BeginFrame(ev.pointers, ev.backKey);
     if (ev.reachabilityChanged) Application::SetOnline(ev.online);
     if (ev.focusChanged && ev.hasFocus != Application::HasFocus())

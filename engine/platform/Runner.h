@@ -57,6 +57,10 @@ public:
     static void RegisterScreenshotHandler(ScreenshotHandler handler);
     using AudioFactory = std::function<std::unique_ptr<class AudioDevice>(bool headless)>;
     static void RegisterAudioDevice(AudioFactory factory);
+    // Extra input for phase 1, after the platform's own events, on every platform: a source adds
+    // pointer events as a finger would (the autoplayer). Sources run in the order added.
+    using InputSource = std::function<void(PlatformEvents& events)>;
+    static void AddInputSource(InputSource source);
     // Fields the game adds to the run summary ("state", "level", ...).
     static void AddSummaryField(const std::string& name, std::function<nlohmann::json()> value);
 

@@ -122,6 +122,18 @@ bool RegisterRunHooks()
                                         return level ? nlohmann::json(Engine::EnumName(level->State()))
                                                      : nlohmann::json();
                                     });
+    // The fight of the current level: enemies killed and whether it is won.
+    Engine::Runner::AddSummaryField(
+        "fight",
+        []
+        {
+            const LevelManager* level = GameManager::CurrentLevel();
+            if (!level)
+            {
+                return nlohmann::json();
+            }
+            return nlohmann::json{{"kills", level->EnemyKillCount()}, {"won", level->HasWon()}};
+        });
     Engine::Runner::AddSummaryField("levelStarted",
                                     []
                                     {

@@ -15,10 +15,9 @@ namespace Game::StandIns
 {
 
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::FloatingText, "FloatingText");
+TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::UnitStandIn, "UnitStandIn");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::PlayerPetSpawner, "PlayerPetSpawnerStandIn");
 TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::PlayerPetSpawner, "PlayerPetSpawner");
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::EnemySpawner, "EnemySpawnerStandIn");
-TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::EnemySpawner, "EnemySpawner");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::ExperienceBar, "ExperienceBarStandIn");
 TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::ExperienceBar, "ExperienceBar");
 
@@ -39,6 +38,14 @@ bool SkinSystem::UnlockSkinByName(const std::string& skinName, const std::string
 void Haptics::Play(HapticType)
 {
     ++s_played;
+}
+
+void UnitStandIn::OnStart()
+{
+    if (LevelManager* level = LevelManager::Instance())
+    {
+        level->AddUnit(gameObject());
+    }
 }
 
 } // namespace Game::StandIns

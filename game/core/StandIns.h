@@ -1,6 +1,6 @@
 // Stand-ins for the subsystems the game manager and the level drive whose own code has not landed
 // yet: skin system, ad time manager, idle gold, damage numbers, the level's loot holder, resources,
-// loot, pet spawner, enemy spawner and experience bar, and haptics. Each offers the
+// loot, pet spawner and experience bar, and haptics. Each offers the
 // calls the game manager makes, under the name and with the meaning its real counterpart will have, and no
 // more. When the real one lands: switch its line in GameServices.h to it and delete its stand-in here. The
 // stand-in components are registered under their own names ("LootHolderStandIn"), which the run and the tools
@@ -14,6 +14,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Services.h"
 #include "game/characters/CharacterStatus.h"
+#include "game/characters/ICharacterInput.h"
 #include "game/core/GameTypes.h"
 #include "helpers/core/Multicast.h"
 
@@ -100,15 +101,6 @@ public:
     std::vector<PetStatBonus> m_activePets;
 };
 
-// The level's enemy waves; `m_ended` once the last wave has spawned and gone.
-class EnemySpawner final : public Engine::Behaviour
-{
-public:
-    void Fields(Engine::FieldVisitor& f) override { f("m_ended", m_ended); }
-    bool HasEnded() const { return m_ended; }
-    bool m_ended = false;
-};
-
 // The player's experience bar; while none exists the player-level gates stay closed.
 class ExperienceBar final : public Engine::Behaviour
 {
@@ -120,6 +112,15 @@ public:
     // The shown player level, counted from 0.
     int ShownPlayerLevel() const { return m_shownPlayerLevel; }
     int m_shownPlayerLevel = 0;
+};
+
+// A unit that stands where it was placed until formations and waves move units: a still input
+// that registers its character with the level.
+class UnitStandIn final : public ICharacterInput
+{
+public:
+    Engine::Vec2 GetInputVector() override { return Engine::Vec2(0.0f); }
+    void OnStart() override;
 };
 
 // ---- platform services not built yet ----

@@ -12,6 +12,7 @@
 #include "game/camera/CameraMovement.h"
 #include "game/characters/CharacterContext.h"
 #include "game/characters/CharacterStatus.h"
+#include "game/combat/EnemySpawner.h"
 #include "game/core/GameTypes.h"
 #include "game/core/StandIns.h"
 #include "game/core/UnitRegistry.h"
@@ -37,7 +38,6 @@ class LootHolder;
 class Loot;
 class Resource;
 using PlayerPetSpawner = StandIns::PlayerPetSpawner;
-using EnemySpawner = StandIns::EnemySpawner;
 
 class LevelManager final : public Helpers::SceneTemplateBase,
                            public IUnitRegistry,

@@ -22,7 +22,9 @@ TOLLBROOK_REGISTER_COMPONENT(Game::DungeonDisplay, "DungeonDisplay");
 
 bool IsPlayerCollider(const Engine::Collider* collider)
 {
-    if (!collider)
+    // The player's own trigger volumes (melee reach, weapon, loot pickup) are not its body: one
+    // of them leaving a zone is not the player leaving it.
+    if (!collider || collider->isTrigger())
     {
         return false;
     }

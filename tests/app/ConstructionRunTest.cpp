@@ -1,10 +1,7 @@
 // Construction sites through the program: a run that walks a loaded player into level 0's bridge
 // site pays, builds its first stage and quits (which saves); the next run on the same data folder,
 // without input, reports the same sites, counts and carried stack.
-#include "RunTollbrook.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "RunSummary.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -12,17 +9,6 @@
 
 namespace
 {
-
-nlohmann::json Summary(const TestSupport::ProgramResult& r)
-{
-    const std::size_t start = r.out.rfind("{\"frames\"");
-    if (start == std::string::npos)
-    {
-        ADD_FAILURE() << "no summary in\n" << r.out;
-        return {};
-    }
-    return nlohmann::json::parse(r.out.substr(start), nullptr, false);
-}
 
 TEST(ConstructionRun, ShouldReportThePaidSitesAgainInTheNextRun)
 {
@@ -41,7 +27,7 @@ TEST(ConstructionRun, ShouldReportThePaidSitesAgainInTheNextRun)
     const std::string walk =
         std::string(" --script ") + TOLLBROOK_SOURCE_DIR + "/tests/fixtures/input/pay_bridge.jsonl";
     const nlohmann::json a =
-        Summary(TestSupport::RunTollbrook("run --frames 600 --ads instant" + walk, dataDir));
+        TestSupport::RunSummary(TestSupport::RunTollbrook("run --frames 600 --ads instant" + walk, dataDir));
     ASSERT_TRUE(a.is_object());
     EXPECT_EQ(a["errors"], 0) << a.dump();
     ASSERT_TRUE(a["sites"].is_array() && !a["sites"].empty()) << a.dump();
@@ -52,7 +38,8 @@ TEST(ConstructionRun, ShouldReportThePaidSitesAgainInTheNextRun)
     EXPECT_EQ(bridge["paid"], (nlohmann::json{6, 0})) << "then the deck's wood after the pause";
     EXPECT_GT(a["stack"].get<int>(), 0) << a.dump();
 
-    const nlohmann::json b = Summary(TestSupport::RunTollbrook("run --frames 120 --ads instant", dataDir));
+    const nlohmann::json b =
+        TestSupport::RunSummary(TestSupport::RunTollbrook("run --frames 120 --ads instant", dataDir));
     ASSERT_TRUE(b.is_object());
     EXPECT_EQ(b["sites"], a["sites"]);
     EXPECT_EQ(b["loot"], a["loot"]);

@@ -11,7 +11,9 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavMesh.h"
+#include "game/combat/EnemySpawner.h"
 #include "game/core/GameManager.h"
+#include "game/core/StandIns.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelTriggers.h"
 #include "game/level/UILevelSelection.h"
@@ -94,6 +96,12 @@ protected:
 TEST_F(LevelFlowSimTest, ShouldPlayALevelFromTheStartFightZoneToTheFinish)
 {
     ASSERT_NE(Player(), nullptr);
+    // The level's own fighters go, so that this test decides which units there are.
+    for (auto* placed : Level()->gameObject()->GetComponentsInChildren<Game::StandIns::UnitStandIn>())
+    {
+        Engine::Object::Destroy(placed->gameObject());
+    }
+    Step();
     auto* startFight = InLevel<Game::TriggerStartFight>();
     auto* finish = InLevel<Game::TriggerCompleteLevel>();
     ASSERT_TRUE(startFight && finish);
@@ -139,7 +147,7 @@ TEST_F(LevelFlowSimTest, ShouldPlayALevelFromTheStartFightZoneToTheFinish)
     Level()->AddEnemyKill();
     Step(2);
     EXPECT_FALSE(Level()->HasWon()) << "the spawner has not ended";
-    Level()->GetEnemySpawner()->m_ended = true;
+    ASSERT_TRUE(StepUntil([] { return Level()->GetEnemySpawner()->HasEnded(); }, 1200));
     Step(2);
     ASSERT_TRUE(Level()->HasWon());
     EXPECT_TRUE(finish->IsArmed());

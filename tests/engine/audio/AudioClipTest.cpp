@@ -231,8 +231,7 @@ TEST(SoundSynth, BrokenDescriptionsNameTheJsonPath)
     const Case cases[] = {
         {{{"layers", json::array()}}, "s.json: $.layers: a sound needs at least one layer"},
         {{{"layers", {{{"wave", "sinus"}, {"length", 1}}}}},
-         "s.json: $.layers[0].wave: unknown value \"sinus\" (expected one of: sine, square, triangle, saw, "
-         "noise)"},
+         "s.json: $.layers[0].wave: unknown value \"sinus\" (one of: sine, square, triangle, saw, noise)"},
         {{{"layers", {{{"wave", "sine"}, {"length", 1}}}}}, "s.json: $.layers[0]: missing \"frequency\""},
         {{{"layers", {{{"wave", "sine"}, {"length", 1}, {"frequency", 20000}}}}},
          "$.layers[0].frequency: must lie between 0 and half the sample rate"},
@@ -246,7 +245,7 @@ TEST(SoundSynth, BrokenDescriptionsNameTheJsonPath)
         {{{"sampleRate", 1000}, {"layers", {{{"wave", "noise"}, {"length", 1}}}}},
          "$.sampleRate: must be between 8000 and 48000 Hz"},
         {{{"layers", {{{"wave", "noise"}, {"length", 1}, {"volume", 1}}}}},
-         "$.layers[0]: unknown key \"volume\""},
+         "$.layers[0].volume: unknown field"},
     };
     for (const Case& k : cases)
     {

@@ -11,6 +11,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "game/combat/EnemySpawner.h"
 #include "game/loot/LootHolder.h"
 #include "game/save/SaveDataManager.h"
 #include "helpers/events/EventManager.h"
@@ -35,7 +36,7 @@ using Game::LevelState;
 nlohmann::json LevelJson(const std::string& name, bool withPlayer = true)
 {
     nlohmann::json children = {
-        {{"name", "Spawner"}, {"components", {{{"type", "EnemySpawner"}}}}},
+        {{"name", "Spawner"}, {"components", {{{"type", "EnemySpawner"}, {"m_firstWaveDelay", 1}}}}},
         {{"name", "Bridge"},
          {"position", {3, 0, 4}},
          {"components", {{{"type", "PlayerSpawnPoint"}, {"m_id", "Bridge"}}}}},
@@ -191,7 +192,7 @@ TEST_F(LevelManagerTest, ShouldWinOnlyWhenNoEnemyIsLeftOneWasKilledAndTheSpawner
     Step(2);
     EXPECT_FALSE(level->HasWon()) << "the spawner has not ended";
     EXPECT_FLOAT_EQ(level->Progress(), 1.0f);
-    level->GetEnemySpawner()->m_ended = true;
+    ASSERT_TRUE(StepUntil([level] { return level->GetEnemySpawner()->HasEnded(); }, 120));
     Step();
     EXPECT_TRUE(level->HasWon());
     EXPECT_EQ(level->State(), LevelState::Fighting) << "the state stays Fighting until completion";
