@@ -50,7 +50,8 @@ void CheckFighter(const std::string& templatePath, const std::string& where, std
     {
         return;
     }
-    auto missing = [&](const char* what) { problems.push_back(where + ": " + templatePath + " has no " + what); };
+    auto missing = [&](const char* what)
+    { problems.push_back(where + ": " + templatePath + " has no " + what); };
     if (!root->GetComponent<UnitInput>())
     {
         missing("UnitInput at its root");
@@ -88,16 +89,16 @@ void CheckWaveEntries(const nlohmann::json& node, const std::string& levelPath, 
             const nlohmann::json& waves = component["m_waves"];
             for (std::size_t w = 0; w < waves.size(); ++w)
             {
-                const nlohmann::json entries = waves[w].is_object() ? waves[w].value("enemySpawns", nlohmann::json())
-                                                                    : nlohmann::json();
+                const nlohmann::json entries =
+                    waves[w].is_object() ? waves[w].value("enemySpawns", nlohmann::json()) : nlohmann::json();
                 for (std::size_t e = 0; entries.is_array() && e < entries.size(); ++e)
                 {
                     const std::string where = levelPath + ": " + at + ".components[" + std::to_string(c) +
                                               "].m_waves[" + std::to_string(w) + "].enemySpawns[" +
                                               std::to_string(e) + "]";
                     const nlohmann::json& entry = entries[e];
-                    const nlohmann::json enemy = entry.is_object() ? entry.value("enemyTemplate", nlohmann::json())
-                                                                   : nlohmann::json();
+                    const nlohmann::json enemy =
+                        entry.is_object() ? entry.value("enemyTemplate", nlohmann::json()) : nlohmann::json();
                     if (!enemy.is_string() || enemy.get<std::string>().empty())
                     {
                         problems.push_back(where + ".enemyTemplate: no enemy template");
@@ -108,7 +109,8 @@ void CheckWaveEntries(const nlohmann::json& node, const std::string& levelPath, 
                     {
                         if (!points[p].is_string() || points[p].get<std::string>().empty())
                         {
-                            problems.push_back(where + ".spawnPoints[" + std::to_string(p) + "]: no spawn point");
+                            problems.push_back(where + ".spawnPoints[" + std::to_string(p) +
+                                               "]: no spawn point");
                         }
                     }
                 }
@@ -119,7 +121,8 @@ void CheckWaveEntries(const nlohmann::json& node, const std::string& levelPath, 
     {
         for (std::size_t i = 0; i < children->size(); ++i)
         {
-            CheckWaveEntries((*children)[i], levelPath, at + ".children[" + std::to_string(i) + "]", problems);
+            CheckWaveEntries((*children)[i], levelPath, at + ".children[" + std::to_string(i) + "]",
+                             problems);
         }
     }
 }
@@ -168,9 +171,11 @@ std::vector<std::string> CheckCombat(const std::vector<std::string>& levelPaths)
                         }
                     }
                 }
-                if (const UnitGrid* grid = go->GetComponent<UnitGrid>(); grid && grid->m_gridSlotsByUpgradeLevel.empty())
+                if (const UnitGrid* grid = go->GetComponent<UnitGrid>();
+                    grid && grid->m_gridSlotsByUpgradeLevel.empty())
                 {
-                    problems.push_back(where + ": UnitGrid.m_gridSlotsByUpgradeLevel: empty (one count per upgrade level)");
+                    problems.push_back(
+                        where + ": UnitGrid.m_gridSlotsByUpgradeLevel: empty (one count per upgrade level)");
                 }
                 if (const UnitSpawner* spawner = go->GetComponent<UnitSpawner>())
                 {
@@ -180,8 +185,8 @@ std::vector<std::string> CheckCombat(const std::vector<std::string>& levelPaths)
                     }
                     else
                     {
-                        CheckFighter(spawner->m_unitTemplate.Path(), where + ": UnitSpawner.m_unitTemplate", checked,
-                                     problems);
+                        CheckFighter(spawner->m_unitTemplate.Path(), where + ": UnitSpawner.m_unitTemplate",
+                                     checked, problems);
                     }
                 }
             },

@@ -20,7 +20,8 @@ class CombatAssetChecksTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() / ("tollbrook-combatcheck-" + std::to_string(::getpid()));
+        root =
+            std::filesystem::temp_directory_path() / ("tollbrook-combatcheck-" + std::to_string(::getpid()));
         std::filesystem::remove_all(root);
         for (const char* dir : {"scenes", "levels", "templates"})
             std::filesystem::create_directories(root / dir);
@@ -28,7 +29,8 @@ protected:
             {"type": "SceneTemplateManager", "m_sceneTemplates": ["levels/L.json"]}]}]})");
         Write("templates/Good.json", R"({"name": "Good", "tag": "Enemy", "components": [
             {"type": "UnitInput"}, {"type": "CharacterStatus"}, {"type": "UnitDeathHandler"}]})");
-        Write("templates/Bare.json", R"({"name": "Bare", "tag": "Enemy", "components": [{"type": "CharacterStatus"}]})");
+        Write("templates/Bare.json",
+              R"({"name": "Bare", "tag": "Enemy", "components": [{"type": "CharacterStatus"}]})");
     }
     void TearDown() override { std::filesystem::remove_all(root); }
     void Write(const std::string& path, const std::string& text) const { std::ofstream(root / path) << text; }
@@ -36,8 +38,7 @@ protected:
     static bool Has(const std::vector<std::string>& problems, const std::string& fragment)
     {
         for (const std::string& p : problems)
-            if (p.find(fragment) != std::string::npos)
-                return true;
+            if (p.find(fragment) != std::string::npos) return true;
         return false;
     }
     void WriteLevel(const std::string& entries, const std::string& slots, const std::string& unitTemplate)
@@ -46,7 +47,8 @@ protected:
             {"name": "P1"},
             {"name": "Waves", "components": [{"type": "EnemySpawner", "m_waves": [{"enemySpawns": [)" +
                                    entries + R"(]}]}]},
-            {"name": "Formation", "components": [{"type": "UnitGrid", "m_gridSlotsByUpgradeLevel": )" + slots +
+            {"name": "Formation", "components": [{"type": "UnitGrid", "m_gridSlotsByUpgradeLevel": )" +
+                                   slots +
                                    R"(}], "children": [{"name": "Spawner", "components": [
                 {"type": "UnitSpawner", "m_unitTemplate": ")" +
                                    unitTemplate + R"(", "m_unitGrid": "Formation"}]}]}]})");
@@ -61,9 +63,10 @@ TEST_F(CombatAssetChecksTest, ShouldNameBrokenWaveEntriesFightersAndFormations)
     std::vector<std::string> problems = Check();
     EXPECT_TRUE(problems.empty()) << problems.front();
 
-    WriteLevel(R"({"spawnPoints": ["P1"]}, {"enemyTemplate": "templates/Good.json", "spawnPoints": ["P1", ""]},
+    WriteLevel(
+        R"({"spawnPoints": ["P1"]}, {"enemyTemplate": "templates/Good.json", "spawnPoints": ["P1", ""]},
                   {"enemyTemplate": "templates/Bare.json", "spawnPoints": ["P1"]})",
-               "[]", "templates/Bare.json");
+        "[]", "templates/Bare.json");
     problems = Check();
     const std::string spawner = "levels/L.json: $.children[1].components[0].m_waves[0].enemySpawns";
     EXPECT_TRUE(Has(problems, spawner + "[0].enemyTemplate: no enemy template"));
