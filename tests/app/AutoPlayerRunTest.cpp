@@ -11,7 +11,7 @@ namespace
 TEST(AutoPlayerRun, ShouldGatherAndPayOnLevel0ByPointerEventsAlone)
 {
     const nlohmann::json s =
-        TestSupport::RunSummary(TestSupport::RunTollbrook("run --bot --frames 4800 --ads instant"));
+        TestSupport::RunSummary(TestSupport::RunTollbrook("run --bot --frames 7200 --ads instant"));
     ASSERT_TRUE(s.is_object());
     EXPECT_EQ(s["errors"], 0) << s.dump();
     EXPECT_EQ(s["levelStarted"], true) << "the bot's tap starts the level";

@@ -13,6 +13,7 @@
 #include "engine/navigation/NavMesh.h"
 #include "game/combat/EnemySpawner.h"
 #include "game/core/GameManager.h"
+#include "game/core/StandIns.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelTriggers.h"
 #include "game/level/UILevelSelection.h"
@@ -95,6 +96,12 @@ protected:
 TEST_F(LevelFlowSimTest, ShouldPlayALevelFromTheStartFightZoneToTheFinish)
 {
     ASSERT_NE(Player(), nullptr);
+    // The level's own fighters go, so that this test decides which units there are.
+    for (auto* placed : Level()->gameObject()->GetComponentsInChildren<Game::StandIns::UnitStandIn>())
+    {
+        Engine::Object::Destroy(placed->gameObject());
+    }
+    Step();
     auto* startFight = InLevel<Game::TriggerStartFight>();
     auto* finish = InLevel<Game::TriggerCompleteLevel>();
     ASSERT_TRUE(startFight && finish);

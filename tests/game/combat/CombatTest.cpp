@@ -249,6 +249,7 @@ TEST_F(CombatTest, ShouldNotFireAShotAimedWhenItsCharacterDied)
     shooter.c.status->TakeDamage(100, Vec3(0.0f), false, 0);
     Steps(40);
     EXPECT_EQ(shooter.trigger->ShotsFired(), 0);
+    EXPECT_EQ(player.status->Health(), 10);
     EXPECT_FALSE(shooter.trigger->ShotInProgress()) << "cleared either way";
 }
 
