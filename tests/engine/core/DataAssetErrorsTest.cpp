@@ -23,7 +23,8 @@ TEST(DataAssetErrors, DamagedClipsControllersAndSoundsNameFileAndPath)
         {"animation/clips/numbered.json",
          R"({"tracks": [{"path": "A", "rotation": [[0, [0, 0, 0]]], "interpolation": 2}]})",
          "animation/clips/numbered.json: $.tracks[0].interpolation: expected one of: Linear, Smooth, Step"},
-        {"animation/clips/list.json", "[1, 2]", "animation/clips/list.json: an animation clip must be a JSON object"},
+        {"animation/clips/list.json", "[1, 2]",
+         "animation/clips/list.json: an animation clip must be a JSON object"},
         {"animation/controllers/inline.json",
          R"({"layers": [{"name": "L", "states": [{"name": "A", "clip": {"tracks": [{"path": "A"}]}}]}]})",
          "animation/controllers/inline.json: $.layers[0].states[0].clip.tracks[0]: a track needs position, "
@@ -31,14 +32,16 @@ TEST(DataAssetErrors, DamagedClipsControllersAndSoundsNameFileAndPath)
         {"animation/controllers/blend.json",
          R"({"layers": [{"name": "L", "states": [{"name": "A", "blend": {"parameter": "speed", "motions": [
               {"threshold": 0, "clip": {"tracks": [{"path": "", "scale": [[0, [1, 1, 1]]]}]}}]}}]}]})",
-         "animation/controllers/blend.json: $.layers[0].states[0].blend.parameter: no parameter named \"speed\""},
+         "animation/controllers/blend.json: $.layers[0].states[0].blend.parameter: no parameter named "
+         "\"speed\""},
         {"animation/controllers/mode.json",
          R"({"parameters": [{"name": "b", "type": "Bool"}], "layers": [{"name": "L", "states": [{"name": "A",
               "transitions": [{"to": "A", "conditions": [{"parameter": "b", "mode": "Iff"}]}]}]}]})",
          "animation/controllers/mode.json: $.layers[0].states[0].transitions[0].conditions[0].mode: unknown "
          "value \"Iff\" (one of: If, IfNot, Greater, Less, Equals, NotEqual)"},
         {"audio/sfx/notes.json", R"({"layers": [{"wave": "sine", "notes": [[0, 1, "C4"], [0.5, -1, 60]]}]})",
-         "audio/sfx/notes.json: $.layers[0].notes[1]: start must not be negative and length must be positive"},
+         "audio/sfx/notes.json: $.layers[0].notes[1]: start must not be negative and length must be "
+         "positive"},
         {"audio/sfx/seed.json", R"({"seed": 3000000000, "layers": [{"wave": "noise", "length": 1}]})",
          "audio/sfx/seed.json: $.seed: number out of range"},
         {"audio/sfx/sweep.json", R"({"layers": [{"wave": "saw", "length": 1, "frequency": [100, "high"]}]})",
