@@ -204,12 +204,7 @@ TEST_F(CharacterSimTest, ShouldGiveARevivedPlayerANewHealthBar)
 {
     Game::CharacterStatus* player = LevelManager::Instance()->PlayerStatus();
     EXPECT_TRUE(player->HealthBarCreated());
-    EXPECT_EQ(player->HealthBar(), nullptr) << "no template: no bar, no error";
-    Game::GameUIManager::Instance()
-        ->m_healthBarTemplate = Engine::AssetRef<Engine::Template>(Engine::Template::FromJson(
-        nlohmann::json::parse(
-            R"({"name": "HealthBar", "components": [{"type": "RectTransform"}, {"type": "UIEmptyElement"}]})"),
-        "inline:HealthBar"));
+    EXPECT_NE(player->HealthBar(), nullptr) << "made from the game UI manager's template";
 
     player->TakeDamage(player->Health(), Vec3(0.0f), false, 0);
     player->Revive();

@@ -15,7 +15,7 @@
 #include "game/combat/UnitInput.h"
 #include "game/level/LevelManager.h"
 
-#include "tests/support/CleanProcess.h"
+#include "tests/game/combat/NavLevelTest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -52,34 +52,15 @@ nlohmann::json UnitJson(const char* tag)
               {{"type", "UnitInput"}}}}};
 }
 
-class FormationTest : public TestSupport::WorldTest
+class FormationTest : public TestSupport::NavLevelTest
 {
 protected:
     void SetUp() override
     {
-        WorldTest::SetUp();
-        Engine::LayerCollisionMatrix::Reload();
-        levelObject = GameObject::Create("Level");
-        GameObject* ground = GameObject::Create("Ground", levelObject->transform());
-        ground->SetLayer(Engine::Layers::NameToLayer("Ground"));
-        ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
-        ground->AddComponent<Engine::BoxCollider>()->SetSize(Vec3(40, 1, 40));
-        // An island of its own, 10 m off the ground's edge.
-        GameObject* island = GameObject::Create("Island", levelObject->transform());
-        island->SetLayer(Engine::Layers::NameToLayer("Ground"));
-        island->transform()->SetPosition(Vec3(35, -0.5f, 0));
-        island->AddComponent<Engine::BoxCollider>()->SetSize(Vec3(10, 1, 10));
-        ASSERT_TRUE(Engine::NavMesh::AddFromLevel(levelObject, "").valid());
-        level = levelObject->AddComponent<Game::LevelManager>();
+        NavLevelTest::SetUp();
         unitTemplate = Engine::AssetRef<Engine::Template>(
             Engine::Template::FromJson(UnitJson("PlayerUnit"), "templates/test/Unit.json"),
             "templates/test/Unit.json");
-    }
-    void TearDown() override
-    {
-        Engine::NavMesh::RemoveAllData();
-        WorldTest::TearDown();
-        Engine::LayerCollisionMatrix::Reload();
     }
 
     // A grid of `count` slots in a row along x from `origin`, each facing `yaw`.
@@ -116,8 +97,6 @@ protected:
         return go->GetComponent<CharacterStatus>();
     }
 
-    GameObject* levelObject = nullptr;
-    Game::LevelManager* level = nullptr;
     Engine::AssetRef<Engine::Template> unitTemplate;
 };
 
@@ -187,7 +166,7 @@ TEST_F(FormationTest, ShouldWalkIntoItsSlotTurnToItsHeadingAndLeaveItWhenTheFigh
     for (const Vec3 origin : {Vec3(4, 0, 6), Vec3(0.4f, 0, 0.3f)})
     {
         Restart();
-        SetUp();
+        BuildLevel();
         UnitGrid* grid = MakeGrid(1, origin, 90.0f);
         MakeSpawner(grid);
         Step(2);
