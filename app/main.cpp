@@ -251,7 +251,9 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "%s\n", p.c_str());
             return problems.empty() ? 0 : 1;
         }
-        auto problems = Engine::Assets::CheckAll(root);
+        auto problems = Engine::Assets::CheckRequired(root);
+        for (std::string& p : Engine::Assets::CheckAll(root))
+            problems.push_back(std::move(p));
         for (const auto& p : Engine::JsonStyle::FormatTree(root, false))
             problems.push_back(p);
         for (const auto& p : problems)

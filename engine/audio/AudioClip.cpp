@@ -4,6 +4,7 @@
 #include "engine/core/Assets.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -146,9 +147,77 @@ std::shared_ptr<AudioClip> DecodeWav(const std::vector<unsigned char>& b, const 
     return AudioClip::FromPcm(name, static_cast<int>(rate), channels, std::move(samples));
 }
 
+// CRC-32 of Ogg pages (polynomial 0x04C11DB7, not reflected, initial value 0).
+uint32_t OggCrc(const unsigned char* data, size_t size)
+{
+    static const auto table = []
+    {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i)
+        {
+            uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k)
+                r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i)
+        crc = (crc << 8) ^ table[((crc >> 24) ^ data[i]) & 0xFF];
+    return crc;
+}
+
+// The file must be whole Ogg pages from start to end, each with its checksum right. The Vorbis
+// decoder trusts what it reads and can crash on a damaged stream, so a truncated, cut or
+// corrupted file stops here with a reason.
+bool CheckOggPages(const std::vector<unsigned char>& b, const std::string& name, std::string& error)
+{
+    size_t at = 0;
+    int pages = 0;
+    std::vector<unsigned char> page;
+    while (at < b.size())
+    {
+        const size_t left = b.size() - at;
+        if (left < 27 || std::memcmp(&b[at], "OggS", 4) != 0 || b[at + 4] != 0)
+        {
+            error = name + ": damaged Ogg file (page " + std::to_string(pages + 1) + " is cut or broken)";
+            return false;
+        }
+        const size_t segments = b[at + 26];
+        if (left < 27 + segments)
+        {
+            error = name + ": damaged Ogg file (page " + std::to_string(pages + 1) + " is cut short)";
+            return false;
+        }
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += b[at + 27 + i];
+        const size_t size = 27 + segments + body;
+        if (left < size)
+        {
+            error = name + ": damaged Ogg file (page " + std::to_string(pages + 1) + " is cut short)";
+            return false;
+        }
+        page.assign(b.begin() + static_cast<std::ptrdiff_t>(at),
+                    b.begin() + static_cast<std::ptrdiff_t>(at + size));
+        const uint32_t stored = U32(&page[22]);
+        std::memset(&page[22], 0, 4);
+        if (OggCrc(page.data(), page.size()) != stored)
+        {
+            error = name + ": damaged Ogg file (page " + std::to_string(pages + 1) + " fails its checksum)";
+            return false;
+        }
+        at += size;
+        ++pages;
+    }
+    return true;
+}
+
 std::shared_ptr<AudioClip> DecodeOgg(const std::vector<unsigned char>& b, const std::string& name,
                                      std::string& error)
 {
+    if (!CheckOggPages(b, name, error)) return nullptr;
     int err = 0;
     stb_vorbis* v = stb_vorbis_open_memory(b.data(), static_cast<int>(std::min<size_t>(b.size(), 0x7fffffff)),
                                            &err, nullptr);

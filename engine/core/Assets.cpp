@@ -1,6 +1,7 @@
 #include "engine/core/Assets.h"
 
 #include "engine/core/Fields.h"
+#include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 
 #include <filesystem>
@@ -97,13 +98,39 @@ bool Assets::ReadBytes(const std::string& assetPath, std::vector<unsigned char>&
 {
     const std::string full = Resolve(assetPath, error);
     if (full.empty()) return false;
-    std::ifstream in(full, std::ios::binary);
-    if (!in)
+    std::error_code ec;
+    const fs::file_status status = fs::status(full, ec);
+    if (!fs::exists(status))
     {
         error = "missing asset: " + assetPath;
         return false;
     }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!fs::is_regular_file(status))
+    {
+        error = assetPath + ": not a file";
+        return false;
+    }
+    const std::uintmax_t size = fs::file_size(full, ec);
+    if (ec || size > MAX_ASSET_BYTES)
+    {
+        error = ec ? assetPath + ": can't read it (" + ec.message() + ")"
+                   : assetPath + ": too large (" + std::to_string(size) + " bytes; an asset holds at most " +
+                         std::to_string(MAX_ASSET_BYTES >> 20) + " MB)";
+        return false;
+    }
+    std::ifstream in(full, std::ios::binary);
+    if (!in)
+    {
+        error = assetPath + ": can't read it";
+        return false;
+    }
+    out.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+    if (in.gcount() != static_cast<std::streamsize>(size))
+    {
+        error = assetPath + ": can't read it (it changed while being read)";
+        return false;
+    }
     return true;
 }
 
@@ -183,6 +210,22 @@ void Assets::RegisterValidator(const std::string& folderPrefix, Validator valida
     Validators().emplace_back(folderPrefix, std::move(validator));
 }
 
+namespace
+{
+std::vector<std::pair<std::string, std::string>>& RequiredAssets()
+{
+    static std::vector<std::pair<std::string, std::string>> required;
+    return required;
+}
+} // namespace
+
+void Assets::RequireAsset(const std::string& assetPath, const std::string& purpose)
+{
+    for (const auto& [path, why] : RequiredAssets())
+        if (path == assetPath) return;
+    RequiredAssets().emplace_back(assetPath, purpose);
+}
+
 std::vector<std::string> Assets::SplitLines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -195,6 +238,20 @@ std::vector<std::string> Assets::SplitLines(const std::string& text)
         start = end + 1;
     }
     return lines;
+}
+
+std::vector<std::string> Assets::CheckRequired(const std::string& root)
+{
+    const std::string savedRoot = s_root;
+    SetRoot(root);
+    std::vector<std::string> problems;
+    std::error_code ec;
+    if (fs::is_directory(root, ec))
+        for (const auto& [path, purpose] : RequiredAssets())
+            if (!Exists(path))
+                problems.push_back(path + ": missing (" + purpose + "; the game can't start without it)");
+    SetRoot(savedRoot);
+    return problems;
 }
 
 std::vector<std::string> Assets::CheckAll(const std::string& root)
@@ -225,7 +282,14 @@ std::vector<std::string> Assets::CheckAll(const std::string& root)
             }
         if (chosen)
         {
-            for (auto& p : (*chosen)(file))
+            // Values clamped at load are problems here: the file should say what it means.
+            std::vector<std::string> clamped;
+            JsonFieldReader::CollectRangeProblems(&clamped);
+            std::vector<std::string> found = (*chosen)(file);
+            JsonFieldReader::CollectRangeProblems(nullptr);
+            for (auto& p : found)
+                problems.push_back(p);
+            for (auto& p : clamped)
                 problems.push_back(p);
         }
         else if (fs::path(file).extension() == ".json")

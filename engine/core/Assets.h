@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ public:
     // Full file path of an asset path; "" (with error) for absolute paths or ones with "..".
     static std::string Resolve(const std::string& assetPath, std::string& error);
     static bool Exists(const std::string& assetPath);
+    // Every asset is read whole through ReadBytes; a file past this size is refused, not read.
+    static constexpr std::uintmax_t MAX_ASSET_BYTES = 64ull << 20;
     static bool ReadText(const std::string& assetPath, std::string& out, std::string& error);
     static bool ReadBytes(const std::string& assetPath, std::vector<unsigned char>& out, std::string& error);
     // Parse errors name the file, line and column.
@@ -32,9 +35,14 @@ public:
     // it returns one message per problem ("file: path: what").
     using Validator = std::function<std::vector<std::string>(const std::string& assetPath)>;
     static void RegisterValidator(const std::string& folderPrefix, Validator validator);
+    // A file the game can't start without ("scenes/index.json", "the scene index"): `assets
+    // check` names it when the folder lacks it (CheckRequired).
+    static void RequireAsset(const std::string& assetPath, const std::string& purpose);
     // A multi-line load error as one problem per line (for validators).
     static std::vector<std::string> SplitLines(const std::string& text);
     // Validates every file under the root; returns all problems found.
     static std::vector<std::string> CheckAll(const std::string& root);
+    // The required files (RequireAsset) the folder lacks, one problem each.
+    static std::vector<std::string> CheckRequired(const std::string& root);
 };
 } // namespace Engine

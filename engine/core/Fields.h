@@ -120,12 +120,29 @@ private:
     std::shared_ptr<T> m_asset;
 };
 
+// The sane bounds of a number in data (a duration, an interval, a capacity, a count), given
+// with the field: f("m_autoSaveTimeInterval", m_autoSaveTimeInterval, {1, 86400}).
+struct FieldRange
+{
+    double min;
+    double max;
+};
+// "-1 is outside 1 to 86400; clamped to 1".
+std::string DescribeOutOfRange(double value, FieldRange range, double clamped);
+
 class FieldVisitor
 {
 public:
     virtual ~FieldVisitor() = default;
 
     template <class T> bool operator()(const char* name, T& value);
+    // A number that must lie in `range`: read values outside it are clamped, and reported
+    // through OutOfRange (the one place range checks happen).
+    template <class T> void operator()(const char* name, T& value, FieldRange range);
+
+    // A value read outside its range, already clamped. Readers make it a warning at load and a
+    // problem under `assets check`; other visitors ignore it.
+    virtual void OutOfRange(const std::string& what) { (void)what; }
 
     // True while values flow into the object (loading, copying in).
     virtual bool IsReading() const = 0;
@@ -255,5 +272,23 @@ template <class T> bool FieldVisitor::operator()(const char* name, T& value)
     VisitValue(*this, value);
     EndField();
     return true;
+}
+
+template <class T> void FieldVisitor::operator()(const char* name, T& value, FieldRange range)
+{
+    static_assert(std::is_arithmetic_v<T>, "a range applies to numbers");
+    if (!BeginField(name))
+    {
+        return;
+    }
+    VisitValue(*this, value);
+    const double read = static_cast<double>(value);
+    if (IsReading() && !(read >= range.min && read <= range.max)) // NaN is outside too
+    {
+        const double clamped = read > range.max ? range.max : range.min;
+        value = static_cast<T>(clamped);
+        OutOfRange(DescribeOutOfRange(read, range, clamped));
+    }
+    EndField();
 }
 } // namespace Engine

@@ -7,7 +7,10 @@
 #include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
+
+#include <fmt/format.h>
 
 #include <cmath>
 #include <limits>
@@ -27,6 +30,30 @@ JsonFieldReader::JsonFieldReader(const json& node, std::string file, std::string
 void JsonFieldReader::Fail(const std::string& what)
 {
     m_errors.push_back(m_file + ": " + Path() + ": " + what);
+}
+
+namespace
+{
+std::vector<std::string>* s_rangeSink = nullptr;
+}
+
+std::string DescribeOutOfRange(double value, FieldRange range, double clamped)
+{
+    return fmt::format("{} is outside {} to {}; clamped to {}", value, range.min, range.max, clamped);
+}
+
+void JsonFieldReader::CollectRangeProblems(std::vector<std::string>* sink)
+{
+    s_rangeSink = sink;
+}
+
+void JsonFieldReader::OutOfRange(const std::string& what)
+{
+    const std::string message = m_file + ": " + Path() + ": " + what;
+    if (s_rangeSink)
+        s_rangeSink->push_back(message);
+    else
+        Log::Warning("{0}", message);
 }
 
 void JsonFieldReader::FailAt(const std::string& field, const std::string& what)
@@ -355,7 +382,19 @@ void JsonFieldReader::Enum(int& value, std::span<const EnumEntry> entries)
     }
     if (j.is_number_integer())
     {
-        value = j.get<int>();
+        // A number must be the value of one of the names; any other would load as a state the
+        // code never handles (a mesh that draws nothing, a camera that clears to black).
+        const int64_t number = j.get<int64_t>();
+        for (const auto& e : entries)
+            if (number == e.value)
+            {
+                value = e.value;
+                return;
+            }
+        std::string values;
+        for (const auto& e : entries)
+            values += (values.empty() ? "" : ", ") + std::to_string(e.value) + " " + e.name;
+        Fail("unknown value " + std::to_string(number) + " (one of: " + values + ")");
         return;
     }
     Fail("expected an enum name");

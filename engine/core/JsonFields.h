@@ -82,6 +82,11 @@ public:
     }
     static std::string EnumNames(std::span<const EnumEntry> entries); // "a, b, c"
 
+    // A clamped value: a warning in the log, or a problem in `sink` while one is set (`assets
+    // check` sets it around each file it validates).
+    void OutOfRange(const std::string& what) override;
+    static void CollectRangeProblems(std::vector<std::string>* sink);
+
     bool IsReading() const override { return true; }
     bool BeginField(const char* name) override;
     void EndField() override;

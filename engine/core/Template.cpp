@@ -240,6 +240,66 @@ void TemplateBuilder::ApplyOverrides(GameObject* instanceRoot, const json& overr
     }
 }
 
+GameObject* TemplateBuilder::BuildInstance(const json& node, const std::string& path, Transform* parent,
+                                           const std::string& where, GameObject* scope, int depth)
+{
+    const std::string file = m_fileStack.back();
+    if (depth >= MAX_TEMPLATE_DEPTH || std::count(m_fileStack.begin(), m_fileStack.end(), path) > 0)
+    {
+        Error(file, where + ".template", "template \"" + path + "\" includes itself");
+        return nullptr;
+    }
+    std::string error;
+    json nested;
+    if (!Assets::ReadJson(path, nested, error))
+    {
+        Error(file, where + ".template", error);
+        return nullptr;
+    }
+    m_fileStack.push_back(path);
+    GameObject* inst = BuildObject(nested, parent, "$", nullptr, depth + 1);
+    m_fileStack.pop_back();
+    if (!inst) return nullptr;
+    json props = json::object();
+    for (const char* k : {"name", "tag", "layer", "active", "position", "rotation", "scale"})
+        if (node.contains(k)) props[k] = node[k];
+    for (auto& [key, v] : node.items())
+        if (key != "template" && key != "overrides" && key != "components" && key != "children" &&
+            !props.contains(key))
+            Error(file, where + "." + key, "unknown field");
+    ApplyObjectProperties(inst, props, where, true);
+    // An instance at the root of a file is that file's scope: its paths start there.
+    if (!scope) scope = inst;
+    if (node.contains("overrides"))
+        ApplyOverrides(inst, node["overrides"], where + ".overrides", file, scope);
+    // What the instance adds: components after the template's own, children after its children.
+    if (auto it = node.find("components"); it != node.end())
+        AddComponents(inst, *it, where + ".components", scope);
+    if (auto it = node.find("children"); it != node.end())
+    {
+        if (!it->is_array())
+            Error(file, where + ".children", "expected a list of objects");
+        else
+            for (size_t i = 0; i < it->size(); ++i)
+                BuildObject((*it)[i], inst->transform(), where + ".children[" + std::to_string(i) + "]",
+                            scope, depth);
+    }
+    return inst;
+}
+
+void TemplateBuilder::DropBrokenInstance(GameObject* inst, const std::string& file, const std::string& where,
+                                         const std::string& path, size_t errorsBefore, size_t refsBefore)
+{
+    // References from inside the dropped tree point at objects about to go.
+    m_refs.erase(m_refs.begin() + static_cast<std::ptrdiff_t>(refsBefore), m_refs.end());
+    if (inst) Object::DestroyImmediate(inst);
+    m_dropped.push_back(file + ": " + where + ": left out the instance of \"" + path +
+                        "\", which can't be built:");
+    for (size_t k = errorsBefore; k < m_errors.size(); ++k)
+        m_dropped.push_back("  " + m_errors[k]);
+    m_errors.resize(errorsBefore);
+}
+
 GameObject* TemplateBuilder::BuildObject(const json& node, Transform* parent, const std::string& where,
                                          GameObject* scope, int depth)
 {
@@ -259,45 +319,16 @@ GameObject* TemplateBuilder::BuildObject(const json& node, Transform* parent, co
             return nullptr;
         }
         const std::string path = node["template"].get<std::string>();
-        if (depth >= MAX_TEMPLATE_DEPTH || std::count(m_fileStack.begin(), m_fileStack.end(), path) > 0)
+        // Everything this instance adds to the errors makes it broken: it is then left out with
+        // its errors, and the tree around it is built without it (see DropBrokenInstance).
+        const size_t errorsBefore = m_errors.size();
+        const size_t refsBefore = m_refs.size();
+        const bool droppable = &node != m_rootNode;
+        GameObject* inst = BuildInstance(node, path, parent, where, scope, depth);
+        if (droppable && (m_errors.size() > errorsBefore || !inst))
         {
-            Error(file, where + ".template", "template \"" + path + "\" includes itself");
+            DropBrokenInstance(inst, file, where, path, errorsBefore, refsBefore);
             return nullptr;
-        }
-        std::string error;
-        json nested;
-        if (!Assets::ReadJson(path, nested, error))
-        {
-            Error(file, where + ".template", error);
-            return nullptr;
-        }
-        m_fileStack.push_back(path);
-        GameObject* inst = BuildObject(nested, parent, "$", nullptr, depth + 1);
-        m_fileStack.pop_back();
-        if (!inst) return nullptr;
-        json props = json::object();
-        for (const char* k : {"name", "tag", "layer", "active", "position", "rotation", "scale"})
-            if (node.contains(k)) props[k] = node[k];
-        for (auto& [key, v] : node.items())
-            if (key != "template" && key != "overrides" && key != "components" && key != "children" &&
-                !props.contains(key))
-                Error(file, where + "." + key, "unknown field");
-        ApplyObjectProperties(inst, props, where, true);
-        // An instance at the root of a file is that file's scope: its paths start there.
-        if (!scope) scope = inst;
-        if (node.contains("overrides"))
-            ApplyOverrides(inst, node["overrides"], where + ".overrides", file, scope);
-        // What the instance adds: components after the template's own, children after its children.
-        if (auto it = node.find("components"); it != node.end())
-            AddComponents(inst, *it, where + ".components", scope);
-        if (auto it = node.find("children"); it != node.end())
-        {
-            if (!it->is_array())
-                Error(file, where + ".children", "expected a list of objects");
-            else
-                for (size_t i = 0; i < it->size(); ++i)
-                    BuildObject((*it)[i], inst->transform(), where + ".children[" + std::to_string(i) + "]",
-                                scope, depth);
         }
         return inst;
     }
@@ -359,13 +390,18 @@ GameObject* TemplateBuilder::BuildObject(const json& node, Transform* parent, co
 GameObject* TemplateBuilder::BuildRoot(const json& node, Transform* parent, const std::string& where)
 {
     m_fileStack = {m_file};
+    m_rootNode = where == "$" ? &node : nullptr; // in a scene's list, a broken instance is left out too
     GameObject* root = BuildObject(node, parent, where, nullptr, 0);
+    m_rootNode = nullptr;
     if (root) HoldConstruction(root, true);
     return root;
 }
 
 bool TemplateBuilder::Finish(const std::vector<GameObject*>& roots)
 {
+    for (const std::string& e : m_dropped)
+        Log::Error("{0}", e);
+    m_dropped.clear();
     for (auto& r : m_refs)
     {
         Transform* t = r.scope ? r.scope->transform()->Find(r.path) : nullptr;
@@ -424,7 +460,11 @@ std::vector<std::string> TemplateBuilder::Validate(const json& node, const std::
     b.m_refs.clear();
     for (GameObject* root : roots)
         if (root) Object::DestroyImmediate(root);
-    return b.m_errors;
+    // A left-out instance is a problem of the files all the same.
+    std::vector<std::string> problems = std::move(b.m_errors);
+    for (std::string& e : b.m_dropped)
+        if (e.rfind("  ", 0) == 0) problems.push_back(e.substr(2)); // the errors, not the headings
+    return problems;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -569,6 +609,7 @@ std::vector<std::string> ValidateTemplateFile(const std::string& path)
         std::vector<std::string> problems;
         if (!j.contains("scenes") || !j["scenes"].is_array())
             return {path + ": $.scenes: expected a list of scene paths"};
+        if (j["scenes"].empty()) return {path + ": $.scenes: names no scene (the game starts with scene 0)"};
         for (size_t i = 0; i < j["scenes"].size(); ++i)
             if (!j["scenes"][i].is_string() || !Assets::Exists(j["scenes"][i].get<std::string>()))
                 problems.push_back(path + ": $.scenes[" + std::to_string(i) + "]: no such scene " +
@@ -583,6 +624,7 @@ const bool s_validators = []
 {
     for (const char* prefix : {"templates/", "scenes/", "levels/"})
         Assets::RegisterValidator(prefix, ValidateTemplateFile);
+    Assets::RequireAsset("scenes/index.json", "the scene index");
     return true;
 }();
 } // namespace

@@ -81,7 +81,8 @@ class TemplateBuilder
 public:
     explicit TemplateBuilder(std::string sourceName) : m_file(std::move(sourceName)) {}
     GameObject* BuildRoot(const nlohmann::json& node, Transform* parent, const std::string& where);
-    // Resolves references and, without errors, lets creation run; with errors destroys all.
+    // Logs the left-out instances; resolves references and, without errors, lets creation run;
+    // with errors destroys all.
     bool Finish(const std::vector<GameObject*>& roots);
     const std::vector<std::string>& Errors() const { return m_errors; }
 
@@ -90,6 +91,12 @@ public:
 private:
     GameObject* BuildObject(const nlohmann::json& node, Transform* parent, const std::string& where,
                             GameObject* scope, int depth);
+    GameObject* BuildInstance(const nlohmann::json& node, const std::string& path, Transform* parent,
+                              const std::string& where, GameObject* scope, int depth);
+    // A broken nested instance (not the root being built) is destroyed and its errors move to
+    // the left-out list: logged by Finish, reported by Validate, never failing the tree.
+    void DropBrokenInstance(GameObject* inst, const std::string& file, const std::string& where,
+                            const std::string& path, size_t errorsBefore, size_t refsBefore);
     void ApplyObjectProperties(GameObject* go, const nlohmann::json& node, const std::string& where,
                                bool isOverride);
     void AddComponents(GameObject* go, const nlohmann::json& list, const std::string& where,
@@ -103,7 +110,9 @@ private:
     std::string m_file;
     std::vector<std::string> m_fileStack; // nested template files being built
     std::vector<std::string> m_errors;
+    std::vector<std::string> m_dropped; // left-out instances and their errors
     std::vector<PendingRef> m_refs;
+    const nlohmann::json* m_rootNode = nullptr; // the node BuildRoot is building
 };
 
 // Marks an object (and its subtree) as under construction / done; used by builders and scenes.

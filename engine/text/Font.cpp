@@ -1,11 +1,14 @@
-// Glyph atlases (shelf-packed, one per pixel size) and text layout on top of stb_truetype.
+// Glyph atlases (shelf-packed, one per pixel size) and text layout on top of FreeType, whose
+// parser checks every table and glyph against the file's bounds: a truncated, empty or garbage
+// font file is refused with a reason, never read past its end.
 #include "engine/text/Font.h"
 
 #include "engine/core/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
 
-#include <stb_truetype.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +26,18 @@ constexpr int MAX_PIXEL_SIZE = 512;
 int ClampSize(int pixelSize)
 {
     return std::clamp(pixelSize, MIN_PIXEL_SIZE, MAX_PIXEL_SIZE);
+}
+
+// One FreeType library for the process (fonts are kept for the process too).
+FT_Library Library()
+{
+    static FT_Library library = []
+    {
+        FT_Library lib = nullptr;
+        if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+        return lib;
+    }();
+    return library;
 }
 
 int NextPow2(int v)
@@ -103,9 +118,25 @@ bool IsSpace(uint32_t cp)
 
 struct Font::Impl
 {
-    std::vector<uint8_t> ttf;
-    stbtt_fontinfo info{};
+    std::vector<uint8_t> ttf; // FreeType reads from it for the face's life
+    FT_Face face = nullptr;
+    int unitsPerEm = 1;
     int ascent = 0, descent = 0, lineGap = 0; // [font units]
+    mutable int facePixelSize = 0;            // the size the face is set to
+
+    ~Impl()
+    {
+        if (face) FT_Done_Face(face);
+    }
+
+    // Sets the face to an em of `pixelSize` px; false when FreeType refuses.
+    bool UseSize(int pixelSize) const
+    {
+        if (facePixelSize == pixelSize) return true;
+        if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0) return false;
+        facePixelSize = pixelSize;
+        return true;
+    }
 
     struct Glyph
     {
@@ -125,7 +156,7 @@ struct Font::Impl
     };
     mutable std::map<int, SizeAtlas> atlases;
 
-    float Scale(int pixelSize) const { return stbtt_ScaleForMappingEmToPixels(&info, float(pixelSize)); }
+    float Scale(int pixelSize) const { return float(pixelSize) / float(unitsPerEm); }
 
     SizeAtlas& AtlasFor(int pixelSize) const
     {
@@ -160,24 +191,37 @@ struct Font::Impl
         auto it = a.glyphs.find(cp);
         if (it != a.glyphs.end()) return it->second;
         Glyph g;
-        g.index = stbtt_FindGlyphIndex(&info, int(cp));
-        int adv = 0, lsb = 0;
-        stbtt_GetGlyphHMetrics(&info, g.index, &adv, &lsb);
-        g.advance = float(adv) * a.scale;
-        stbtt_GetGlyphBitmapBox(&info, g.index, a.scale, a.scale, &g.x0, &g.y0, &g.x1, &g.y1);
+        g.index = int(FT_Get_Char_Index(face, FT_ULong(cp)));
+        // Unhinted outlines, so sizes scale smoothly; a glyph FreeType can't load (a damaged
+        // outline) draws as nothing and advances by nothing.
+        if (!UseSize(a.pixelSize) ||
+            FT_Load_Glyph(face, FT_UInt(g.index), FT_LOAD_NO_HINTING | FT_LOAD_RENDER) != 0 ||
+            face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+        {
+            return a.glyphs.emplace(cp, g).first->second;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        g.advance = float(slot->linearHoriAdvance) / 65536.0f;
+        g.x0 = slot->bitmap_left;
+        g.y0 = -slot->bitmap_top;
+        g.x1 = g.x0 + int(slot->bitmap.width);
+        g.y1 = g.y0 + int(slot->bitmap.rows);
         const int w = g.x1 - g.x0, h = g.y1 - g.y0;
         if (w > 0 && h > 0 && Place(a, w + 2 * PADDING, h + 2 * PADDING, g.ax, g.ay))
         {
             g.ax += PADDING;
             g.ay += PADDING;
-            std::vector<uint8_t> bitmap(size_t(w) * size_t(h));
-            stbtt_MakeGlyphBitmap(&info, bitmap.data(), w, h, w, a.scale, a.scale, g.index);
             const int side = a.texture->Width();
             uint8_t* px = a.texture->MutablePixels();
+            const int pitch = slot->bitmap.pitch;
+            const unsigned char* rows = slot->bitmap.buffer;
             for (int row = 0; row < h; ++row) // the bitmap runs top to bottom, the atlas bottom to top
+            {
+                const unsigned char* src =
+                    pitch >= 0 ? rows + ptrdiff_t(row) * pitch : rows + ptrdiff_t(h - 1 - row) * -pitch;
                 for (int col = 0; col < w; ++col)
-                    px[(size_t(g.ay + h - 1 - row) * size_t(side) + size_t(g.ax + col)) * 4 + 3] =
-                        bitmap[size_t(row) * size_t(w) + size_t(col)];
+                    px[(size_t(g.ay + h - 1 - row) * size_t(side) + size_t(g.ax + col)) * 4 + 3] = src[col];
+            }
             a.texture->MarkDirty();
         }
         else
@@ -222,7 +266,11 @@ struct Font::Impl
 
     float Kern(const SizeAtlas& a, const Glyph& left, const Glyph& right) const
     {
-        return float(stbtt_GetGlyphKernAdvance(&info, left.index, right.index)) * a.scale;
+        if (!FT_HAS_KERNING(face) || left.index == 0 || right.index == 0) return 0.0f;
+        FT_Vector delta{};
+        if (FT_Get_Kerning(face, FT_UInt(left.index), FT_UInt(right.index), FT_KERNING_UNSCALED, &delta) != 0)
+            return 0.0f;
+        return float(delta.x) * a.scale;
     }
 
     struct Line
@@ -314,6 +362,28 @@ struct Font::Impl
     float LineHeight(const SizeAtlas& a) const { return float(ascent - descent + lineGap) * a.scale; }
 };
 
+namespace
+{
+// `assets check`: every font file loads (the same loader the game uses).
+std::vector<std::string> ValidateFontFile(const std::string& path)
+{
+    const std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+    if (ext != ".ttf" && ext != ".otf" && ext != ".TTF" && ext != ".OTF") return {};
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!Assets::ReadBytes(path, bytes, error)) return {error};
+    if (!Font::FromMemory(std::vector<uint8_t>(bytes.begin(), bytes.end()), error))
+        return {path + ": " + error};
+    return {};
+}
+
+const bool s_fontValidator = []
+{
+    Assets::RegisterValidator("fonts/", ValidateFontFile);
+    return true;
+}();
+} // namespace
+
 Font::Font() : m_impl(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 
@@ -322,20 +392,49 @@ std::unique_ptr<Font> Font::FromMemory(std::vector<uint8_t> ttf, std::string& er
     std::unique_ptr<Font> font(new Font());
     Impl& impl = *font->m_impl;
     impl.ttf = std::move(ttf);
-    const int offset = impl.ttf.empty() ? -1 : stbtt_GetFontOffsetForIndex(impl.ttf.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(&impl.info, impl.ttf.data(), offset))
+    if (impl.ttf.empty())
     {
-        error = "not a TrueType font";
+        error = "empty file, not a font";
         return nullptr;
     }
-    stbtt_GetFontVMetrics(&impl.info, &impl.ascent, &impl.descent, &impl.lineGap);
+    if (!Library())
+    {
+        error = "the font library did not start";
+        return nullptr;
+    }
+    if (FT_New_Memory_Face(Library(), impl.ttf.data(), FT_Long(impl.ttf.size()), 0, &impl.face) != 0)
+    {
+        impl.face = nullptr;
+        error = "not a TrueType font, or a damaged one";
+        return nullptr;
+    }
+    if (!FT_IS_SCALABLE(impl.face) || impl.face->units_per_EM == 0)
+    {
+        error = "not a scalable font";
+        return nullptr;
+    }
+    impl.unitsPerEm = impl.face->units_per_EM;
+    impl.ascent = impl.face->ascender;
+    impl.descent = impl.face->descender;
+    impl.lineGap = std::max(0, int(impl.face->height) - (impl.ascent - impl.descent));
+    // A font whose glyphs can't be loaded at all is as good as none: try a common letter.
+    const FT_UInt probe = FT_Get_Char_Index(impl.face, 'a') ? FT_Get_Char_Index(impl.face, 'a') : 0;
+    if (FT_Set_Pixel_Sizes(impl.face, 0, 16) != 0 || FT_Load_Glyph(impl.face, probe, FT_LOAD_NO_HINTING) != 0)
+    {
+        error = "damaged font: its glyphs can't be read";
+        return nullptr;
+    }
+    impl.facePixelSize = 16;
     return font;
 }
 
 Font* Font::Load(const std::string& assetPath, std::string& error)
 {
+    // Kept by file, not by asset path: another assets folder has other fonts.
     static std::map<std::string, std::unique_ptr<Font>> loaded;
-    if (auto it = loaded.find(assetPath); it != loaded.end()) return it->second.get();
+    const std::string file = Assets::Resolve(assetPath, error);
+    if (file.empty()) return nullptr;
+    if (auto it = loaded.find(file); it != loaded.end()) return it->second.get();
     std::vector<unsigned char> bytes;
     if (!Assets::ReadBytes(assetPath, bytes, error)) return nullptr;
     std::string why;
@@ -346,7 +445,7 @@ Font* Font::Load(const std::string& assetPath, std::string& error)
         return nullptr;
     }
     Font* raw = font.get();
-    loaded[assetPath] = std::move(font);
+    loaded[file] = std::move(font);
     return raw;
 }
 
@@ -355,9 +454,10 @@ static Font* LoadLogged(const char* path)
     std::string error;
     Font* font = Font::Load(path, error);
     static std::map<std::string, bool> reported;
-    if (!font && !reported[path])
+    std::string ignored;
+    if (!font && !reported[Assets::Resolve(path, ignored)])
     {
-        reported[path] = true;
+        reported[Assets::Resolve(path, ignored)] = true;
         Log::Error("Font: cannot load {0}: {1}", path, error);
     }
     return font;
@@ -370,7 +470,9 @@ Font* Font::Default()
 
 Font* Font::DefaultBold()
 {
-    return LoadLogged("fonts/DejaVuSans-Bold.ttf");
+    // The regular face stands in for a missing or damaged bold one (the error names the file).
+    Font* bold = LoadLogged("fonts/DejaVuSans-Bold.ttf");
+    return bold ? bold : Default();
 }
 
 const Texture* Font::Atlas(int pixelSize) const

@@ -1,4 +1,4 @@
-// A TrueType font (stb_truetype) with one glyph atlas per pixel size, built on demand, and
+// A TrueType font (FreeType) with one glyph atlas per pixel size, built on demand, and
 // text layout: UTF-8, newlines, word wrap, nine alignments. Layout and measuring are CPU-only,
 // so they work headless. The atlas is white RGBA with the glyph coverage in alpha, so text
 // draws with the same textured, vertex-coloured shader as any UI image.
@@ -46,7 +46,7 @@ public:
     // DejaVu Sans from the assets folder ("fonts/DejaVuSans.ttf"); nullptr (logged once) when
     // the file is missing.
     static Font* Default();
-    // "fonts/DejaVuSans-Bold.ttf".
+    // "fonts/DejaVuSans-Bold.ttf", or the regular face when that one can't be loaded.
     static Font* DefaultBold();
     // Loads (and keeps for the process) a .ttf under the assets folder; errors name the file.
     static Font* Load(const std::string& assetPath, std::string& error);

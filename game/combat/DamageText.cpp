@@ -48,8 +48,10 @@ DamageText* DamageText::Spawn(int damage, const Engine::Vec3& position, const En
 std::string DamageText::Label(int damage)
 {
     const long long amount = std::llabs(static_cast<long long>(damage));
-    return (damage < 0 ? "+" : "-") +
-           Helpers::HelperFunctions::FormatIdleGameGold(static_cast<double>(amount), true);
+    // Appended, not "+" + std::string: GCC 12 at -O2 raises a false -Wrestrict inside
+    // std::string's operator+ for a literal in front of a temporary (GCC bug 105329).
+    return std::string(damage < 0 ? "+" : "-")
+        .append(Helpers::HelperFunctions::FormatIdleGameGold(static_cast<double>(amount), true));
 }
 
 void DamageText::Create(const Helpers::ObjectHandle& handle, int damage)

@@ -26,6 +26,7 @@ const bool s_validatorRegistered = []
                                           }
                                           return problems;
                                       });
+    Engine::Assets::RequireAsset(GameManagerData::DEFAULT_ASSET_PATH, "the game's configuration");
     return true;
 }();
 
@@ -50,6 +51,12 @@ void VisitValue(Engine::FieldVisitor& v, Reward& reward)
     v.EndStruct();
 }
 
+// Bounds of the durations and counts: outside them a timer would fire every frame or never.
+constexpr Engine::FieldRange SECONDS{0.0, 86400.0};            // [s] up to a day
+constexpr Engine::FieldRange AUTO_SAVE_INTERVAL{1.0, 86400.0}; // [s] never more than once a second
+constexpr Engine::FieldRange LEVEL_COUNT{1.0, 10000.0};
+constexpr Engine::FieldRange LEVEL_INDEX{0.0, 10000.0};
+
 void GameManagerData::Fields(Engine::FieldVisitor& f)
 {
     f("m_disablePrivacyPolicy", m_disablePrivacyPolicy);
@@ -58,35 +65,35 @@ void GameManagerData::Fields(Engine::FieldVisitor& f)
     f("m_playerExpToUnlockNewWorldEnabled", m_playerExpToUnlockNewWorldEnabled);
     f("m_unitSelectRandomTargetInRange", m_unitSelectRandomTargetInRange);
     f("m_charMovementVelocityEpsilon", m_charMovementVelocityEpsilon);
-    f("m_winScreenDelay", m_winScreenDelay);
-    f("m_loseScreenDelay", m_loseScreenDelay);
+    f("m_winScreenDelay", m_winScreenDelay, SECONDS);
+    f("m_loseScreenDelay", m_loseScreenDelay, SECONDS);
     f("m_randomLevelOrderAfterCompletion", m_randomLevelOrderAfterCompletion);
-    f("m_randomLevelIndexMin", m_randomLevelIndexMin);
+    f("m_randomLevelIndexMin", m_randomLevelIndexMin, LEVEL_INDEX);
     f("m_lootCollectedTextTemplate", m_lootCollectedTextTemplate);
     f("m_damageTextTemplate", m_damageTextTemplate);
-    f("m_damageTextEventDelay", m_damageTextEventDelay);
+    f("m_damageTextEventDelay", m_damageTextEventDelay, SECONDS);
     f("m_reviveKillRadius", m_reviveKillRadius);
-    f("m_reviveInvulnerableDuration", m_reviveInvulnerableDuration);
+    f("m_reviveInvulnerableDuration", m_reviveInvulnerableDuration, SECONDS);
     f("m_goldOnWinRVMultiplier", m_goldOnWinRVMultiplier);
-    f("m_minLoadingTime", m_minLoadingTime);
+    f("m_minLoadingTime", m_minLoadingTime, SECONDS);
     f("m_rigidbodyDisableRange", m_rigidbodyDisableRange);
     f("m_minionDestroyDisabledResourcesRange", m_minionDestroyDisabledResourcesRange);
-    f("m_minionDestroyDisabledResourcesDelay", m_minionDestroyDisabledResourcesDelay);
+    f("m_minionDestroyDisabledResourcesDelay", m_minionDestroyDisabledResourcesDelay, SECONDS);
     f("m_minionCollectDisabledLootRange", m_minionCollectDisabledLootRange);
     f("m_lootCollectedTextColor", m_lootCollectedTextColor);
     f("m_lootCollectedTextRandomOffset", m_lootCollectedTextRandomOffset);
     f("m_expAddedTextColor", m_expAddedTextColor);
     f("m_expAddedTextOffset", m_expAddedTextOffset);
     f("m_expAddedTextRandomOffset", m_expAddedTextRandomOffset);
-    f("m_autoSaveTimeInterval", m_autoSaveTimeInterval);
-    f("m_constructionDelayPayAfterUpgrade", m_constructionDelayPayAfterUpgrade);
-    f("m_constructionDelayCameraReset", m_constructionDelayCameraReset);
+    f("m_autoSaveTimeInterval", m_autoSaveTimeInterval, AUTO_SAVE_INTERVAL);
+    f("m_constructionDelayPayAfterUpgrade", m_constructionDelayPayAfterUpgrade, SECONDS);
+    f("m_constructionDelayCameraReset", m_constructionDelayCameraReset, SECONDS);
     f("m_healthBarColorPlayer", m_healthBarColorPlayer);
     f("m_healthBarColorPlayerUnit", m_healthBarColorPlayerUnit);
     f("m_healthBarColorEnemyUnit", m_healthBarColorEnemyUnit);
     f("m_skinPopupTimes", m_skinPopupTimes);
     f("m_royalLootMultiplier", m_royalLootMultiplier);
-    f("m_playerLevelCount", m_playerLevelCount);
+    f("m_playerLevelCount", m_playerLevelCount, LEVEL_COUNT);
     f("m_playerNeededExpPerLevel", m_playerNeededExpPerLevel);
     f("m_chestRooms", m_chestRooms);
     f("m_screenShakePlayerTakeDamage", m_screenShakePlayerTakeDamage);
@@ -98,9 +105,9 @@ void GameManagerData::Fields(Engine::FieldVisitor& f)
     f("m_buffIcons", m_buffIcons);
     f("m_buffChances", m_buffChances);
     f("m_buffNames", m_buffNames);
-    f("m_rvGetBuffTimeIntervalMin", m_rvGetBuffTimeIntervalMin);
-    f("m_rvGetBuffTimeIntervalMax", m_rvGetBuffTimeIntervalMax);
-    f("m_rvGetBuffWindowDuration", m_rvGetBuffWindowDuration);
+    f("m_rvGetBuffTimeIntervalMin", m_rvGetBuffTimeIntervalMin, SECONDS);
+    f("m_rvGetBuffTimeIntervalMax", m_rvGetBuffTimeIntervalMax, SECONDS);
+    f("m_rvGetBuffWindowDuration", m_rvGetBuffWindowDuration, SECONDS);
     f("m_rvGetBuffWindowOffsetWorldSpace", m_rvGetBuffWindowOffsetWorldSpace);
     f("m_playerStatsByLevel", m_playerStatsByLevel);
     f("m_playerUpgradeCostByLevel", m_playerUpgradeCostByLevel);

@@ -53,7 +53,7 @@ public:
     void Fields(Engine::FieldVisitor& f) override
     {
         f("m_template", m_template);
-        f("m_capacity", m_capacity);
+        f("m_capacity", m_capacity, {0, 100000});
     }
     void OnDestroy() override;
     void OnEvent(const BaseEvent& baseEvent) override;

@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 using Result = TestSupport::ProgramResult;
 using TestSupport::RunTollbrook;
@@ -82,6 +84,48 @@ TEST(Cli, AssetsCheckPassesOnTheShippedAssets)
 {
     const Result r = RunTollbrook("assets check");
     EXPECT_EQ(r.code, 0) << r.out;
+}
+
+// A folder that lacks what the game needs to start fails the check and says what is missing.
+TEST(Cli, AssetsCheckFailsOnAFolderTheGameCantStartFrom)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tollbrook_assets_" + std::to_string(::getpid()));
+    struct Case
+    {
+        const char* label;
+        std::vector<std::pair<const char*, const char*>> files;
+        std::vector<const char*> named;
+    };
+    const Case cases[] = {
+        {"empty", {}, {"scenes/index.json: missing (the scene index", "config/game_manager.json: missing"}},
+        {"an index naming a missing scene",
+         {{"scenes/index.json", R"({"scenes": ["scenes/boot.json"]})"}, {"config/game_manager.json", "{}"}},
+         {"scenes/index.json: $.scenes[0]: no such scene \"scenes/boot.json\""}},
+        {"an index naming nothing",
+         {{"scenes/index.json", R"({"scenes": []})"}, {"config/game_manager.json", "{}"}},
+         {"scenes/index.json: $.scenes: names no scene"}},
+    };
+    for (const Case& c : cases)
+    {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const auto& [path, text] : c.files)
+        {
+            fs::create_directories((dir / path).parent_path());
+            std::ofstream(dir / path) << text;
+        }
+        const Result r = RunTollbrook("assets check " + dir.string());
+        EXPECT_EQ(r.code, 1) << c.label << ": " << r.out;
+        EXPECT_EQ(r.out.find("is valid"), std::string::npos) << c.label;
+        for (const char* fragment : c.named)
+            EXPECT_NE(r.out.find(fragment), std::string::npos) << c.label << ": " << fragment << " in\n"
+                                                               << r.out;
+    }
+    const Result notAFolder = RunTollbrook("assets check /dev/null");
+    EXPECT_EQ(notAFolder.code, 1) << notAFolder.out;
+    EXPECT_NE(notAFolder.out.find("/dev/null: not a folder"), std::string::npos) << notAFolder.out;
+    fs::remove_all(dir);
 }
 
 TEST(Cli, SameSeedAndScriptGiveTheSameRun)

@@ -145,7 +145,7 @@ TEST(AudioClipDecode, DamagedFilesAreRefusedWithAReason)
         {"ADPCM", Wav(2, 1, 8000, 4, {0, 0}), "unsupported WAV encoding (format 2, 4 bits)"},
         {"5.1", Wav(1, 6, 8000, 16, std::vector<unsigned char>(24)), "6 channels (mono or stereo only)"},
         {"rate 0", Wav(1, 1, 0, 16, {0, 0}), "sample rate 0 Hz is out of range"},
-        {"cut ogg", cutOgg, "not an Ogg Vorbis file"},
+        {"cut ogg", cutOgg, "damaged Ogg file (page 2 is cut or broken)"},
     };
     for (const Case& k : cases)
     {
@@ -153,6 +153,38 @@ TEST(AudioClipDecode, DamagedFilesAreRefusedWithAReason)
         EXPECT_FALSE(AudioClip::Decode(k.file, "bad.wav", error)) << k.what;
         EXPECT_NE(error.find(k.expected), std::string::npos) << k.what << ": " << error;
         EXPECT_EQ(error.rfind("bad.wav: ", 0), 0u) << k.what << ": the message names the file";
+    }
+}
+
+// Any cut of a sound file, and any flipped byte of an Ogg file, is refused with the file named or
+// decodes to a clip; nothing reaches the Vorbis decoder that its checksums don't vouch for.
+TEST(AudioClipDecode, CutOrCorruptedFilesNeverCrashTheDecoders)
+{
+    const std::vector<unsigned char> ogg =
+        ReadFile(TOLLBROOK_SOURCE_DIR "/tests/engine/audio/fixtures/tone.ogg");
+    ASSERT_FALSE(ogg.empty());
+    std::string error;
+    ASSERT_TRUE(AudioClip::Decode(ogg, "tone.ogg", error)) << error;
+    const std::vector<unsigned char> wav = Wav(1, 2, 8000, 16, std::vector<unsigned char>(400, 7));
+    for (const auto* file : {&ogg, &wav})
+    {
+        for (size_t cut = 0; cut < file->size(); cut += file == &wav ? 1 : 97)
+        {
+            error.clear();
+            if (!AudioClip::Decode({file->begin(), file->begin() + static_cast<std::ptrdiff_t>(cut)}, "cut",
+                                   error))
+            {
+                EXPECT_EQ(error.rfind("cut: ", 0), 0u) << cut << ": " << error;
+            }
+        }
+    }
+    for (size_t at = 0; at < ogg.size(); at += 211)
+    {
+        std::vector<unsigned char> flipped = ogg;
+        flipped[at] ^= 0x5A;
+        error.clear();
+        EXPECT_FALSE(AudioClip::Decode(flipped, "flipped.ogg", error)) << at;
+        EXPECT_NE(error.find("flipped.ogg: "), std::string::npos) << at << ": " << error;
     }
 }
 

@@ -187,6 +187,10 @@ public:
     }
 };
 
+// GCC 12 at -O2 reports an overlapping copy inside std::string's assignment of a short literal
+// here (a known false alarm of its library headers, GCC bug 105329); the code is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 TEST_F(LifecycleTest, ChangesMadeDuringTheUpdateWalkTakeEffectAtOnce)
 {
     struct Case
@@ -226,6 +230,7 @@ TEST_F(LifecycleTest, ChangesMadeDuringTheUpdateWalkTakeEffectAtOnce)
         world.Clear();
     }
 }
+#pragma GCC diagnostic pop
 
 TEST_F(LifecycleTest, ABehaviourDisabledWhileAnotherWorldIsCurrentIsNotUpdatedInItsOwn)
 {

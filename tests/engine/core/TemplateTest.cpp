@@ -85,7 +85,7 @@ struct TemplateTest : ::testing::Test
         Write("templates/field.json", R"({
             "name": "Field",
             "components": [{"type": "TestHolder", "m_peer": "Rock B", "m_kind": "Stone",
-                            "m_slots": [{"count": 2, "kind": "Wood"}, {"count": 5}],
+                            "m_slots": [{"count": 2, "kind": 0}, {"count": 5}],
                             "m_mask": ["Player", "Enemy"], "m_tint": "#ff000080", "m_offset": [1, 2, 3]}],
             "children": [
                 {"template": "templates/rock.json", "name": "Rock A", "position": [1, 0, 0]},
@@ -128,7 +128,7 @@ TEST_F(TemplateTest, NestedInstancesTakeOverridesAndResolveReferencesInTheirOwnF
     auto* holder = field->GetComponent<Holder>();
     EXPECT_EQ(holder->m_kind, Kind::Stone);
     ASSERT_EQ(holder->m_slots.size(), 2u);
-    EXPECT_EQ(holder->m_slots[0].kind, Kind::Wood);
+    EXPECT_EQ(holder->m_slots[0].kind, Kind::Wood) << "a number that names a value";
     EXPECT_EQ(holder->m_slots[1].count, 5);
     EXPECT_EQ(holder->m_slots[1].kind, Kind::None) << "a missing member keeps its default";
     EXPECT_EQ(holder->m_mask.value, (1u << 6) | (1u << 7));
@@ -218,6 +218,11 @@ TEST_F(TemplateTest, BrokenTemplatesNameFileAndPathAndLeaveNothingBehind)
          "bad.json: $.components[0].m_hp: expected a whole number"},
         {"wrong enum", R"({"name": "X", "components": [{"type": "TestHolder", "m_kind": "Gold"}]})",
          "bad.json: $.components[0].m_kind: unknown value \"Gold\""},
+        {"enum number naming no value",
+         R"({"name": "X", "components": [{"type": "TestHolder", "m_kind": 42}]})",
+         "bad.json: $.components[0].m_kind: unknown value 42 (one of: -1 None, 0 Wood, 1 Stone)"},
+        {"negative enum number", R"({"name": "X", "components": [{"type": "TestHolder", "m_kind": -3}]})",
+         "bad.json: $.components[0].m_kind: unknown value -3"},
         {"dangling reference",
          R"({"name": "X", "children": [{"name": "A"}], "components": [{"type": "TestHolder", "m_target": "A/B"}]})",
          "bad.json: $.components[0].m_target: dangling reference \"A/B\""},
@@ -227,10 +232,8 @@ TEST_F(TemplateTest, BrokenTemplatesNameFileAndPathAndLeaveNothingBehind)
         {"nested error",
          R"({"name": "X", "children": [{"name": "A", "components": [{"type": "TestHolder", "m_slots": [{"count": true}]}]}]})",
          "bad.json: $.children[0].components[0].m_slots[0].count: expected a whole number"},
-        {"missing nested template", R"({"name": "X", "children": [{"template": "templates/none.json"}]})",
-         "bad.json: $.children[0].template: missing asset: templates/none.json"},
-        {"self include", R"({"name": "X", "children": [{"template": "templates/bad.json"}]})",
-         "includes itself"},
+        {"a root instance of a missing template", R"({"template": "templates/none.json"})",
+         "bad.json: $.template: missing asset: templates/none.json"},
         {"unknown layer", R"({"name": "X", "layer": "Lava"})", "bad.json: $.layer: unknown layer"},
     };
     for (const Case& c : cases)
@@ -245,6 +248,52 @@ TEST_F(TemplateTest, BrokenTemplatesNameFileAndPathAndLeaveNothingBehind)
         EXPECT_EQ(Instantiate(*t), nullptr) << c.name;
         EXPECT_TRUE(Log::Contains(c.expected, LogLevel::Error)) << c.name << ": expected " << c.expected;
         EXPECT_EQ(world.ObjectCount(), before) << c.name << ": a broken template left objects behind";
+    }
+}
+
+// A broken nested instance is left out with its errors; the tree around it is built without it.
+TEST_F(TemplateTest, ABrokenNestedInstanceIsLeftOutAndTheRestIsBuilt)
+{
+    Write("templates/broken_rock.json",
+          R"({"name": "Rock", "components": [{"type": "TestHolder", "m_hp": "x"}]})");
+    struct Case
+    {
+        const char* name;
+        const char* child;
+        const char* expected; // fragment of the logged error
+    };
+    const Case cases[] = {
+        {"missing template", R"({"template": "templates/none.json"})", "missing asset: templates/none.json"},
+        {"broken template", R"({"template": "templates/broken_rock.json"})",
+         "templates/broken_rock.json: $.components[0].m_hp: expected a whole number"},
+        {"self include", R"({"template": "templates/bad.json"})", "includes itself"},
+        {"bad override", R"({"template": "templates/rock.json", "overrides": {"Chunk": {"Nope": {}}}})",
+         "unknown component"},
+        {"instance of a broken instance", R"({"template": "templates/mid_broken.json"})", "m_hp"},
+    };
+    Write("templates/mid_broken.json", R"({"template": "templates/broken_rock.json"})");
+    for (const Case& c : cases)
+    {
+        Write("templates/bad.json", std::string(R"({"name": "X", "children": [{"name": "Kept"}, )") +
+                                        c.child +
+                                        R"(, {"template": "templates/rock.json", "name": "Fine"}]})");
+        Assets::ClearCache();
+        Log::ClearCapture();
+        std::string error;
+        auto t = Template::LoadAsset("templates/bad.json", error);
+        ASSERT_TRUE(t) << c.name;
+        GameObject* root = Instantiate(*t);
+        ASSERT_NE(root, nullptr) << c.name << ": the parent tree goes on";
+        EXPECT_EQ(root->transform()->childCount(), 2) << c.name << ": only the broken instance is left out";
+        EXPECT_NE(root->transform()->Find("Kept"), nullptr) << c.name;
+        EXPECT_NE(root->transform()->Find("Fine"), nullptr) << c.name;
+        EXPECT_TRUE(Log::Contains("bad.json: $.children[1]: left out the instance of", LogLevel::Error))
+            << c.name;
+        EXPECT_TRUE(Log::Contains(c.expected, LogLevel::Error)) << c.name << ": expected " << c.expected;
+        // `assets check` still names the problem.
+        const auto problems = TemplateBuilder::Validate(t->Json(), "templates/bad.json");
+        EXPECT_FALSE(problems.empty()) << c.name;
+        Object::DestroyImmediate(root);
     }
 }
 

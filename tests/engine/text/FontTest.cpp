@@ -1,11 +1,18 @@
 // Text layout with the shipped font: alignment in the box, line breaks and wrapping, UTF-8
-// (including broken bytes), measuring, and the atlas that layouts point into. CPU only.
+// (including broken bytes), measuring, and the atlas that layouts point into; damaged font files
+// are refused with a reason (the bold face falling back to the regular one). CPU only.
 #include "engine/text/Font.h"
+#include "engine/core/Assets.h"
+#include "engine/core/Log.h"
 #include "engine/render/Texture.h"
+#include "tests/support/TempAssets.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace Engine;
 
@@ -187,4 +194,87 @@ TEST(FontLoading, BrokenFontFilesAreRefusedWithTheFileName)
     EXPECT_EQ(Font::FromMemory({1, 2, 3, 4, 5, 6, 7, 8}, why), nullptr);
     EXPECT_FALSE(why.empty());
     EXPECT_EQ(Font::FromMemory({}, why), nullptr);
+}
+
+namespace
+{
+std::vector<uint8_t> ShippedFont(const char* path)
+{
+    std::vector<unsigned char> bytes;
+    std::string error;
+    EXPECT_TRUE(Assets::ReadBytes(path, bytes, error)) << error;
+    return {bytes.begin(), bytes.end()};
+}
+} // namespace
+
+TEST(FontLoad, DamagedBytesAreRefusedWithAReasonAndNeverReadPastTheirEnd)
+{
+    const std::vector<uint8_t> whole = ShippedFont("fonts/DejaVuSans-Bold.ttf");
+    ASSERT_GT(whole.size(), 4096u);
+    std::mt19937 random(7);
+    std::vector<uint8_t> garbage(4096);
+    for (uint8_t& b : garbage)
+        b = static_cast<uint8_t>(random());
+    std::vector<uint8_t> scrambled = whole; // a real header over garbage tables
+    for (size_t i = 512; i < scrambled.size(); ++i)
+        scrambled[i] = static_cast<uint8_t>(random());
+    struct Case
+    {
+        const char* label;
+        std::vector<uint8_t> bytes;
+    };
+    const Case refused[] = {
+        {"empty", {}},
+        {"four bytes", {whole.begin(), whole.begin() + 4}},
+        {"the header only", {whole.begin(), whole.begin() + 12}},
+        {"the first kilobyte", {whole.begin(), whole.begin() + 1024}},
+        {"half", {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)}},
+        {"garbage", garbage},
+        {"a header over garbage", scrambled},
+    };
+    for (const Case& c : refused)
+    {
+        std::string error;
+        EXPECT_EQ(Font::FromMemory(c.bytes, error), nullptr) << c.label;
+        EXPECT_FALSE(error.empty()) << c.label;
+    }
+    // Cut anywhere: refused, or loaded and usable (lays out text and builds its atlas).
+    for (size_t cut = whole.size() / 64; cut < whole.size(); cut += whole.size() / 64)
+    {
+        std::string error;
+        auto font =
+            Font::FromMemory({whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)}, error);
+        if (!font)
+        {
+            EXPECT_FALSE(error.empty()) << cut;
+            continue;
+        }
+        font->Layout("Hello, world", 20, {200, 50}, TextAlign::MiddleCenter, true);
+        EXPECT_NE(font->Atlas(20), nullptr);
+    }
+}
+
+TEST(FontLoad, ADamagedBoldFontFallsBackToTheRegularOneAndTheCheckNamesIt)
+{
+    const std::vector<uint8_t> regular = ShippedFont("fonts/DejaVuSans.ttf");
+    const std::vector<uint8_t> bold = ShippedFont("fonts/DejaVuSans-Bold.ttf");
+    TestSupport::TempAssets assets({"fonts"});
+    assets.Write("fonts/DejaVuSans.ttf", std::string(regular.begin(), regular.end()));
+    assets.Write("fonts/DejaVuSans-Bold.ttf", std::string(bold.begin(), bold.begin() + 2000));
+    Log::ClearCapture();
+    Font* fallback = Font::DefaultBold();
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback, Font::Default()) << "the regular face stands in";
+    EXPECT_TRUE(Log::Contains("fonts/DejaVuSans-Bold.ttf", LogLevel::Error));
+    EXPECT_GT(fallback->Measure("Claim", 24).x, 0.0f);
+
+    const auto problems = Assets::CheckAll(assets.Root());
+    const auto named =
+        std::count_if(problems.begin(), problems.end(),
+                      [](const std::string& p) { return p.rfind("fonts/DejaVuSans-Bold.ttf: ", 0) == 0; });
+    EXPECT_EQ(named, 1) << ::testing::PrintToString(problems);
+    const auto regularNamed = std::count_if(problems.begin(), problems.end(),
+                                            [](const std::string& p)
+                                            { return p.find("fonts/DejaVuSans.ttf") != std::string::npos; });
+    EXPECT_EQ(regularNamed, 0);
 }

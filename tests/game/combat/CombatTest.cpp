@@ -244,7 +244,7 @@ TEST_F(CombatTest, ShouldShootTheNearestTargetAfterItsDelayInGameTimeFacingIt)
 TEST_F(CombatTest, ShouldNotFireAShotAimedWhenItsCharacterDied)
 {
     Fighter shooter = MakeFighter("Enemy", Vec3(0.0f), CharacterInteractionTriggerType::Range, 8.0f);
-    Character player = Make("Player", Vec3(4, 0, 0));
+    [[maybe_unused]] Character player = Make("Player", Vec3(4, 0, 0)); // the shooter's target
     ASSERT_TRUE(StepUntil([&] { return shooter.trigger->ShotInProgress(); }, 10));
     shooter.c.status->TakeDamage(100, Vec3(0.0f), false, 0);
     Steps(40);

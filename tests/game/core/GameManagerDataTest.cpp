@@ -106,6 +106,46 @@ TEST_F(GameManagerDataTest, ShouldRefuseADamagedConfigurationNamingWhatIsWrong)
     }
 }
 
+// Durations, intervals and counts outside their bounds load clamped, with one warning naming
+// the file and the field, and `assets check` reports the same file and field.
+TEST_F(GameManagerDataTest, ShouldClampDurationsAndCountsOutsideTheirBoundsWithOneWarning)
+{
+    struct Case
+    {
+        const char* text;
+        const char* field;
+        float (*read)(const GameManagerData&);
+        float expected;
+    };
+    const Case cases[] = {
+        {R"({"m_autoSaveTimeInterval": -1})", "m_autoSaveTimeInterval",
+         [](const GameManagerData& d) { return d.m_autoSaveTimeInterval; }, 1.0f},
+        {R"({"m_autoSaveTimeInterval": 0})", "m_autoSaveTimeInterval",
+         [](const GameManagerData& d) { return d.m_autoSaveTimeInterval; }, 1.0f},
+        {R"({"m_minLoadingTime": 1e12})", "m_minLoadingTime",
+         [](const GameManagerData& d) { return d.m_minLoadingTime; }, 86400.0f},
+        {R"({"m_reviveInvulnerableDuration": -0.5})", "m_reviveInvulnerableDuration",
+         [](const GameManagerData& d) { return d.m_reviveInvulnerableDuration; }, 0.0f},
+        {R"({"m_playerLevelCount": 0})", "m_playerLevelCount",
+         [](const GameManagerData& d) { return float(d.m_playerLevelCount); }, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Engine::Log::ClearCapture();
+        std::string error;
+        auto data = LoadText(c.text, error);
+        ASSERT_NE(data, nullptr) << c.text << ": " << error;
+        EXPECT_EQ(c.read(*data), c.expected) << c.text;
+        const std::string where = std::string("config/game_manager.json: $.") + c.field + ": ";
+        EXPECT_EQ(Engine::Log::Count(where), 1) << c.text;
+        EXPECT_TRUE(Engine::Log::Contains("is outside", Engine::LogLevel::Warning)) << c.text;
+
+        const auto problems = Engine::Assets::CheckAll(scratch.string());
+        ASSERT_EQ(problems.size(), 1u) << c.text << ": " << ::testing::PrintToString(problems);
+        EXPECT_EQ(problems[0].rfind(where, 0), 0u) << problems[0];
+    }
+}
+
 TEST_F(GameManagerDataTest, ShouldAnswerStatReadersOnlyInsideTheTable)
 {
     GameManagerData data;
