@@ -40,10 +40,24 @@ const bool s_validatorRegistered = []
 std::shared_ptr<SoundTable> SoundTable::LoadAsset(const std::string& path, std::string& error)
 {
     auto table = std::make_shared<SoundTable>();
+    std::string readError;
     if (!Engine::ReadAssetFields(
-            path, "the sound table", [&](Engine::FieldVisitor& f) { table->Fields(f); }, error))
+            path, "the sound table", [&](Engine::FieldVisitor& f) { table->Fields(f); }, readError))
     {
-        return nullptr;
+        // A sound that can't be loaded costs its own row only (it stays without a clip and is
+        // skipped); anything else wrong with the table fails it.
+        std::vector<std::string> clipProblems;
+        for (std::string& line : Engine::Assets::SplitLines(readError))
+        {
+            if (line.find(": $.m_dataArray[") == std::string::npos ||
+                line.find("].m_clip: ") == std::string::npos)
+            {
+                error = readError;
+                return nullptr;
+            }
+            clipProblems.push_back(std::move(line));
+        }
+        table->m_problems = std::move(clipProblems);
     }
 
     // Row problems leave the other rows usable; the audio manager skips the bad ones.

@@ -31,8 +31,8 @@ class SoundTable
 public:
     static constexpr const char* DEFAULT_ASSET_PATH = "audio/sounds.json";
 
-    // Fails (error naming the file and JSON path) on a malformed table or a clip that does not
-    // load. Rows with an empty or repeated id, no clip or a volume outside 0 to 1 are listed in
+    // Fails (error naming the file and JSON path) on a malformed table. Rows with an empty or
+    // repeated id, no clip, a clip that does not load or a volume outside 0 to 1 are listed in
     // m_problems; the audio manager skips them and keeps the rest.
     static std::shared_ptr<SoundTable> LoadAsset(const std::string& path, std::string& error);
 
