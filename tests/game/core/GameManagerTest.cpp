@@ -390,6 +390,19 @@ TEST_F(GameManagerTest, ShouldShowAFatalDamageNumberAtOnceAndOthersAfterTheDelay
     EXPECT_TRUE(GameManager::Instance()->PendingDamageNumbers().empty());
 }
 
+TEST_F(GameManagerTest, ShouldShowNoNumberForZeroAndAHealWithPlus)
+{
+    Boot(Sdk::AdSdkInitMode::Instant);
+    ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized(); }));
+    EXPECT_EQ(Game::DamageText::Spawn(0, Engine::Vec3(0.0f), Engine::Quat(1, 0, 0, 0)), nullptr);
+    EXPECT_TRUE(ShownDamageNumbers().empty());
+    Game::DamageText* heal = Game::DamageText::Spawn(-4, Engine::Vec3(0.0f), Engine::Quat(1, 0, 0, 0));
+    ASSERT_NE(heal, nullptr);
+    ASSERT_TRUE(heal->m_text);
+    EXPECT_EQ(heal->m_text->m_text, "+4");
+    EXPECT_EQ(ShownDamageNumbers().size(), 1u);
+}
+
 TEST_F(GameManagerTest, ShouldDropADelayedDamageNumberWhoseCharacterIsGone)
 {
     Boot(Sdk::AdSdkInitMode::Instant);
