@@ -272,6 +272,8 @@ protected:
         p->Create(Vec3(0.0f), attacker, damage);
         return p;
     }
+    // A shot that ended destroys its object at the end of that frame: gone counts as ended.
+    static bool Ended(const Engine::Ref<Game::Projectile>& shot) { return !shot || shot->HasEnded(); }
 };
 
 TEST_F(ProjectileTest, ShouldExplodeOnceFlatOnHostilesInRangeWhileTheHitOneIsInvulnerable)
@@ -281,9 +283,9 @@ TEST_F(ProjectileTest, ShouldExplodeOnceFlatOnHostilesInRangeWhileTheHitOneIsInv
     Character c = Make("Enemy", Vec3(3, 0, 0));
     Character d = Make("Enemy", Vec3(9, 0, 0));
     Character friendly = Make("PlayerUnit", Vec3(-2, 0, 0));
-    Game::Projectile* p = Shot(Vec3(0, 0.9f, 0.25f), CharacterType::PlayerUnit, 5, true);
+    Engine::Ref<Game::Projectile> p = Shot(Vec3(0, 0.9f, 0.25f), CharacterType::PlayerUnit, 5, true);
     Steps(2);
-    EXPECT_TRUE(p->HasEnded());
+    EXPECT_TRUE(Ended(p));
     const int ha = a.status->Health();
     const int hb = b.status->Health();
     EXPECT_TRUE((ha == 5 && hb == 7) || (ha == 7 && hb == 5))
@@ -300,25 +302,25 @@ TEST_F(ProjectileTest, ShouldPassEnemiesAndResourcesAsAnEnemyShotAndEndOnThePlay
     rock->SetTag("Resource");
     rock->transform()->SetPosition(Vec3(0, 0.9f, 0));
     rock->AddComponent<BoxCollider>();
-    Game::Projectile* p = Shot(Vec3(0, 0.9f, 0), CharacterType::EnemyUnit, 2);
+    Engine::Ref<Game::Projectile> p = Shot(Vec3(0, 0.9f, 0), CharacterType::EnemyUnit, 2);
     Steps(3);
-    EXPECT_FALSE(p->HasEnded());
+    EXPECT_FALSE(Ended(p));
     EXPECT_EQ(enemy.status->Health(), 10);
     Character player = Make("Player", Vec3(0, 0, 0));
     Steps(2);
-    EXPECT_TRUE(p->HasEnded());
+    EXPECT_TRUE(Ended(p));
     EXPECT_EQ(player.status->Health(), 8);
 }
 
 TEST_F(ProjectileTest, ShouldEndAMissBelowTheKillHeightOrAfterItsLifetime)
 {
-    Game::Projectile* falling = Shot(Vec3(0, -4.0f, 0), CharacterType::PlayerUnit, 1);
+    Engine::Ref<Game::Projectile> falling = Shot(Vec3(0, -4.0f, 0), CharacterType::PlayerUnit, 1);
     falling->gameObject()->GetComponent<Rigidbody>()->SetUseGravity(true);
-    Game::Projectile* hovering = Shot(Vec3(5, 3, 0), CharacterType::PlayerUnit, 1);
+    Engine::Ref<Game::Projectile> hovering = Shot(Vec3(5, 3, 0), CharacterType::PlayerUnit, 1);
     hovering->m_lifetime = 1.0f;
-    ASSERT_TRUE(StepUntil([&] { return falling->HasEnded(); }, 100)) << "under the kill height";
-    EXPECT_FALSE(hovering->HasEnded());
-    ASSERT_TRUE(StepUntil([&] { return hovering->HasEnded(); }, 60));
+    ASSERT_TRUE(StepUntil([&] { return Ended(falling); }, 100)) << "under the kill height";
+    EXPECT_FALSE(Ended(hovering));
+    ASSERT_TRUE(StepUntil([&] { return Ended(hovering); }, 60));
 }
 
 TEST_F(CombatTest, ShouldHurtOnlyTheConfiguredKindsFromAHazardOncePerInvulnerability)
