@@ -106,6 +106,8 @@ int main(int argc, char** argv)
     run->add_option("--level", level, "Level to start with (stored as the saved level; wraps past the last)")
         ->type_name("N");
     run->add_flag("--offline", options.offline, "Start without internet reachability");
+    run->add_option("--record", options.recordPath, "Write the session as an input script that replays it")
+        ->type_name("FILE.jsonl");
     run->add_flag("--bot", bot, "Let the autoplayer play (through pointer events, as a finger would)");
     int64_t utcStart = 0;
     CLI::Option* utcOpt =

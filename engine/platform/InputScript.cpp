@@ -44,6 +44,8 @@ bool InputScript::Parse(std::istream& in, const std::string& sourceName, std::st
 {
     m_frames.clear();
     m_lines = 0;
+    m_start = nullptr;
+    m_summary = nullptr;
     std::string line;
     int lineNo = 0;
     std::size_t total = 0;
@@ -71,6 +73,18 @@ bool InputScript::Parse(std::istream& in, const std::string& sourceName, std::st
             return fail("not a JSON object");
         }
         if (!j.is_object()) return fail("not a JSON object");
+        if (j.size() == 1 && (j.contains("start") || j.contains("summary")))
+        {
+            const bool start = j.contains("start");
+            const json& value = start ? j["start"] : j["summary"];
+            if (!value.is_object())
+                return fail(std::string("\"") + (start ? "start" : "summary") + "\" must be an object");
+            if (start && (lineNo != 1 || !m_frames.empty())) return fail("\"start\" must be the first line");
+            if (!start && !m_summary.is_null()) return fail("a second \"summary\" line");
+            (start ? m_start : m_summary) = value;
+            continue;
+        }
+        if (!m_summary.is_null()) return fail("an event after the \"summary\" line");
         if (!j.contains("frame") || !j["frame"].is_number_integer() || j["frame"].get<int64_t>() < 0)
             return fail("\"frame\" must be a whole number of 0 or more");
         const int64_t frame = j["frame"].get<int64_t>();
@@ -148,6 +162,31 @@ bool InputScript::LoadFile(const std::string& path, std::string& error)
         return false;
     }
     return Parse(in, path, error);
+}
+
+std::string InputScript::FormatFrame(int64_t frame, const PlatformEvents& ev)
+{
+    std::string out;
+    auto line = [&](json j)
+    {
+        json withFrame = {{"frame", frame}};
+        withFrame.update(j);
+        out += withFrame.dump() + "\n";
+    };
+    for (const PointerEvent& p : ev.pointers)
+    {
+        const char* action = p.type == PointerEvent::Type::Down   ? "down"
+                             : p.type == PointerEvent::Type::Move ? "move"
+                                                                  : "up";
+        // Floats are written in full (the shortest form that reads back the same float).
+        line({{"pointer", action}, {"x", p.position.x}, {"y", p.position.y}, {"id", p.id}});
+    }
+    if (ev.backKey) line({{"key", "back"}});
+    if (ev.focusChanged) line({{"focus", ev.hasFocus}});
+    if (ev.pauseChanged) line({{"pause", ev.paused}});
+    if (ev.reachabilityChanged) line({{"online", ev.online}});
+    if (ev.quitRequested) line({{"quit", true}});
+    return out;
 }
 
 PlatformEvents InputScript::EventsFor(int64_t frame) const

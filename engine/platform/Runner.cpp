@@ -2,6 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Input.h"
+#include "engine/core/LaunchOptions.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
@@ -9,9 +10,14 @@
 #include "engine/core/World.h"
 #include "engine/platform/AudioDevice.h"
 #include "engine/platform/HeadlessPlatform.h"
+#include "engine/platform/InputScript.h"
 #include "engine/platform/VideoDevice.h"
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <vector>
 
 namespace Engine
@@ -28,6 +34,101 @@ struct Hooks
     std::vector<std::pair<std::string, std::function<nlohmann::json()>>> summary;
     std::vector<Runner::InputSource> inputSources;
 };
+constexpr char BASE64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string ToBase64(const std::string& bytes)
+{
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3)
+    {
+        uint32_t n = static_cast<uint8_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 2]);
+        out += BASE64[(n >> 18) & 63];
+        out += BASE64[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? BASE64[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? BASE64[n & 63] : '=';
+    }
+    return out;
+}
+
+bool FromBase64(const std::string& text, std::string& out)
+{
+    out.clear();
+    uint32_t n = 0;
+    int bits = 0;
+    for (char c : text)
+    {
+        if (c == '=') break;
+        const char* at = std::strchr(BASE64, c);
+        if (!at || c == 0) return false;
+        n = (n << 6) | static_cast<uint32_t>(at - BASE64);
+        bits += 6;
+        if (bits >= 8)
+        {
+            bits -= 8;
+            out += static_cast<char>((n >> bits) & 0xFF);
+        }
+    }
+    return true;
+}
+
+// The data folder's files (the save and the preferences) as the session started, by name.
+bool SnapshotDataDir(nlohmann::json& out, std::string& error)
+{
+    out = nlohmann::json::object();
+    std::error_code ec;
+    const std::filesystem::path dir = Application::DataDir();
+    if (!std::filesystem::exists(dir, ec)) return true;
+    std::size_t total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+    {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        total += bytes.size();
+        if (total > 40 * 1024)
+        {
+            error = "the data folder holds more than 40 KB; a recording keeps its files in one line";
+            return false;
+        }
+        out[entry.path().filename().string()] = ToBase64(bytes);
+    }
+    return true;
+}
+
+// Writes the recorded files into the replay's data folder, which must be empty or new (never the
+// player's own). Names are plain file names: a recording cannot write elsewhere.
+bool RestoreDataDir(const nlohmann::json& files, std::string& error)
+{
+    std::error_code ec;
+    const std::filesystem::path dir = Application::DataDir();
+    if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec))
+    {
+        error = "a recorded session replays into an empty or new data folder (--data-dir), not \"" +
+                dir.string() + "\"";
+        return false;
+    }
+    std::filesystem::create_directories(dir, ec);
+    if (!files.is_object())
+    {
+        error = "the recording's \"files\" is not an object";
+        return false;
+    }
+    for (auto& [name, value] : files.items())
+    {
+        std::string bytes;
+        if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
+            !value.is_string() || !FromBase64(value.get<std::string>(), bytes))
+        {
+            error = "the recording's file \"" + name + "\" has a bad name or content";
+            return false;
+        }
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    return true;
+}
+
 Hooks& GetHooks()
 {
     static Hooks hooks;
@@ -101,6 +202,13 @@ bool Runner::Frame(double unscaledDelta)
     m_platform.PollEvents(ev);
     for (const InputSource& source : GetHooks().inputSources)
         source(ev);
+    if (m_record)
+    {
+        const std::string lines = InputScript::FormatFrame(m_frame, ev);
+        std::fputs(lines.c_str(), m_record);
+        std::fflush(m_record);
+    }
+    ++m_frame;
     Input::BeginFrame(ev.pointers, ev.backKey);
     if (ev.reachabilityChanged) Application::SetOnline(ev.online);
     if (ev.focusChanged && ev.hasFocus != Application::HasFocus())
@@ -141,7 +249,8 @@ int Runner::RunHeadless(const RunOptions& o)
 {
     Random::InitState(o.seed);
     Time::Reset();
-    Time::SetUtcStartTicks(o.utcStartTicks ? *o.utcStartTicks : Time::WallClockUtcTicks());
+    const int64_t utcStart = o.utcStartTicks ? *o.utcStartTicks : Time::WallClockUtcTicks();
+    Time::SetUtcStartTicks(utcStart);
     Application::Reset();
     Application::SetOnline(!o.offline);
 
@@ -175,7 +284,79 @@ int Runner::RunHeadless(const RunOptions& o)
     }
     if (GetHooks().audio) platform.SetAudio(GetHooks().audio(true));
 
+    nlohmann::json recorded; // the summary of the session a script replays, if it has one
+    if (!o.scriptPath.empty())
+    {
+        InputScript script;
+        std::string ignored;
+        if (script.LoadFile(o.scriptPath, ignored)) recorded = script.RecordedSummary();
+        const nlohmann::json& start = script.RecordedStart();
+        if (start.is_object())
+        {
+            // A recorded session replays as it started: its options, and its data folder's files.
+            std::string error;
+            for (const char* name : {"level", "ads", "safe-area"})
+            {
+                const std::string want = start.contains(name) ? start[name].get<std::string>() : "";
+                if (LaunchOptions::Has(name) && LaunchOptions::Get(name) != want)
+                {
+                    std::fprintf(stderr, "error: --%s \"%s\" contradicts the recording's \"%s\"\n", name,
+                                 LaunchOptions::Get(name).c_str(), want.c_str());
+                    return 2;
+                }
+                if (!want.empty()) LaunchOptions::Set(name, want);
+            }
+            if (LaunchOptions::Has("bot"))
+            {
+                std::fprintf(stderr, "error: --bot: a recorded session replays without the autoplayer (its "
+                                     "events are in the recording)\n");
+                return 2;
+            }
+            if (o.offline != start.value("offline", false) && o.offline)
+            {
+                std::fprintf(stderr, "error: --offline contradicts the recording\n");
+                return 2;
+            }
+            if (!RestoreDataDir(start.value("files", nlohmann::json::object()), error))
+            {
+                std::fprintf(stderr, "error: %s\n", error.c_str());
+                return 2;
+            }
+            Random::InitState(start.value("seed", uint64_t{0}));
+            Time::SetUtcStartTicks(start.value("utcStart", utcStart));
+            Application::SetOnline(!start.value("offline", false));
+        }
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> record(nullptr, &std::fclose);
+    if (!o.recordPath.empty())
+    {
+        record.reset(std::fopen(o.recordPath.c_str(), "w"));
+        if (!record)
+        {
+            std::fprintf(stderr, "error: --record: can't write \"%s\"\n", o.recordPath.c_str());
+            return 2;
+        }
+        nlohmann::json start = {{"seed", o.seed},
+                                {"scene", o.firstScene},
+                                {"screen", {o.screen.x, o.screen.y}},
+                                {"utcStart", utcStart},
+                                {"offline", o.offline}};
+        for (const char* name : {"level", "ads", "safe-area"})
+            if (LaunchOptions::Has(name)) start[name] = LaunchOptions::Get(name);
+        nlohmann::json files;
+        std::string error;
+        if (!SnapshotDataDir(files, error))
+        {
+            std::fprintf(stderr, "error: --record: %s\n", error.c_str());
+            return 2;
+        }
+        start["files"] = files;
+        std::fprintf(record.get(), "%s\n", nlohmann::json{{"start", start}}.dump().c_str());
+        std::fflush(record.get());
+    }
+
     Runner runner(platform);
+    runner.RecordTo(record.get());
     std::string error;
     if (!runner.Start(o.firstScene, error))
     {
@@ -200,7 +381,35 @@ int Runner::RunHeadless(const RunOptions& o)
         }
     }
     runner.Quit();
-    const std::string line = Summary(frames).dump();
+    nlohmann::ordered_json summary = Summary(frames);
+    if (record)
+    {
+        std::fprintf(record.get(), "%s\n",
+                     nlohmann::json{{"summary", nlohmann::json::parse(summary.dump())}}.dump().c_str());
+        std::fflush(record.get());
+    }
+    if (recorded.is_object())
+    {
+        // Every field but the log counts and the bot's own report.
+        nlohmann::json firstDifference;
+        const nlohmann::json now = nlohmann::json::parse(summary.dump());
+        std::set<std::string> keys;
+        for (auto& [k, v] : recorded.items())
+            keys.insert(k);
+        for (auto& [k, v] : now.items())
+            keys.insert(k);
+        for (const std::string& k : keys)
+        {
+            if (k == "errors" || k == "warnings" || k == "bot" || k == "replay") continue;
+            if (!recorded.contains(k) || !now.contains(k) || recorded[k] != now[k])
+            {
+                firstDifference = k;
+                break;
+            }
+        }
+        summary["replay"] = {{"matches", firstDifference.is_null()}, {"firstDifference", firstDifference}};
+    }
+    const std::string line = summary.dump();
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     if (!Application::BuildFailure().empty())

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@ struct RunOptions
     bool offline = false;
     std::optional<int64_t> utcStartTicks;
     int firstScene = 0;
+    std::string recordPath; // headless: write the session as an input script that replays it
 };
 
 class Runner
@@ -40,6 +42,8 @@ public:
     bool Start(int firstScene, std::string& error);
     // One frame with the given unscaled frame time [s]. False once a quit was requested.
     bool Frame(double unscaledDelta);
+    // Appends every frame's events (after the input sources) to `file`, flushed each frame.
+    void RecordTo(std::FILE* file) { m_record = file; }
     // Delivers the quit notification (once).
     void Quit();
     World& GetWorld() { return *m_world; }
@@ -76,5 +80,7 @@ private:
     std::unique_ptr<World> m_world;
     bool m_quitDelivered = false;
     bool m_quitRequested = false;
+    std::FILE* m_record = nullptr;
+    int64_t m_frame = 0;
 };
 } // namespace Engine

@@ -48,6 +48,10 @@ TEST(InputScript, BadLinesNameTheLineAndTheProblem)
         {"{\"frame\":1,\"jump\":true}", "s:1: unknown field \"jump\""},
         {"{\"frame\":1}", "s:1: no event on this line"},
         {"frame 1 down", "s:1: not a JSON object"},
+        {"{\"frame\":1,\"key\":\"back\"}\n{\"start\":{}}", "s:2: \"start\" must be the first line"},
+        {"{\"start\":3}", "s:1: \"start\" must be an object"},
+        {"{\"summary\":{}}\n{\"summary\":{}}", "s:2: a second \"summary\" line"},
+        {"{\"summary\":{}}\n{\"frame\":1,\"key\":\"back\"}", "s:2: an event after the \"summary\" line"},
     };
     for (auto& [text, expected] : cases)
     {
@@ -56,6 +60,44 @@ TEST(InputScript, BadLinesNameTheLineAndTheProblem)
         EXPECT_FALSE(s.Parse(text, "s", error)) << text;
         EXPECT_NE(error.find(expected), std::string::npos) << "got: " << error;
     }
+}
+
+// A recorded session: its first and last lines are kept, and every frame's events written by
+// FormatFrame read back the same, floats exactly.
+TEST(InputScript, ReadsARecordingAndWritesFramesThatReadBackTheSame)
+{
+    PlatformEvents ev;
+    ev.pointers.push_back({PointerEvent::Type::Down, 0, Vec2(270.0f, 288.0f)});
+    ev.pointers.push_back({PointerEvent::Type::Move, 1, Vec2(331.4159f, 0.1f)});
+    ev.backKey = true;
+    ev.focusChanged = true;
+    ev.hasFocus = false;
+    ev.pauseChanged = true;
+    ev.paused = true;
+    ev.reachabilityChanged = true;
+    ev.online = false;
+    ev.quitRequested = true;
+    const std::string text =
+        "{\"start\":{\"seed\":7}}\n" + InputScript::FormatFrame(5, ev) + "{\"summary\":{\"frames\":6}}\n";
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(s.Parse(text, "rec", error)) << error;
+    EXPECT_EQ(s.RecordedStart()["seed"], 7);
+    EXPECT_EQ(s.RecordedSummary()["frames"], 6);
+    const PlatformEvents back = s.EventsFor(5);
+    ASSERT_EQ(back.pointers.size(), 2u);
+    EXPECT_EQ(back.pointers[1].type, PointerEvent::Type::Move);
+    EXPECT_EQ(back.pointers[1].id, 1);
+    EXPECT_EQ(back.pointers[1].position, Vec2(331.4159f, 0.1f)) << "bit-exact";
+    EXPECT_TRUE(back.backKey);
+    EXPECT_TRUE(back.focusChanged && !back.hasFocus);
+    EXPECT_TRUE(back.pauseChanged && back.paused);
+    EXPECT_TRUE(back.reachabilityChanged && !back.online);
+    EXPECT_TRUE(back.quitRequested);
+    InputScript plain;
+    ASSERT_TRUE(plain.Parse("{\"frame\":1,\"key\":\"back\"}", "old", error));
+    EXPECT_TRUE(plain.RecordedStart().is_null() && plain.RecordedSummary().is_null())
+        << "old scripts read the same";
 }
 
 // Read line by line within bounds: an endless line or file is refused where it passes the bound.
