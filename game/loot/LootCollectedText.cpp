@@ -21,11 +21,10 @@ TOLLBROOK_REGISTER_COMPONENT(Game::LootCollectedText, "LootCollectedText");
 
 std::string LootCollectedText::FormatText(int lootType, int count)
 {
-    std::string text = Helpers::HelperFunctions::FormatIdleGameGold(static_cast<double>(count), true);
-    if (count >= 0)
-    {
-        text = "+" + text;
-    }
+    // Appended rather than `"+" + text`: GCC 12 raises a false -Wrestrict inside the standard
+    // library's string code for a literal joined to a string.
+    std::string text(count >= 0 ? "+" : "");
+    text.append(Helpers::HelperFunctions::FormatIdleGameGold(static_cast<double>(count), true));
     if (lootType == EXPERIENCE)
     {
         text += " EXP";

@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+// GCC 12 at -O3 reports an overlapping copy inside std::string when a one-letter literal is
+// assigned to the names below (a known false alarm of its library headers, GCC bug 105329).
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 using namespace Engine;
 
 namespace
