@@ -1,7 +1,7 @@
 #include "engine/animation/AnimationClip.h"
 
 #include "engine/core/Assets.h"
-#include "engine/core/DataReader.h"
+#include "engine/core/JsonFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,6 @@ namespace Engine
 {
 namespace
 {
-constexpr const char* INTERPOLATION_NAMES[] = {"Linear", "Smooth", "Step"};
-
 // Index of the key at or before `time` and the blend [0, 1] towards the next one.
 template <class Key>
 void Locate(const std::vector<Key>& keys, float time, KeyInterpolation mode, size_t& i, float& t)
@@ -48,46 +46,58 @@ Vec3 SampleVec3(const std::vector<Vec3Key>& keys, float time, KeyInterpolation m
     return glm::mix(keys[i].value, keys[i + 1].value, t);
 }
 
-std::vector<Vec3Key> ReadVec3Keys(const AssetData::Reader& r, const nlohmann::json& list,
-                                  const std::string& where)
-{
-    std::vector<Vec3Key> keys;
-    for (size_t k = 0; k < r.Array(list, where).size(); ++k)
-    {
-        const std::string at = AssetData::Index(where, k);
-        const auto& key = list[k];
-        if (!key.is_array() || key.size() != 2) r.Fail(at, "expected [time, [x, y, z]]");
-        keys.push_back({r.Number(key[0], at + "[0]"), r.Vector3(key[1], at + "[1]")});
-    }
-    return keys;
-}
-
-std::vector<QuatKey> ReadQuatKeys(const AssetData::Reader& r, const nlohmann::json& list,
-                                  const std::string& where)
-{
-    std::vector<QuatKey> keys;
-    for (size_t k = 0; k < r.Array(list, where).size(); ++k)
-    {
-        const std::string at = AssetData::Index(where, k);
-        const auto& key = list[k];
-        if (!key.is_array() || key.size() != 2) r.Fail(at, "expected [time, [x, y, z]] (Euler degrees)");
-        keys.push_back({r.Number(key[0], at + "[0]"), r.Rotation(key[1], at + "[1]")});
-    }
-    // Neighbouring keys on the same hemisphere, so that slerp takes the short way between them.
-    for (size_t k = 1; k < keys.size(); ++k)
-        if (glm::dot(keys[k - 1].value, keys[k].value) < 0.0f) keys[k].value = -keys[k].value;
-    return keys;
-}
-
+// Keys [time, value] of one channel, in increasing time; `form` names the key in messages.
 template <class Key>
-void CheckTimes(const AssetData::Reader& r, const std::vector<Key>& keys, const std::string& where)
+void ReadKeys(JsonFieldReader& f, const char* channel, const char* form, std::vector<Key>& keys)
 {
-    for (size_t k = 0; k < keys.size(); ++k)
+    if (!f.BeginField(channel)) return;
+    const size_t n = f.BeginArray(0);
+    for (size_t k = 0; k < n; ++k)
     {
-        if (keys[k].time < 0.0f) r.Fail(AssetData::Index(where, k), "key time is negative");
-        if (k > 0 && keys[k].time <= keys[k - 1].time)
-            r.Fail(AssetData::Index(where, k), "key times must increase");
+        f.BeginElement(k);
+        Key key;
+        if (!f.Current().is_array() || f.Current().size() != 2)
+            f.Fail(form);
+        else if (f.Element(0, key.time) & f.Element(1, key.value))
+        {
+            if (key.time < 0.0f) f.Fail("key time is negative");
+            if (!keys.empty() && key.time <= keys.back().time) f.Fail("key times must increase");
+        }
+        keys.push_back(key);
+        f.EndElement();
     }
+    f.EndArray();
+    f.EndField();
+}
+
+void ReadTrack(JsonFieldReader& f, const std::vector<AnimationTrack>& earlier, AnimationTrack& track)
+{
+    f.BeginStruct();
+    if (f.Require("path", track.path))
+        for (const AnimationTrack& other : earlier)
+            if (other.path == track.path) f.FailAt("path", "a second track for \"" + track.path + "\"");
+    f.Choice("interpolation", track.interpolation);
+    ReadKeys(f, "position", "expected [time, [x, y, z]]", track.position);
+    ReadKeys(f, "rotation", "expected [time, [x, y, z]] (Euler degrees)", track.rotation);
+    ReadKeys(f, "scale", "expected [time, [x, y, z]]", track.scale);
+    // Neighbouring keys on the same hemisphere, so that slerp takes the short way between them.
+    for (size_t k = 1; k < track.rotation.size(); ++k)
+        if (glm::dot(track.rotation[k - 1].value, track.rotation[k].value) < 0.0f)
+            track.rotation[k].value = -track.rotation[k].value;
+    if (track.position.empty() && track.rotation.empty() && track.scale.empty())
+        f.Fail("a track needs position, rotation or scale keys");
+    f.EndStruct();
+}
+
+void ReadEvent(JsonFieldReader& f, AnimationEvent& e)
+{
+    f.BeginStruct();
+    if (f.Require("time", e.time) && e.time < 0.0f) f.FailAt("time", "event time is negative");
+    if (f.Require("name", e.name) && e.name.empty()) f.FailAt("name", "empty event name");
+    f("string", e.stringParameter);
+    f("float", e.floatParameter);
+    f("int", e.intParameter);
+    f.EndStruct();
 }
 } // namespace
 
@@ -119,86 +129,64 @@ std::shared_ptr<AnimationClip> AnimationClip::LoadAsset(const std::string& path,
 std::shared_ptr<AnimationClip> AnimationClip::FromJson(const nlohmann::json& j, const std::string& sourceName,
                                                        std::string& error)
 {
-    const AssetData::Reader r(sourceName);
-    auto clip = std::make_shared<AnimationClip>();
-    try
-    {
-        r.Object(j, "$");
-        r.OnlyKeys(j, "$", {"name", "length", "loop", "tracks", "events"});
-        clip->m_name = r.String(j, "name", "$", sourceName);
-        clip->m_loop = r.Bool(j, "loop", "$", false);
-        float lastTime = 0.0f;
-        if (j.contains("tracks"))
-        {
-            const auto& tracks = r.Array(j["tracks"], "$.tracks");
-            for (size_t i = 0; i < tracks.size(); ++i)
-            {
-                const std::string at = AssetData::Index("$.tracks", i);
-                const auto& tj = r.Object(tracks[i], at);
-                r.OnlyKeys(tj, at, {"path", "interpolation", "position", "rotation", "scale"});
-                AnimationTrack track;
-                track.path = r.RequiredString(tj, "path", at);
-                for (const AnimationTrack& other : clip->m_tracks)
-                    if (other.path == track.path)
-                        r.Fail(at + ".path", "a second track for \"" + track.path + "\"");
-                if (tj.contains("interpolation"))
-                    track.interpolation = static_cast<KeyInterpolation>(
-                        r.Choice(tj["interpolation"], at + ".interpolation", INTERPOLATION_NAMES));
-                if (tj.contains("position"))
-                    track.position = ReadVec3Keys(r, tj["position"], at + ".position");
-                if (tj.contains("rotation"))
-                    track.rotation = ReadQuatKeys(r, tj["rotation"], at + ".rotation");
-                if (tj.contains("scale")) track.scale = ReadVec3Keys(r, tj["scale"], at + ".scale");
-                CheckTimes(r, track.position, at + ".position");
-                CheckTimes(r, track.rotation, at + ".rotation");
-                CheckTimes(r, track.scale, at + ".scale");
-                if (track.position.empty() && track.rotation.empty() && track.scale.empty())
-                    r.Fail(at, "a track needs position, rotation or scale keys");
-                if (!track.position.empty()) lastTime = std::max(lastTime, track.position.back().time);
-                if (!track.rotation.empty()) lastTime = std::max(lastTime, track.rotation.back().time);
-                if (!track.scale.empty()) lastTime = std::max(lastTime, track.scale.back().time);
-                clip->m_tracks.push_back(std::move(track));
-            }
-        }
-        if (j.contains("events"))
-        {
-            const auto& events = r.Array(j["events"], "$.events");
-            for (size_t i = 0; i < events.size(); ++i)
-            {
-                const std::string at = AssetData::Index("$.events", i);
-                const auto& ej = r.Object(events[i], at);
-                r.OnlyKeys(ej, at, {"time", "name", "string", "float", "int"});
-                AnimationEvent e;
-                if (!ej.contains("time")) r.Fail(at, "missing \"time\"");
-                e.time = r.Number(ej["time"], at + ".time");
-                if (e.time < 0.0f) r.Fail(at + ".time", "event time is negative");
-                e.name = r.RequiredString(ej, "name", at);
-                if (e.name.empty()) r.Fail(at + ".name", "empty event name");
-                e.stringParameter = r.String(ej, "string", at, "");
-                e.floatParameter = r.Number(ej, "float", at, 0.0f);
-                e.intParameter = r.Integer(ej, "int", at, 0);
-                lastTime = std::max(lastTime, e.time);
-                clip->m_events.push_back(std::move(e));
-            }
-            std::stable_sort(clip->m_events.begin(), clip->m_events.end(),
-                             [](const AnimationEvent& a, const AnimationEvent& b)
-                             { return a.time < b.time; });
-        }
-        clip->m_length = lastTime;
-        if (j.contains("length"))
-        {
-            clip->m_length = r.Number(j["length"], "$.length");
-            if (!(clip->m_length > 0.0f) || !std::isfinite(clip->m_length))
-                r.Fail("$.length", "length must be a positive number of seconds");
-            if (clip->m_length + 1e-5f < lastTime)
-                r.Fail("$.length", "keys or events lie after the end of the clip");
-        }
-    }
-    catch (const AssetData::Failure& f)
-    {
-        error = f.what();
+    std::shared_ptr<AnimationClip> clip;
+    if (!ReadJsonFields(
+            j, sourceName, "an animation clip", [&](JsonFieldReader& f) { clip = ReadFields(f, sourceName); },
+            error))
         return nullptr;
-    }
     return clip;
+}
+
+std::shared_ptr<AnimationClip> AnimationClip::ReadFields(JsonFieldReader& f, const std::string& name)
+{
+    const size_t before = f.ErrorCount();
+    auto clip = std::make_shared<AnimationClip>();
+    clip->m_name = name;
+    f("name", clip->m_name);
+    f("loop", clip->m_loop);
+    float lastTime = 0.0f;
+    if (f.BeginField("tracks"))
+    {
+        const size_t n = f.BeginArray(0);
+        for (size_t i = 0; i < n; ++i)
+        {
+            AnimationTrack track;
+            f.BeginElement(i);
+            ReadTrack(f, clip->m_tracks, track);
+            f.EndElement();
+            for (const auto* keys : {&track.position, &track.scale})
+                if (!keys->empty()) lastTime = std::max(lastTime, keys->back().time);
+            if (!track.rotation.empty()) lastTime = std::max(lastTime, track.rotation.back().time);
+            clip->m_tracks.push_back(std::move(track));
+        }
+        f.EndArray();
+        f.EndField();
+    }
+    if (f.BeginField("events"))
+    {
+        const size_t n = f.BeginArray(0);
+        for (size_t i = 0; i < n; ++i)
+        {
+            AnimationEvent e;
+            f.BeginElement(i);
+            ReadEvent(f, e);
+            f.EndElement();
+            lastTime = std::max(lastTime, e.time);
+            clip->m_events.push_back(std::move(e));
+        }
+        f.EndArray();
+        f.EndField();
+        std::stable_sort(clip->m_events.begin(), clip->m_events.end(),
+                         [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+    }
+    clip->m_length = lastTime;
+    if (f.Read("length", clip->m_length))
+    {
+        if (!(clip->m_length > 0.0f) || !std::isfinite(clip->m_length))
+            f.FailAt("length", "length must be a positive number of seconds");
+        else if (clip->m_length + 1e-5f < lastTime)
+            f.FailAt("length", "keys or events lie after the end of the clip");
+    }
+    return f.ErrorCount() == before ? clip : nullptr;
 }
 } // namespace Engine

@@ -3,6 +3,7 @@
 // Clips are shared assets; the Animator binds their tracks to its own children.
 #pragma once
 
+#include "engine/core/Fields.h"
 #include "engine/core/Math.h"
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,8 @@
 
 namespace Engine
 {
+class JsonFieldReader;
+
 // A named moment in a clip, delivered to behaviours on the Animator's object that implement
 // AnimationEventReceiver.
 struct AnimationEvent
@@ -30,6 +33,7 @@ enum class KeyInterpolation
     Smooth, // eases in and out of every key (zero slope at keys)
     Step    // holds each key until the next one
 };
+TOLLBROOK_ENUM(KeyInterpolation, {"Linear", 0}, {"Smooth", 1}, {"Step", 2})
 
 struct Vec3Key
 {
@@ -64,6 +68,10 @@ public:
     static std::shared_ptr<AnimationClip> LoadAsset(const std::string& path, std::string& error);
     static std::shared_ptr<AnimationClip> FromJson(const nlohmann::json& j, const std::string& sourceName,
                                                    std::string& error);
+    // A clip from the reader's current object (a clip written in place in another asset, or a
+    // file's root); problems go to the reader with their paths. nullptr when there were any.
+    // `name` is the clip's name unless the data gives one.
+    static std::shared_ptr<AnimationClip> ReadFields(JsonFieldReader& f, const std::string& name);
 
     const std::string& Name() const { return m_name; }
     // [s] the "length" in data, else the time of the last key or event.

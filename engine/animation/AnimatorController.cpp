@@ -1,7 +1,7 @@
 #include "engine/animation/AnimatorController.h"
 
 #include "engine/core/Assets.h"
-#include "engine/core/DataReader.h"
+#include "engine/core/JsonFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,119 +10,241 @@ namespace Engine
 {
 namespace
 {
-constexpr const char* PARAMETER_TYPES[] = {"Float", "Int", "Bool", "Trigger"};
-constexpr const char* CONDITION_MODES[] = {"If", "IfNot", "Greater", "Less", "Equals", "NotEqual"};
-
-using AssetData::Index;
-using AssetData::Reader;
-
-// A clip path under assets/, or a clip written out in place (small controllers, tests).
-std::shared_ptr<AnimationClip> ReadClip(const Reader& r, const nlohmann::json& j, const std::string& where)
+// A state's or a blend motion's clip: a path under assets/, or a clip written out in place
+// (small controllers, tests). nullptr, reported, when it can't be had.
+std::shared_ptr<AnimationClip> ReadClip(JsonFieldReader& f)
 {
-    if (j.is_object())
+    if (f.Current().is_object())
     {
-        std::string error;
-        auto clip = AnimationClip::FromJson(j, r.File() + ": " + where, error);
-        if (!clip) throw AssetData::Failure(error);
+        f.BeginStruct();
+        auto clip = AnimationClip::ReadFields(f, f.File() + ": " + f.Path());
+        f.EndStruct();
         return clip;
     }
-    const std::string path = r.String(j, where);
+    if (!f.Current().is_string())
+    {
+        f.Fail("expected a clip path or a clip written in place");
+        return nullptr;
+    }
+    const std::string path = f.Current().get<std::string>();
     AssetRef<AnimationClip> ref;
     std::string error;
-    if (!ref.Load(path, error)) r.Fail(where, "can't load clip " + path + " (" + error + ")");
+    if (!ref.Load(path, error)) f.Fail("can't load clip " + path + " (" + error + ")");
     return ref.Shared();
 }
 
+// Reads the parts of a controller that refer to its parameters and states.
 class ControllerReader
 {
 public:
-    ControllerReader(const Reader& r, std::vector<AnimatorParameter>& params) : m_r(r), m_params(params) {}
-
-    int Parameter(const nlohmann::json& j, const std::string& where) const
+    ControllerReader(JsonFieldReader& f, const std::vector<AnimatorParameter>& params)
+        : m_f(f), m_params(params)
     {
-        const std::string name = m_r.String(j, where);
-        const int hash = AnimatorStringToHash(name);
-        for (size_t i = 0; i < m_params.size(); ++i)
-            if (m_params[i].nameHash == hash) return static_cast<int>(i);
-        m_r.Fail(where, "no parameter named \"" + name + "\"");
     }
 
-    AnimatorCondition Condition(const nlohmann::json& j, const std::string& where) const
+    // Field `name`, a parameter's name: its index, -1 when absent or unknown (reported).
+    int Parameter(const char* name, bool required)
     {
-        m_r.Object(j, where);
-        m_r.OnlyKeys(j, where, {"parameter", "mode", "threshold"});
-        if (!j.contains("parameter")) m_r.Fail(where, "missing \"parameter\"");
+        std::string parameter;
+        if (!(required ? m_f.Require(name, parameter) : m_f.Read(name, parameter))) return -1;
+        const int hash = AnimatorStringToHash(parameter);
+        for (size_t i = 0; i < m_params.size(); ++i)
+            if (m_params[i].nameHash == hash) return static_cast<int>(i);
+        m_f.FailAt(name, "no parameter named \"" + parameter + "\"");
+        return -1;
+    }
+    // Field `name`, a Float parameter (`use` says what for).
+    int FloatParameter(const char* name, bool required, const char* use)
+    {
+        const int p = Parameter(name, required);
+        if (p >= 0 && m_params[static_cast<size_t>(p)].type != AnimatorParameterType::Float)
+            m_f.FailAt(name, use);
+        return p;
+    }
+
+    AnimatorCondition Condition()
+    {
+        m_f.BeginStruct();
         AnimatorCondition c;
-        c.parameter = Parameter(j["parameter"], where + ".parameter");
-        const AnimatorParameterType type = m_params[static_cast<size_t>(c.parameter)].type;
-        const bool isFlag = type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger;
-        c.mode =
-            j.contains("mode")
-                ? static_cast<AnimatorConditionMode>(m_r.Choice(j["mode"], where + ".mode", CONDITION_MODES))
-                : AnimatorConditionMode::If;
-        c.threshold = m_r.Number(j, "threshold", where, 0.0f);
-        bool fits = false;
-        switch (c.mode)
+        c.parameter = Parameter("parameter", true);
+        const size_t before = m_f.ErrorCount();
+        m_f.Choice("mode", c.mode);
+        const bool modeRead = m_f.ErrorCount() == before;
+        m_f("threshold", c.threshold);
+        if (c.parameter >= 0 && modeRead)
         {
-        case AnimatorConditionMode::If:
-            fits = isFlag;
-            break;
-        case AnimatorConditionMode::IfNot:
-            fits = type == AnimatorParameterType::Bool;
-            break;
-        case AnimatorConditionMode::Greater:
-        case AnimatorConditionMode::Less:
-            fits = !isFlag;
-            break;
-        case AnimatorConditionMode::Equals:
-        case AnimatorConditionMode::NotEqual:
-            fits = type == AnimatorParameterType::Int;
-            break;
+            const AnimatorParameterType type = m_params[static_cast<size_t>(c.parameter)].type;
+            const bool isFlag = type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger;
+            bool fits = false;
+            switch (c.mode)
+            {
+            case AnimatorConditionMode::If:
+                fits = isFlag;
+                break;
+            case AnimatorConditionMode::IfNot:
+                fits = type == AnimatorParameterType::Bool;
+                break;
+            case AnimatorConditionMode::Greater:
+            case AnimatorConditionMode::Less:
+                fits = !isFlag;
+                break;
+            case AnimatorConditionMode::Equals:
+            case AnimatorConditionMode::NotEqual:
+                fits = type == AnimatorParameterType::Int;
+                break;
+            }
+            if (!fits)
+                m_f.FailAt("mode", std::string("mode ") + EnumName(c.mode) + " does not apply to a " +
+                                       EnumName(type) + " parameter");
         }
-        if (!fits)
-            m_r.Fail(where + ".mode", std::string("mode ") + CONDITION_MODES[static_cast<int>(c.mode)] +
-                                          " does not apply to a " + PARAMETER_TYPES[static_cast<int>(type)] +
-                                          " parameter");
+        m_f.EndStruct();
         return c;
     }
 
-    AnimatorTransition Transition(const nlohmann::json& j, const std::string& where,
-                                  const AnimatorLayer& layer, bool anyState) const
+    AnimatorTransition Transition(const AnimatorLayer& layer, bool anyState)
     {
-        m_r.Object(j, where);
-        m_r.OnlyKeys(
-            j, where,
-            {"to", "conditions", "hasExitTime", "exitTime", "duration", "offset", "canTransitionToSelf"});
+        m_f.BeginStruct();
         AnimatorTransition t;
-        const std::string to = m_r.RequiredString(j, "to", where);
-        t.to = layer.FindState(to);
-        if (t.to < 0)
-            m_r.Fail(where + ".to", "no state named \"" + to + "\" in layer \"" + layer.name + "\"");
-        if (j.contains("conditions"))
+        std::string to;
+        if (m_f.Require("to", to))
         {
-            const auto& list = m_r.Array(j["conditions"], where + ".conditions");
-            for (size_t i = 0; i < list.size(); ++i)
-                t.conditions.push_back(Condition(list[i], Index(where + ".conditions", i)));
+            t.to = layer.FindState(to);
+            if (t.to < 0) m_f.FailAt("to", "no state named \"" + to + "\" in layer \"" + layer.name + "\"");
         }
-        t.exitTime = m_r.Number(j, "exitTime", where, 1.0f);
-        t.hasExitTime = m_r.Bool(j, "hasExitTime", where, j.contains("exitTime"));
-        t.duration = m_r.Number(j, "duration", where, 0.0f);
-        t.offset = m_r.Number(j, "offset", where, 0.0f);
-        t.canTransitionToSelf = m_r.Bool(j, "canTransitionToSelf", where, false);
-        if (t.duration < 0.0f || !std::isfinite(t.duration))
-            m_r.Fail(where + ".duration", "must not be negative");
-        if (t.exitTime < 0.0f) m_r.Fail(where + ".exitTime", "must not be negative");
-        if (t.offset < 0.0f) m_r.Fail(where + ".offset", "must not be negative");
-        if (anyState && t.hasExitTime) m_r.Fail(where, "any-state transitions have no exit time");
+        if (m_f.BeginField("conditions"))
+        {
+            const size_t n = m_f.BeginArray(0);
+            for (size_t i = 0; i < n; ++i)
+            {
+                m_f.BeginElement(i);
+                t.conditions.push_back(Condition());
+                m_f.EndElement();
+            }
+            m_f.EndArray();
+            m_f.EndField();
+        }
+        t.hasExitTime = m_f.Current().contains("exitTime");
+        if (m_f.Read("exitTime", t.exitTime) && t.exitTime < 0.0f)
+            m_f.FailAt("exitTime", "must not be negative");
+        m_f("hasExitTime", t.hasExitTime);
+        if (m_f.Read("duration", t.duration) && (t.duration < 0.0f || !std::isfinite(t.duration)))
+            m_f.FailAt("duration", "must not be negative");
+        if (m_f.Read("offset", t.offset) && t.offset < 0.0f) m_f.FailAt("offset", "must not be negative");
+        m_f("canTransitionToSelf", t.canTransitionToSelf);
+        if (anyState && t.hasExitTime) m_f.Fail("any-state transitions have no exit time");
         if (t.conditions.empty() && !t.hasExitTime)
-            m_r.Fail(where, "a transition without conditions needs an exit time (else it fires every frame)");
+            m_f.Fail("a transition without conditions needs an exit time (else it fires every frame)");
+        m_f.EndStruct();
         return t;
     }
 
+    // Field `name`, a list of transitions.
+    void Transitions(const char* name, const AnimatorLayer& layer, bool anyState,
+                     std::vector<AnimatorTransition>& out)
+    {
+        if (!m_f.BeginField(name)) return;
+        const size_t n = m_f.BeginArray(0);
+        for (size_t i = 0; i < n; ++i)
+        {
+            m_f.BeginElement(i);
+            out.push_back(Transition(layer, anyState));
+            m_f.EndElement();
+        }
+        m_f.EndArray();
+        m_f.EndField();
+    }
+
+    void Blend(AnimatorState& s)
+    {
+        m_f.BeginStruct();
+        s.blendParameter = FloatParameter("parameter", true, "a blend needs a Float parameter");
+        if (!m_f.BeginField("motions"))
+            m_f.Fail("missing \"motions\"");
+        else
+        {
+            const size_t n = m_f.BeginArray(0);
+            if (n == 0 && m_f.Current().is_array()) m_f.Fail("a blend needs at least one motion");
+            for (size_t i = 0; i < n; ++i)
+            {
+                m_f.BeginElement(i);
+                m_f.BeginStruct();
+                BlendMotion m;
+                if (!m_f.Current().contains("threshold") || !m_f.Current().contains("clip"))
+                    m_f.Fail("needs \"threshold\" and \"clip\"");
+                if (m_f.Read("threshold", m.threshold) && !s.blend.empty() &&
+                    m.threshold <= s.blend.back().threshold)
+                    m_f.FailAt("threshold", "thresholds must increase");
+                if (m_f.BeginField("clip"))
+                {
+                    m.clip = ReadClip(m_f);
+                    m_f.EndField();
+                }
+                if (m.clip) s.blend.push_back(std::move(m));
+                m_f.EndStruct();
+                m_f.EndElement();
+            }
+            m_f.EndArray();
+            m_f.EndField();
+        }
+        m_f.EndStruct();
+    }
+
+    // The fields of a state besides its name (read before, so that transitions may point at any
+    // state of the layer).
+    void State(const AnimatorLayer& layer, AnimatorState& s)
+    {
+        m_f("tag", s.tag);
+        s.tagHash = AnimatorStringToHash(s.tag);
+        if (m_f.Current().contains("clip") && m_f.Current().contains("blend"))
+            m_f.Fail("a state has a clip or a blend, not both");
+        if (m_f.BeginField("clip"))
+        {
+            s.clip = ReadClip(m_f);
+            m_f.EndField();
+        }
+        if (m_f.BeginField("blend"))
+        {
+            Blend(s);
+            m_f.EndField();
+        }
+        if (m_f.Read("speed", s.speed) && !std::isfinite(s.speed)) m_f.FailAt("speed", "not a number");
+        s.speedParameter =
+            FloatParameter("speedParameter", false, "a speed multiplier needs a Float parameter");
+        bool clipLoops = s.clip ? s.clip->IsLooping() : false;
+        for (const BlendMotion& m : s.blend)
+            clipLoops |= m.clip->IsLooping();
+        s.loop = clipLoops;
+        m_f("loop", s.loop);
+        Transitions("transitions", layer, false, s.transitions);
+    }
+
 private:
-    const Reader& m_r;
-    std::vector<AnimatorParameter>& m_params;
+    JsonFieldReader& m_f;
+    const std::vector<AnimatorParameter>& m_params;
 };
+
+void ReadParameter(JsonFieldReader& f, const AnimatorController& c, AnimatorParameter& p)
+{
+    f.BeginStruct();
+    if (f.Require("name", p.name) && c.FindParameter(AnimatorStringToHash(p.name)) >= 0)
+        f.FailAt("name", "a second parameter \"" + p.name + "\"");
+    p.nameHash = AnimatorStringToHash(p.name);
+    if (!f.Choice("type", p.type)) f.Fail("missing \"type\"");
+    switch (p.type)
+    {
+    case AnimatorParameterType::Float:
+        f("default", p.defaultFloat);
+        break;
+    case AnimatorParameterType::Int:
+        f("default", p.defaultInt);
+        break;
+    case AnimatorParameterType::Bool:
+    case AnimatorParameterType::Trigger:
+        f("default", p.defaultBool);
+        break;
+    }
+    f.EndStruct();
+}
 
 std::vector<std::string> ValidateControllerFile(const std::string& path)
 {
@@ -198,169 +320,98 @@ std::shared_ptr<AnimatorController> AnimatorController::LoadAsset(const std::str
 std::shared_ptr<AnimatorController>
 AnimatorController::FromJson(const nlohmann::json& j, const std::string& sourceName, std::string& error)
 {
-    const Reader r(sourceName);
     auto c = std::make_shared<AnimatorController>();
-    try
+    c->m_name = sourceName;
+    const auto fields = [&](JsonFieldReader& f)
     {
-        r.Object(j, "$");
-        r.OnlyKeys(j, "$", {"name", "parameters", "layers"});
-        c->m_name = r.String(j, "name", "$", sourceName);
-
-        if (j.contains("parameters"))
+        f("name", c->m_name);
+        if (f.BeginField("parameters"))
         {
-            const auto& list = r.Array(j["parameters"], "$.parameters");
-            for (size_t i = 0; i < list.size(); ++i)
+            const size_t n = f.BeginArray(0);
+            for (size_t i = 0; i < n; ++i)
             {
-                const std::string at = Index("$.parameters", i);
-                const auto& pj = r.Object(list[i], at);
-                r.OnlyKeys(pj, at, {"name", "type", "default"});
                 AnimatorParameter p;
-                p.name = r.RequiredString(pj, "name", at);
-                p.nameHash = AnimatorStringToHash(p.name);
-                if (c->FindParameter(p.nameHash) >= 0)
-                    r.Fail(at + ".name", "a second parameter \"" + p.name + "\"");
-                if (!pj.contains("type")) r.Fail(at, "missing \"type\"");
-                p.type =
-                    static_cast<AnimatorParameterType>(r.Choice(pj["type"], at + ".type", PARAMETER_TYPES));
-                if (pj.contains("default"))
-                {
-                    const std::string dat = at + ".default";
-                    switch (p.type)
-                    {
-                    case AnimatorParameterType::Float:
-                        p.defaultFloat = r.Number(pj["default"], dat);
-                        break;
-                    case AnimatorParameterType::Int:
-                        p.defaultInt = r.Integer(pj["default"], dat);
-                        break;
-                    case AnimatorParameterType::Bool:
-                    case AnimatorParameterType::Trigger:
-                        p.defaultBool = r.Bool(pj["default"], dat);
-                        break;
-                    }
-                }
+                f.BeginElement(i);
+                ReadParameter(f, *c, p);
+                f.EndElement();
                 c->m_parameters.push_back(std::move(p));
             }
+            f.EndArray();
+            f.EndField();
         }
-
-        if (!j.contains("layers")) r.Fail("$", "missing \"layers\"");
-        const auto& layers = r.Array(j["layers"], "$.layers");
-        if (layers.empty()) r.Fail("$.layers", "a controller needs at least one layer");
-        const ControllerReader cr(r, c->m_parameters);
-        for (size_t li = 0; li < layers.size(); ++li)
+        if (!f.BeginField("layers"))
         {
-            const std::string at = Index("$.layers", li);
-            const auto& lj = r.Object(layers[li], at);
-            r.OnlyKeys(lj, at, {"name", "weight", "mask", "defaultState", "states", "anyState"});
+            f.Fail("missing \"layers\"");
+            return;
+        }
+        const size_t n = f.BeginArray(0);
+        if (n == 0 && f.Current().is_array()) f.Fail("a controller needs at least one layer");
+        ControllerReader cr(f, c->m_parameters);
+        for (size_t li = 0; li < n; ++li)
+        {
+            f.BeginElement(li);
+            f.BeginStruct();
             AnimatorLayer layer;
-            layer.name = r.RequiredString(lj, "name", at);
-            if (c->FindLayer(layer.name) >= 0) r.Fail(at + ".name", "a second layer \"" + layer.name + "\"");
-            layer.defaultWeight = li == 0 ? 1.0f : std::clamp(r.Number(lj, "weight", at, 1.0f), 0.0f, 1.0f);
-            if (lj.contains("mask"))
+            if (f.Require("name", layer.name) && c->FindLayer(layer.name) >= 0)
+                f.FailAt("name", "a second layer \"" + layer.name + "\"");
+            float weight = 1.0f;
+            f("weight", weight);
+            layer.defaultWeight = li == 0 ? 1.0f : std::clamp(weight, 0.0f, 1.0f);
+            f("mask", layer.mask);
+            if (!f.BeginField("states"))
+                f.Fail("missing \"states\"");
+            else
             {
-                const auto& mask = r.Array(lj["mask"], at + ".mask");
-                for (size_t m = 0; m < mask.size(); ++m)
-                    layer.mask.push_back(r.String(mask[m], Index(at + ".mask", m)));
-            }
-            if (!lj.contains("states")) r.Fail(at, "missing \"states\"");
-            const auto& states = r.Array(lj["states"], at + ".states");
-            if (states.empty()) r.Fail(at + ".states", "a layer needs at least one state");
-
-            // Names first, so that transitions may point at any state of the layer.
-            for (size_t si = 0; si < states.size(); ++si)
-            {
-                const std::string sat = Index(at + ".states", si);
-                const auto& sj = r.Object(states[si], sat);
-                AnimatorState s;
-                s.name = r.RequiredString(sj, "name", sat);
-                if (s.name.empty()) r.Fail(sat + ".name", "empty state name");
-                if (layer.FindState(s.name) >= 0) r.Fail(sat + ".name", "a second state \"" + s.name + "\"");
-                s.nameHash = AnimatorStringToHash(s.name);
-                s.fullPathHash = AnimatorStringToHash(layer.name + "." + s.name);
-                layer.states.push_back(std::move(s));
-            }
-            for (size_t si = 0; si < states.size(); ++si)
-            {
-                const std::string sat = Index(at + ".states", si);
-                const auto& sj = states[si];
-                r.OnlyKeys(
-                    sj, sat,
-                    {"name", "tag", "clip", "blend", "speed", "speedParameter", "loop", "transitions"});
-                AnimatorState& s = layer.states[si];
-                s.tag = r.String(sj, "tag", sat, "");
-                s.tagHash = AnimatorStringToHash(s.tag);
-                if (sj.contains("clip") && sj.contains("blend"))
-                    r.Fail(sat, "a state has a clip or a blend, not both");
-                if (sj.contains("clip")) s.clip = ReadClip(r, sj["clip"], sat + ".clip");
-                if (sj.contains("blend"))
+                // Names first, so that transitions may point at any state of the layer.
+                const nlohmann::json& states = f.Current();
+                for (size_t si = 0; states.is_array() && si < states.size(); ++si)
                 {
-                    const std::string bat = sat + ".blend";
-                    const auto& bj = r.Object(sj["blend"], bat);
-                    r.OnlyKeys(bj, bat, {"parameter", "motions"});
-                    if (!bj.contains("parameter")) r.Fail(bat, "missing \"parameter\"");
-                    s.blendParameter = cr.Parameter(bj["parameter"], bat + ".parameter");
-                    if (c->m_parameters[static_cast<size_t>(s.blendParameter)].type !=
-                        AnimatorParameterType::Float)
-                        r.Fail(bat + ".parameter", "a blend needs a Float parameter");
-                    if (!bj.contains("motions")) r.Fail(bat, "missing \"motions\"");
-                    const auto& motions = r.Array(bj["motions"], bat + ".motions");
-                    if (motions.empty()) r.Fail(bat + ".motions", "a blend needs at least one motion");
-                    for (size_t mi = 0; mi < motions.size(); ++mi)
+                    AnimatorState s;
+                    if (states[si].is_object() && states[si].contains("name") &&
+                        states[si]["name"].is_string())
+                        s.name = states[si]["name"].get<std::string>();
+                    s.nameHash = AnimatorStringToHash(s.name);
+                    s.fullPathHash = AnimatorStringToHash(layer.name + "." + s.name);
+                    layer.states.push_back(std::move(s));
+                }
+                const size_t count = f.BeginArray(0);
+                if (count == 0 && states.is_array()) f.Fail("a layer needs at least one state");
+                for (size_t si = 0; si < count; ++si)
+                {
+                    f.BeginElement(si);
+                    f.BeginStruct();
+                    AnimatorState& s = layer.states[si];
+                    std::string name;
+                    if (f.Require("name", name))
                     {
-                        const std::string mat = Index(bat + ".motions", mi);
-                        const auto& mj = r.Object(motions[mi], mat);
-                        r.OnlyKeys(mj, mat, {"threshold", "clip"});
-                        if (!mj.contains("threshold") || !mj.contains("clip"))
-                            r.Fail(mat, "needs \"threshold\" and \"clip\"");
-                        BlendMotion m{r.Number(mj["threshold"], mat + ".threshold"),
-                                      ReadClip(r, mj["clip"], mat + ".clip")};
-                        if (!s.blend.empty() && m.threshold <= s.blend.back().threshold)
-                            r.Fail(mat + ".threshold", "thresholds must increase");
-                        s.blend.push_back(std::move(m));
+                        if (name.empty()) f.FailAt("name", "empty state name");
+                        for (size_t k = 0; k < si; ++k)
+                            if (layer.states[k].name == name)
+                                f.FailAt("name", "a second state \"" + name + "\"");
                     }
+                    cr.State(layer, s);
+                    f.EndStruct();
+                    f.EndElement();
                 }
-                s.speed = r.Number(sj, "speed", sat, 1.0f);
-                if (!std::isfinite(s.speed)) r.Fail(sat + ".speed", "not a number");
-                if (sj.contains("speedParameter"))
-                {
-                    s.speedParameter = cr.Parameter(sj["speedParameter"], sat + ".speedParameter");
-                    if (c->m_parameters[static_cast<size_t>(s.speedParameter)].type !=
-                        AnimatorParameterType::Float)
-                        r.Fail(sat + ".speedParameter", "a speed multiplier needs a Float parameter");
-                }
-                bool clipLoops = s.clip ? s.clip->IsLooping() : false;
-                for (const BlendMotion& m : s.blend)
-                    clipLoops |= m.clip->IsLooping();
-                s.loop = r.Bool(sj, "loop", sat, clipLoops);
-                if (sj.contains("transitions"))
-                {
-                    const auto& list = r.Array(sj["transitions"], sat + ".transitions");
-                    for (size_t ti = 0; ti < list.size(); ++ti)
-                        s.transitions.push_back(
-                            cr.Transition(list[ti], Index(sat + ".transitions", ti), layer, false));
-                }
+                f.EndArray();
+                f.EndField();
             }
-            if (lj.contains("defaultState"))
+            std::string defaultState;
+            if (f.Read("defaultState", defaultState))
             {
-                const std::string name = r.String(lj["defaultState"], at + ".defaultState");
-                layer.defaultState = layer.FindState(name);
-                if (layer.defaultState < 0) r.Fail(at + ".defaultState", "no state named \"" + name + "\"");
+                layer.defaultState = layer.FindState(defaultState);
+                if (layer.defaultState < 0)
+                    f.FailAt("defaultState", "no state named \"" + defaultState + "\"");
             }
-            if (lj.contains("anyState"))
-            {
-                const auto& list = r.Array(lj["anyState"], at + ".anyState");
-                for (size_t ti = 0; ti < list.size(); ++ti)
-                    layer.anyStateTransitions.push_back(
-                        cr.Transition(list[ti], Index(at + ".anyState", ti), layer, true));
-            }
+            cr.Transitions("anyState", layer, true, layer.anyStateTransitions);
+            f.EndStruct();
+            f.EndElement();
             c->m_layers.push_back(std::move(layer));
         }
-    }
-    catch (const AssetData::Failure& f)
-    {
-        error = f.what();
-        return nullptr;
-    }
+        f.EndArray();
+        f.EndField();
+    };
+    if (!ReadJsonFields(j, sourceName, "an animator controller", fields, error)) return nullptr;
     return c;
 }
 } // namespace Engine

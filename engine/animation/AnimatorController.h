@@ -33,6 +33,8 @@ enum class AnimatorConditionMode
     Equals,  // int equal to the threshold
     NotEqual // int different from the threshold
 };
+TOLLBROOK_ENUM(AnimatorConditionMode, {"If", 0}, {"IfNot", 1}, {"Greater", 2}, {"Less", 3}, {"Equals", 4},
+               {"NotEqual", 5})
 
 // Animator parameter and state names are compared by this 32-bit hash.
 int AnimatorStringToHash(std::string_view name);

@@ -51,6 +51,14 @@ public:
         const size_t before = ErrorCount();
         return (*this)(name, value) && ErrorCount() == before;
     }
+    // A field the data must give: reported missing when absent; true when read without a problem.
+    template <class T> bool Require(const char* name, T& value)
+    {
+        const size_t before = ErrorCount();
+        if ((*this)(name, value)) return ErrorCount() == before;
+        Fail(std::string("missing \"") + name + "\"");
+        return false;
+    }
     // Element `index` of the current array (one part of a tuple such as [time, value]); true when
     // it read without a problem. The array must hold the element.
     template <class T> bool Element(size_t index, T& value)

@@ -1,5 +1,15 @@
 // GameManager: creation, start, the frame step, the init routine, damage numbers, level
 // switches, and application pause and quit.
+//
+// Sections:
+//   static accessors: state, data, the managers it holds, the current level, loot from the pools
+//   editor fields
+//   lifecycle: OnCreate, the configuration and graphics quality, OnStart, OnUpdate, the init routine,
+//     OnDestroy, events
+//   damage numbers: OnCharacterDamaged, UpdateDamageNumbers, SpawnDamageNumber
+//   saving, pause and quit: Save, OnApplicationPause, OnApplicationQuit
+//   level switch: SwitchLevel, RestartLevel, the switch routine, the player to a spawn point
+//   save data host: the level object, stat table, player levels, skins
 #include "game/core/GameManager.h"
 
 #include "engine/core/Application.h"

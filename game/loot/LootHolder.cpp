@@ -1,3 +1,14 @@
+// LootHolder: the counts of the loot a character carries and the stack on its back that shows them.
+//
+// Sections:
+//   helpers: loot type checks, a type's template, taking loot from its pool
+//   fields and lifecycle: Fields, OnCreate, OnDestroy, whether the owner is dead
+//   counts: Capacity, GetLootCount, GetLootCountOnStack, HasReachedCapacity
+//   the stack: the next slot's position, pushing, removing and pruning loot objects, collecting one
+//   adding and removing loot: AddLoot, RemoveLoot (the counts, feedback, the stack and the UI flyer)
+//   save host: counts and stack types by number, for the save data
+//   frame step: the first frame, restoring the saved stack, the minion farm sweep, OnUpdate,
+//     collecting loot that enters or stays in the trigger
 #include "game/loot/LootHolder.h"
 
 #include "engine/core/GameObject.h"

@@ -458,7 +458,7 @@ TEST(AnimatorControllerData, BrokenControllersNameFileAndPath)
         {{{"layers", {{{"name", "L"}, {"states", {{{"name", "A"}, {"clip", idle}}, {{"name", "A"}}}}}}}},
          "$.layers[0].states[1].name: a second state \"A\""},
         {{{"layers", {{{"name", "L"}, {"states", {{{"name", "A"}, {"speeed", 2}}}}}}}},
-         "$.layers[0].states[0]: unknown key \"speeed\""},
+         "$.layers[0].states[0].speeed: unknown field"},
     };
     for (const Case& k : cases)
     {
@@ -479,7 +479,7 @@ TEST(AnimationClipData, BrokenClipsNameFileAndPath)
         {{{"tracks", {{{"path", "A"}, {"rotation", {{0.5, {0, 0, 0}}, {0.2, {0, 0, 0}}}}}}}},
          "clip.json: $.tracks[0].rotation[1]: key times must increase"},
         {{{"tracks", {{{"path", "A"}, {"position", {{0.0, {0, 0}}}}}}}},
-         "clip.json: $.tracks[0].position[0][1]: expected [x, y, z]"},
+         "clip.json: $.tracks[0].position[0][1]: expected an array of 3 numbers"},
         {{{"tracks", {{{"path", "A"}}}}},
          "clip.json: $.tracks[0]: a track needs position, rotation or scale keys"},
         {{{"tracks", {{{"path", "A"}, {"rotation", {{0.0, {0, 0, 0}}}}, {"interpolation", "Cubic"}}}}},
@@ -512,8 +512,9 @@ TEST(AnimationAssetCheck, AssetsCheckReportsBrokenClipsAndControllers)
     fs::remove_all(root);
     ASSERT_EQ(problems.size(), 2u) << ::testing::PrintToString(problems);
     std::string all = problems[0] + "\n" + problems[1];
-    EXPECT_NE(all.find("animation/clips/bad.json: $.tracks[0].rotation[0][1]: expected [x, y, z]"),
-              std::string::npos)
+    EXPECT_NE(
+        all.find("animation/clips/bad.json: $.tracks[0].rotation[0][1]: expected an array of 3 numbers"),
+        std::string::npos)
         << all;
     EXPECT_NE(
         all.find("animation/controllers/uses_missing.json: $.layers[0].states[0].clip: can't load clip"),
