@@ -12,11 +12,11 @@
 #include "game/characters/CharacterMovement.h"
 #include "game/characters/CharacterStatus.h"
 #include "game/characters/CharacterTransform.h"
+#include "game/characters/ICharacterInput.h"
 #include "game/combat/CharacterInteractionTrigger.h"
 #include "game/combat/CombatLevel.h"
 #include "game/combat/ResourceHitter.h"
 #include "game/core/Functions.h"
-#include "game/core/StandIns.h"
 #include "game/core/UnitRegistry.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +29,13 @@ using namespace Engine;
 
 constexpr int PAIRS = 30;
 constexpr double STEP = 0.02; // [s] one physics step per frame
+
+// Brawlers stay where they stand: the measurement is of the swings, not of the walking.
+class StillInput final : public Game::ICharacterInput
+{
+public:
+    Engine::Vec2 GetInputVector() override { return Engine::Vec2(0.0f); }
+};
 
 class Fighting final : public Game::ICombatLevel
 {
@@ -83,7 +90,7 @@ struct Brawl
         capsule->SetRadius(0.35f);
         capsule->SetHeight(1.8f);
         capsule->SetCenter(Vec3(0, 0.9f, 0));
-        go->AddComponent<Game::StandIns::UnitStandIn>();
+        go->AddComponent<StillInput>();
         go->AddComponent<Game::CharacterTransform>();
         auto* status = go->AddComponent<Game::CharacterStatus>();
         status->m_stats.maxHealth = 1000000; // nobody falls during the measurement

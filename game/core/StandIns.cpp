@@ -7,7 +7,6 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
-#include "game/level/LevelManager.h"
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
 
@@ -15,7 +14,6 @@ namespace Game::StandIns
 {
 
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::FloatingText, "FloatingText");
-TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::UnitStandIn, "UnitStandIn");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::PlayerPetSpawner, "PlayerPetSpawnerStandIn");
 TOLLBROOK_REGISTER_STAND_IN(Game::StandIns::PlayerPetSpawner, "PlayerPetSpawner");
 TOLLBROOK_REGISTER_COMPONENT(Game::StandIns::ExperienceBar, "ExperienceBarStandIn");
@@ -38,14 +36,6 @@ bool SkinSystem::UnlockSkinByName(const std::string& skinName, const std::string
 void Haptics::Play(HapticType)
 {
     ++s_played;
-}
-
-void UnitStandIn::OnStart()
-{
-    if (LevelManager* level = LevelManager::Instance())
-    {
-        level->AddUnit(gameObject());
-    }
 }
 
 } // namespace Game::StandIns

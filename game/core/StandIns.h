@@ -14,7 +14,6 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Services.h"
 #include "game/characters/CharacterStatus.h"
-#include "game/characters/ICharacterInput.h"
 #include "game/core/GameTypes.h"
 #include "helpers/core/Multicast.h"
 
@@ -112,15 +111,6 @@ public:
     // The shown player level, counted from 0.
     int ShownPlayerLevel() const { return m_shownPlayerLevel; }
     int m_shownPlayerLevel = 0;
-};
-
-// A unit that stands where it was placed until formations and waves move units: a still input
-// that registers its character with the level.
-class UnitStandIn final : public ICharacterInput
-{
-public:
-    Engine::Vec2 GetInputVector() override { return Engine::Vec2(0.0f); }
-    void OnStart() override;
 };
 
 // ---- platform services not built yet ----

@@ -4,6 +4,7 @@
 // without one has no scene-template component to load with).
 #include "engine/core/Assets.h"
 #include "engine/core/Template.h"
+#include "game/combat/CombatAssetChecks.h"
 #include "game/level/LevelTemplateInfo.h"
 #include "game/loot/LootAssetChecks.h"
 #include "game/production/ConstructionAssetChecks.h"
@@ -101,6 +102,10 @@ std::vector<std::string> CheckMainScene(const std::string& path)
     }
     // Across all levels at once: a site's id must be unique in the whole game.
     for (std::string& p : CheckConstructionSites(levels))
+    {
+        problems.push_back(std::move(p));
+    }
+    for (std::string& p : CheckCombat(levels))
     {
         problems.push_back(std::move(p));
     }

@@ -67,7 +67,6 @@ TEST_F(CombatUISimTest, ShouldKeepABarForEachShownCharacterForExactlyItsLife)
 {
     ASSERT_NE(BarOf(Player()), nullptr) << "made at start";
     EXPECT_EQ(BarOf(Player())->Character(), Player());
-    const int base = BarCount();
 
     CharacterStatus* enemy = MakeCharacter("Enemy", true);
     CharacterStatus* hidden = MakeCharacter("Enemy", false);
@@ -76,11 +75,10 @@ TEST_F(CombatUISimTest, ShouldKeepABarForEachShownCharacterForExactlyItsLife)
     EXPECT_NE(BarOf(enemy), nullptr);
     EXPECT_EQ(BarOf(hidden), nullptr) << "m_showHealthbar false: never";
     EXPECT_EQ(BarOf(minion), nullptr) << "minions have none";
-    EXPECT_EQ(BarCount(), base + 1);
-
+    const Engine::Ref<Game::UIHealthBar> enemyBar(BarOf(enemy));
     Engine::Object::Destroy(enemy->gameObject());
     Step(2);
-    EXPECT_EQ(BarCount(), base) << "gone with its character";
+    EXPECT_FALSE(enemyBar) << "gone with its character";
 
     KillPlayer();
     EXPECT_EQ(BarOf(Player()), nullptr) << "gone at death";
@@ -91,7 +89,13 @@ TEST_F(CombatUISimTest, ShouldKeepABarForEachShownCharacterForExactlyItsLife)
     GameManager::Instance()->SwitchLevel(1, "", false);
     ASSERT_TRUE(StepUntil([] { return !GameManager::Instance()->IsSwitchingLevel(); }, 600));
     Step(3);
-    EXPECT_EQ(BarCount(), 1) << "only the new level's player has one";
+    ASSERT_GE(BarCount(), 1);
+    for (Game::UIHealthBar* bar : Engine::World::Current()->FindObjectsOfType<Game::UIHealthBar>())
+    {
+        ASSERT_NE(bar->Character(), nullptr);
+        EXPECT_EQ(bar->Character()->gameObject()->transform()->root(), Level()->transform()->root())
+            << "only the new level's characters have one";
+    }
     (void)hidden;
     (void)minion;
 }

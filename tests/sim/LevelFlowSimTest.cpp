@@ -12,6 +12,8 @@
 #include "engine/core/World.h"
 #include "engine/navigation/NavMesh.h"
 #include "game/combat/EnemySpawner.h"
+#include "game/combat/UnitGrid.h"
+#include "game/combat/UnitInput.h"
 #include "game/core/GameManager.h"
 #include "game/core/StandIns.h"
 #include "game/level/LevelManager.h"
@@ -97,10 +99,15 @@ TEST_F(LevelFlowSimTest, ShouldPlayALevelFromTheStartFightZoneToTheFinish)
 {
     ASSERT_NE(Player(), nullptr);
     // The level's own fighters go, so that this test decides which units there are.
-    for (auto* placed : Level()->gameObject()->GetComponentsInChildren<Game::StandIns::UnitStandIn>())
+    for (auto* placed : Level()->gameObject()->GetComponentsInChildren<Game::UnitInput>())
     {
         Engine::Object::Destroy(placed->gameObject());
     }
+    if (auto* formation = InLevel<Game::UnitGrid>())
+    {
+        Engine::Object::Destroy(formation->gameObject()); // with its unit spawner
+    }
+    Level()->GetEnemySpawner()->m_waves.clear(); // a script without waves
     Step();
     auto* startFight = InLevel<Game::TriggerStartFight>();
     auto* finish = InLevel<Game::TriggerCompleteLevel>();

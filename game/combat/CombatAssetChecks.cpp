@@ -1,0 +1,199 @@
+#include "game/combat/CombatAssetChecks.h"
+
+#include "engine/animation/Animator.h"
+#include "engine/core/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Template.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "game/characters/CharacterStatus.h"
+#include "game/characters/DeathHandlers.h"
+#include "game/combat/EnemySpawner.h"
+#include "game/combat/UnitGrid.h"
+#include "game/combat/UnitInput.h"
+
+#include <memory>
+#include <set>
+
+namespace Game
+{
+namespace
+{
+
+std::string PathOf(const Engine::GameObject* go, const Engine::GameObject* root)
+{
+    std::string path;
+    for (const Engine::Transform* t = go->transform(); t && t->gameObject() != root; t = t->parent())
+    {
+        path = path.empty() ? t->gameObject()->name() : t->gameObject()->name() + "/" + path;
+    }
+    return path.empty() ? "$" : path;
+}
+
+// What a fighting character's root needs, by template path.
+void CheckFighter(const std::string& templatePath, const std::string& where, std::set<std::string>& checked,
+                  std::vector<std::string>& problems)
+{
+    if (!checked.insert(templatePath).second)
+    {
+        return;
+    }
+    nlohmann::json json;
+    std::string error;
+    if (!Engine::Assets::ReadJson(templatePath, json, error))
+    {
+        return; // the template checks report it
+    }
+    Engine::TemplateBuilder builder(templatePath);
+    Engine::GameObject* root = builder.BuildRoot(json, nullptr, "$");
+    if (!root)
+    {
+        return;
+    }
+    auto missing = [&](const char* what)
+    { problems.push_back(where + ": " + templatePath + " has no " + what); };
+    if (!root->GetComponent<UnitInput>())
+    {
+        missing("UnitInput at its root");
+    }
+    if (!root->GetComponent<CharacterStatus>())
+    {
+        missing("CharacterStatus at its root");
+    }
+    if (!root->GetComponent<UnitDeathHandler>() && !root->GetComponent<PlayerDeathHandler>())
+    {
+        missing("death handler at its root");
+    }
+    Engine::Object::DestroyImmediate(root);
+}
+
+// Wave entries as the level file writes them (references are only resolved when a level is
+// really built): an entry without a template, a spawn point left empty.
+void CheckWaveEntries(const nlohmann::json& node, const std::string& levelPath, const std::string& at,
+                      std::vector<std::string>& problems)
+{
+    if (!node.is_object())
+    {
+        return;
+    }
+    if (auto components = node.find("components"); components != node.end() && components->is_array())
+    {
+        for (std::size_t c = 0; c < components->size(); ++c)
+        {
+            const nlohmann::json& component = (*components)[c];
+            if (!component.is_object() || component.value("type", std::string()) != "EnemySpawner" ||
+                !component.contains("m_waves") || !component["m_waves"].is_array())
+            {
+                continue;
+            }
+            const nlohmann::json& waves = component["m_waves"];
+            for (std::size_t w = 0; w < waves.size(); ++w)
+            {
+                const nlohmann::json entries =
+                    waves[w].is_object() ? waves[w].value("enemySpawns", nlohmann::json()) : nlohmann::json();
+                for (std::size_t e = 0; entries.is_array() && e < entries.size(); ++e)
+                {
+                    const std::string where = levelPath + ": " + at + ".components[" + std::to_string(c) +
+                                              "].m_waves[" + std::to_string(w) + "].enemySpawns[" +
+                                              std::to_string(e) + "]";
+                    const nlohmann::json& entry = entries[e];
+                    const nlohmann::json enemy =
+                        entry.is_object() ? entry.value("enemyTemplate", nlohmann::json()) : nlohmann::json();
+                    if (!enemy.is_string() || enemy.get<std::string>().empty())
+                    {
+                        problems.push_back(where + ".enemyTemplate: no enemy template");
+                    }
+                    const nlohmann::json points =
+                        entry.is_object() ? entry.value("spawnPoints", nlohmann::json()) : nlohmann::json();
+                    for (std::size_t p = 0; points.is_array() && p < points.size(); ++p)
+                    {
+                        if (!points[p].is_string() || points[p].get<std::string>().empty())
+                        {
+                            problems.push_back(where + ".spawnPoints[" + std::to_string(p) +
+                                               "]: no spawn point");
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (auto children = node.find("children"); children != node.end() && children->is_array())
+    {
+        for (std::size_t i = 0; i < children->size(); ++i)
+        {
+            CheckWaveEntries((*children)[i], levelPath, at + ".children[" + std::to_string(i) + "]",
+                             problems);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<std::string> CheckCombat(const std::vector<std::string>& levelPaths)
+{
+    std::unique_ptr<Engine::World> scratch;
+    if (!Engine::World::Current())
+    {
+        scratch = std::make_unique<Engine::World>();
+    }
+    std::vector<std::string> problems;
+    std::set<std::string> checked;
+    for (const std::string& levelPath : levelPaths)
+    {
+        nlohmann::json level;
+        std::string error;
+        if (!Engine::Assets::ReadJson(levelPath, level, error))
+        {
+            continue; // the level check reports it
+        }
+        CheckWaveEntries(level, levelPath, "$", problems);
+        Engine::TemplateBuilder builder(levelPath);
+        Engine::GameObject* root = builder.BuildRoot(level, nullptr, "$");
+        if (!root)
+        {
+            continue;
+        }
+        root->ForEachInHierarchy(
+            [&](Engine::GameObject* go)
+            {
+                const std::string where = levelPath + ": " + PathOf(go, root);
+                if (const EnemySpawner* spawner = go->GetComponent<EnemySpawner>())
+                {
+                    for (const EnemyWave& wave : spawner->m_waves)
+                    {
+                        for (const EnemySpawnData& entry : wave.enemySpawns)
+                        {
+                            if (entry.enemyTemplate.IsSet())
+                            {
+                                CheckFighter(entry.enemyTemplate.Path(), where + ": EnemySpawner", checked,
+                                             problems);
+                            }
+                        }
+                    }
+                }
+                if (const UnitGrid* grid = go->GetComponent<UnitGrid>();
+                    grid && grid->m_gridSlotsByUpgradeLevel.empty())
+                {
+                    problems.push_back(
+                        where + ": UnitGrid.m_gridSlotsByUpgradeLevel: empty (one count per upgrade level)");
+                }
+                if (const UnitSpawner* spawner = go->GetComponent<UnitSpawner>())
+                {
+                    if (!spawner->m_unitTemplate.IsSet())
+                    {
+                        problems.push_back(where + ": UnitSpawner.m_unitTemplate: no unit template");
+                    }
+                    else
+                    {
+                        CheckFighter(spawner->m_unitTemplate.Path(), where + ": UnitSpawner.m_unitTemplate",
+                                     checked, problems);
+                    }
+                }
+            },
+            true);
+        Engine::Object::DestroyImmediate(root);
+    }
+    return problems;
+}
+
+} // namespace Game
