@@ -113,6 +113,7 @@ void Application::Reset()
     s_paused = false;
     s_online = true;
     s_quitRequested = false;
+    s_buildFailure.clear();
     s_openedUrls.clear();
 }
 } // namespace Engine

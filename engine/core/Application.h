@@ -35,6 +35,13 @@ public:
     static void SetDevelopmentBuild(bool dev) { s_devOverride = dev ? 1 : 0; }
     static void Quit() { s_quitRequested = true; }
     static bool QuitRequested() { return s_quitRequested; }
+    // A part of the game the player needs (a level, a scene) could not be built. The reason is
+    // kept for the run's end: `tollbrook run` prints it and exits 1 instead of reporting success.
+    static void ReportBuildFailure(const std::string& reason)
+    {
+        if (s_buildFailure.empty()) s_buildFailure = reason;
+    }
+    static const std::string& BuildFailure() { return s_buildFailure; }
     static int TargetFrameRate();
     static void SetTargetFrameRate(int fps);
     // Persistent data folder: --data-dir, else $TOLLBROOK_DATA_DIR, else
@@ -61,6 +68,7 @@ public:
 
 private:
     static bool s_hasFocus, s_paused, s_online, s_quitRequested;
+    static inline std::string s_buildFailure;
     static int s_devOverride;
     static std::string s_dataDir;
     static Platform* s_platform;

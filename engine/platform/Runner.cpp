@@ -412,6 +412,11 @@ int Runner::RunHeadless(const RunOptions& o)
     const std::string line = summary.dump();
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+    if (!Application::BuildFailure().empty())
+    {
+        std::fprintf(stderr, "error: %s\n", Application::BuildFailure().c_str());
+        code = 1;
+    }
     return code;
 }
 

@@ -2,6 +2,7 @@
 // navigation mesh of the level; SceneTemplateBase: the level's look at start.
 #include "helpers/levels/SceneTemplateManager.h"
 
+#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
@@ -142,6 +143,8 @@ void SceneTemplateManager::Load(int sceneIndex)
     {
         Engine::Log::Error("SceneTemplateManager: level template '{0}' could not be built",
                            sceneTemplate->Path());
+        Engine::Application::ReportBuildFailure("level " + std::to_string(k) + " (" + sceneTemplate->Path() +
+                                                ") could not be built; the log names what is wrong");
         return;
     }
     std::string name = level->name();

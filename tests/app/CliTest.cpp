@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -126,6 +127,32 @@ TEST(Cli, AssetsCheckFailsOnAFolderTheGameCantStartFrom)
     EXPECT_EQ(notAFolder.code, 1) << notAFolder.out;
     EXPECT_NE(notAFolder.out.find("/dev/null: not a folder"), std::string::npos) << notAFolder.out;
     fs::remove_all(dir);
+}
+
+// A level that can't be built is not a run that went well: the summary still comes, then one
+// line saying which level, and exit 1.
+TEST(Cli, ARunWhoseLevelCantBeBuiltExitsOne)
+{
+    namespace fs = std::filesystem;
+    const char* shipped = std::getenv("TOLLBROOK_ASSETS_DIR");
+    const fs::path from = shipped ? fs::path(shipped) : fs::path(TOLLBROOK_BINARY_DIR) / "assets";
+    const fs::path copy = fs::temp_directory_path() / ("tollbrook_brokenlevel_" + std::to_string(::getpid()));
+    fs::remove_all(copy);
+    fs::copy(from, copy, fs::copy_options::recursive);
+    std::ofstream(copy / "levels" / "Level_0.json")
+        << R"({"name": "Level_0", "components": [{"type": "NoSuchPart"}]})";
+    const std::string saved = shipped ? shipped : "";
+    ::setenv("TOLLBROOK_ASSETS_DIR", copy.c_str(), 1);
+    const Result r = RunTollbrook("run --frames 30 --scene 1 --ads instant");
+    if (shipped)
+        ::setenv("TOLLBROOK_ASSETS_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TOLLBROOK_ASSETS_DIR");
+    fs::remove_all(copy);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("{\"frames\":30"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("error: level 0 (levels/Level_0.json) could not be built"), std::string::npos)
+        << r.out;
 }
 
 TEST(Cli, SameSeedAndScriptGiveTheSameRun)
