@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -39,7 +41,8 @@ TEST(NavMeshSettings, ShouldNameWhatIsWrongInADamagedFile)
         {"unknown setting", R"({"agentSpeed": 3})", "agentSpeed"},
         {"slope out of range", R"({"agentMaxSlope": 95})", "agentMaxSlope"},
     };
-    const fs::path root = fs::temp_directory_path() / "tollbrook_navsettings_test";
+    const fs::path root =
+        fs::temp_directory_path() / ("tollbrook_navsettings_test_" + std::to_string(::getpid()));
     for (const Case& c : cases)
     {
         fs::remove_all(root);
