@@ -20,13 +20,10 @@ namespace Game
 namespace
 {
 
-std::string PathOf(const Engine::GameObject* go, const Engine::GameObject* root)
+// The object's path under the level root, "$" for the root itself.
+std::string ObjectPath(const Engine::GameObject* go, const Engine::GameObject* root)
 {
-    std::string path;
-    for (const Engine::Transform* t = go->transform(); t && t->gameObject() != root; t = t->parent())
-    {
-        path = path.empty() ? t->gameObject()->name() : t->gameObject()->name() + "/" + path;
-    }
+    const std::string path = go->transform()->PathFrom(root->transform());
     return path.empty() ? "$" : path;
 }
 
@@ -156,7 +153,7 @@ std::vector<std::string> CheckCombat(const std::vector<std::string>& levelPaths)
         root->ForEachInHierarchy(
             [&](Engine::GameObject* go)
             {
-                const std::string where = levelPath + ": " + PathOf(go, root);
+                const std::string where = levelPath + ": " + ObjectPath(go, root);
                 if (const EnemySpawner* spawner = go->GetComponent<EnemySpawner>())
                 {
                     for (const EnemyWave& wave : spawner->m_waves)

@@ -16,17 +16,6 @@ namespace Game
 namespace
 {
 
-// The object's path under the level root ("Bridge/Site").
-std::string PathOf(const Engine::GameObject* go, const Engine::GameObject* root)
-{
-    std::string path;
-    for (const Engine::Transform* t = go->transform(); t && t->gameObject() != root; t = t->parent())
-    {
-        path = path.empty() ? t->gameObject()->name() : t->gameObject()->name() + "/" + path;
-    }
-    return path;
-}
-
 void CheckRequirements(const std::vector<LootRequirement>& list, const std::string& where,
                        std::vector<std::string>& problems)
 {
@@ -73,7 +62,7 @@ std::vector<std::string> CheckConstructionSites(const std::vector<std::string>& 
                 {
                     return;
                 }
-                const std::string where = levelPath + ": " + PathOf(go, root);
+                const std::string where = levelPath + ": " + go->transform()->PathFrom(root->transform());
                 const UUID* uuid = go->GetComponent<UUID>();
                 const std::string id = uuid ? uuid->ID() : std::string();
                 if (site->m_saveState && id.empty())
