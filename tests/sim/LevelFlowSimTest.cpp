@@ -25,7 +25,7 @@
 #include "helpers/events/EventManager.h"
 #include "sdk/ads/AdMediationSdk.h"
 
-#include "tests/support/CleanProcess.h"
+#include "tests/sim/MainSceneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -43,37 +43,9 @@ using Game::GameManager;
 using Game::LevelManager;
 using Game::LevelState;
 
-class LevelFlowSimTest : public TestSupport::WorldTest
+class LevelFlowSimTest : public TestSupport::MainSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        WorldTest::SetUp();
-        if (!std::getenv("TOLLBROOK_ASSETS_DIR"))
-        {
-            Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
-        }
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("tollbrook-levelsim-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
-        Engine::Application::SetDataDir(dataDir.string());
-        Sdk::AdSdkSettings settings;
-        settings.sdkKey = "level-sim-key";
-        settings.initMode = Sdk::AdSdkInitMode::Instant;
-        Sdk::AdMediationSdk::UseSettings(settings);
-        ASSERT_TRUE(Engine::SceneManager::LoadSceneNow(1));
-        ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized() && LevelManager::Instance(); }));
-        Step(2); // the level's components start
-    }
-    void TearDown() override
-    {
-        WorldTest::TearDown();
-        std::filesystem::remove_all(dataDir);
-    }
-
-    static LevelManager* Level() { return LevelManager::Instance(); }
     static Engine::GameObject* Player() { return Level()->PlayerObject(); }
     template <class T> static T* InLevel() { return Level()->gameObject()->GetComponentInChildren<T>(); }
     // Puts the player (and its body) at the centre of that object on the ground.
@@ -91,8 +63,6 @@ protected:
         Level()->AddUnit(unit);
         return unit;
     }
-
-    std::filesystem::path dataDir;
 };
 
 TEST_F(LevelFlowSimTest, ShouldPlayALevelFromTheStartFightZoneToTheFinish)
