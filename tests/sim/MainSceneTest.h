@@ -1,5 +1,6 @@
-// A world running the real main scene on a fresh data folder with the ad SDK starting at once,
-// stepped until the game is initialised and its level's components have started.
+// A world running the real main scene on a fresh data folder with the ad SDK starting at once:
+// MainSceneLoadTest has just loaded it (nothing stepped yet); MainSceneTest steps it until the game
+// is initialised and its level's components have started.
 #pragma once
 
 #include "engine/core/Application.h"
@@ -22,7 +23,7 @@
 namespace TestSupport
 {
 
-class MainSceneTest : public WorldTest
+class MainSceneLoadTest : public WorldTest
 {
 protected:
     void SetUp() override
@@ -43,9 +44,6 @@ protected:
         settings.initMode = Sdk::AdSdkInitMode::Instant;
         Sdk::AdMediationSdk::UseSettings(settings);
         ASSERT_TRUE(Engine::SceneManager::LoadSceneNow(1));
-        ASSERT_TRUE(
-            StepUntil([] { return Game::GameManager::IsInitialized() && Game::LevelManager::Instance(); }));
-        Step(3); // the level's components start
     }
     void TearDown() override
     {
@@ -53,9 +51,25 @@ protected:
         std::filesystem::remove_all(dataDir);
     }
 
-    static Game::LevelManager* Level() { return Game::LevelManager::Instance(); }
-
     std::filesystem::path dataDir;
+};
+
+class MainSceneTest : public MainSceneLoadTest
+{
+protected:
+    void SetUp() override
+    {
+        MainSceneLoadTest::SetUp();
+        if (HasFatalFailure())
+        {
+            return;
+        }
+        ASSERT_TRUE(
+            StepUntil([] { return Game::GameManager::IsInitialized() && Game::LevelManager::Instance(); }));
+        Step(3); // the level's components start
+    }
+
+    static Game::LevelManager* Level() { return Game::LevelManager::Instance(); }
 };
 
 } // namespace TestSupport

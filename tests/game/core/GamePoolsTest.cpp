@@ -14,7 +14,7 @@
 #include "helpers/core/TimeScaleManager.h"
 #include "helpers/events/EventManager.h"
 #include "sdk/ads/AdMediationSdk.h"
-#include "tests/support/CleanProcess.h"
+#include "tests/sim/MainSceneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -31,41 +31,14 @@ namespace
 using Game::GameManager;
 using Game::LootType;
 
-class GamePoolsTest : public TestSupport::WorldTest
+class GamePoolsTest : public TestSupport::MainSceneLoadTest
 {
 protected:
-    void SetUp() override
-    {
-        WorldTest::SetUp();
-        if (!std::getenv("TOLLBROOK_ASSETS_DIR"))
-        {
-            Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
-        }
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("tollbrook-pools-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
-        Engine::Application::SetDataDir(dataDir.string());
-
-        Sdk::AdSdkSettings settings;
-        settings.sdkKey = "pools-test-key";
-        settings.initMode = Sdk::AdSdkInitMode::Instant;
-        Sdk::AdMediationSdk::UseSettings(settings);
-        ASSERT_TRUE(Engine::SceneManager::LoadSceneNow(1));
-    }
-    void TearDown() override
-    {
-        WorldTest::TearDown();
-        std::filesystem::remove_all(dataDir);
-    }
     Helpers::ObjectPool* Pool(const char* name) const
     {
         Engine::GameObject* go = world->Find(name);
         return go ? go->GetComponent<Helpers::ObjectPool>() : nullptr;
     }
-
-    std::filesystem::path dataDir;
 };
 
 TEST_F(GamePoolsTest, ShouldMakeEveryPoolInTheInitRoutineAndNotBefore)
