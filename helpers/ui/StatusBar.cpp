@@ -125,8 +125,8 @@ void StatusBar::Fields(Engine::FieldVisitor& f)
     f("m_layoutHearts", m_layoutHearts);
 }
 
-void StatusBar::Create(Engine::Canvas* canvas, Engine::Transform* target, Engine::Vec2 offset, Engine::Vec2 size,
-                       Engine::Color color, int value, int maxValue)
+void StatusBar::Create(Engine::Canvas* canvas, Engine::Transform* target, Engine::Vec2 offset,
+                       Engine::Vec2 size, Engine::Color color, int value, int maxValue)
 {
     m_target = target;
     UISpaceConverter* follower = gameObject()->GetComponent<UISpaceConverter>();
@@ -214,7 +214,8 @@ void StatusBar::SetMaxValue(int maxValue)
         m_hearts.pop_back();
     }
     const Engine::Template* heartTemplate = m_heartTemplate.Get();
-    Engine::Transform* parent = m_layoutHearts ? static_cast<Engine::Transform*>(m_layoutHearts.Get()) : transform();
+    Engine::Transform* parent =
+        m_layoutHearts ? static_cast<Engine::Transform*>(m_layoutHearts.Get()) : transform();
     const std::size_t firstNew = m_hearts.size();
     while (static_cast<int>(m_hearts.size()) < wanted)
     {

@@ -29,8 +29,8 @@ void UISpaceConverter::Follow()
     }
     Engine::RectTransform* rect = m_rectTransform.Get();
     Engine::Vec2 anchored(0.0f);
-    if (!rect ||
-        !Engine::CanvasUtility::WorldToAnchoredPosition(Engine::Camera::main(), target->position(), rect, anchored))
+    if (!rect || !Engine::CanvasUtility::WorldToAnchoredPosition(Engine::Camera::main(), target->position(),
+                                                                 rect, anchored))
     {
         return; // behind the camera or no camera: stay put rather than jump to a mirrored point
     }
