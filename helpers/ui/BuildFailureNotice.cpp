@@ -55,18 +55,27 @@ Engine::GameObject* BuildFailureNotice::ShowPlain(const std::string& title, cons
     const json panel = UiObject(
         "Panel", {{"m_anchorMin", {0.5, 0.5}}, {"m_anchorMax", {0.5, 0.5}}, {"m_sizeDelta", {900, 820}}},
         {{{"type", "Image"}, {"m_color", {0.96, 0.94, 0.9, 1}}}},
-        {Label("Title", title, 52, {{"m_anchorMin", {0, 1}}, {"m_anchorMax", {1, 1}}, {"m_pivot", {0.5, 1}},
-                                    {"m_sizeDelta", {-60, 160}}, {"m_anchoredPosition", {0, -30}}}),
-         Label("Message", message, 38, {{"m_anchorMin", {0, 0}}, {"m_anchorMax", {1, 1}},
-                                        {"m_sizeDelta", {-80, -400}}, {"m_anchoredPosition", {0, 10}}}),
+        {Label("Title", title, 52,
+               {{"m_anchorMin", {0, 1}},
+                {"m_anchorMax", {1, 1}},
+                {"m_pivot", {0.5, 1}},
+                {"m_sizeDelta", {-60, 160}},
+                {"m_anchoredPosition", {0, -30}}}),
+         Label("Message", message, 38,
+               {{"m_anchorMin", {0, 0}},
+                {"m_anchorMax", {1, 1}},
+                {"m_sizeDelta", {-80, -400}},
+                {"m_anchoredPosition", {0, 10}}}),
          UiObject("Quit",
-                  {{"m_anchorMin", {0.5, 0}}, {"m_anchorMax", {0.5, 0}}, {"m_pivot", {0.5, 0}},
-                   {"m_sizeDelta", {320, 130}}, {"m_anchoredPosition", {0, 40}}},
+                  {{"m_anchorMin", {0.5, 0}},
+                   {"m_anchorMax", {0.5, 0}},
+                   {"m_pivot", {0.5, 0}},
+                   {"m_sizeDelta", {320, 130}},
+                   {"m_anchoredPosition", {0, 40}}},
                   {{{"type", "Image"}, {"m_color", {0.85, 0.3, 0.3, 1}}}, {{"type", "Button"}}},
                   {Label("Label", "Quit", 56, full)})});
     const json root =
-        UiObject(PLAIN_NAME, full,
-                 {{{"type", "Canvas"}, {"m_sortingOrder", 32000}}},
+        UiObject(PLAIN_NAME, full, {{{"type", "Canvas"}, {"m_sortingOrder", 32000}}},
                  {UiObject("Dim", full, {{{"type", "Image"}, {"m_color", {0, 0, 0, 0.6}}}}), panel});
     auto t = Engine::Template::FromJson(root, PLAIN_NAME);
     Engine::GameObject* box = Engine::Instantiate(*t);
@@ -87,13 +96,13 @@ void BuildFailureNotice::OnFrameStart()
     {
         UIManager* manager = UIManager::InstanceBase();
         if (manager && manager->isActiveAndEnabled() &&
-            manager->OpenMessageBox(TITLE, reason, static_cast<int>(MessageBoxResponse::OK),
-                                    MessageBoxResponse::OK,
-                                    [](MessageBoxResponse, UIMessageBox* box, const std::any&)
-                                    {
-                                        if (UIManager* m = UIManager::InstanceBase()) m->CloseMessageBox(box);
-                                    },
-                                    {}, true))
+            manager->OpenMessageBox(
+                TITLE, reason, static_cast<int>(MessageBoxResponse::OK), MessageBoxResponse::OK,
+                [](MessageBoxResponse, UIMessageBox* box, const std::any&)
+                {
+                    if (UIManager* m = UIManager::InstanceBase()) m->CloseMessageBox(box);
+                },
+                {}, true))
             continue;
         if (Engine::GameObject* plain = m_plain.Get())
         {
