@@ -55,8 +55,8 @@ TEST_F(FightSimTest, ShouldFillTheFormationFightTheWavesAndWinOnlyWhenAllIsOver)
         [&]
         {
             lastWave = std::max(lastWave, spawner->WaveIndex());
-            wonEarly = wonEarly || (level->HasWon() && (!spawner->HasEnded() ||
-                                                        level->CountUnits(LevelManager::ENEMY_TAG) > 0));
+            wonEarly = wonEarly || (level->HasWon() &&
+                                    (!spawner->HasEnded() || level->CountUnits(LevelManager::ENEMY_TAG) > 0));
             fellBack = fellBack || level->State() != LevelState::Fighting;
             if (Game::CharacterStatus* player = level->PlayerStatus())
             {
