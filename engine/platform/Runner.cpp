@@ -360,8 +360,13 @@ int Runner::RunHeadless(const RunOptions& o)
     std::string error;
     if (!runner.Start(o.firstScene, error))
     {
-        std::fprintf(stderr, "error: %s\n", error.c_str());
-        return 1;
+        // A scene that fails to build runs on with the reason on screen, as in the window, and
+        // the run then exits 1 naming it; anything else ends the run here.
+        if (Application::BuildFailure().empty())
+        {
+            std::fprintf(stderr, "error: %s\n", error.c_str());
+            return 1;
+        }
     }
     int64_t frames = 0;
     while (frames < o.frames)
@@ -437,15 +442,17 @@ int Runner::RunWindow(const RunOptions& o)
     }
     if (GetHooks().audio) platform->SetAudio(GetHooks().audio(false));
     Runner runner(*platform);
-    if (!runner.Start(o.firstScene, error))
+    const bool started = runner.Start(o.firstScene, error);
+    if (!started)
     {
         std::fprintf(stderr, "error: %s\n", error.c_str());
-        return 1;
+        // The window stays with the reason on it (see Application::BuildFailed) until the player quits.
+        if (Application::BuildFailure().empty()) return 1;
     }
     double dt = 1.0 / 60.0;
     while (runner.Frame(dt))
         dt = platform->EndFrame(Time::TargetFrameRate() > 0 ? Time::TargetFrameRate() : 60);
     runner.Quit();
-    return 0;
+    return started ? 0 : 1;
 }
 } // namespace Engine
