@@ -1,5 +1,8 @@
-// Navigation cost on a 60 x 60 m level with 40 block obstacles: building the mesh, and 1,000 corner
-// path queries between random points on it.
+// Navigation cost on a 60 x 60 m level with 40 block obstacles: building the mesh, building it
+// again after a block is taken away (what a finished site costs in the frame it finishes), and
+// 1,000 corner path queries between random points on it. The rebuild is measured on each shipped
+// level too.
+#include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Time.h"
@@ -7,6 +10,7 @@
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshSource.h"
 #include "engine/physics/Collider.h"
+#include "helpers/levels/SceneTemplateManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +28,7 @@ struct Level
 {
     std::unique_ptr<World> world;
     GameObject* root = nullptr;
+    GameObject* firstBlock = nullptr;
     uint32_t seed = 777;
 
     float Next()
@@ -49,6 +54,7 @@ struct Level
             block->transform()->SetEulerAngles(Vec3(0, Next() * 90.0f, 0));
             block->AddComponent<BoxCollider>()->SetSize(size);
             block->AddComponent<NavMeshSource>()->SetArea(NavMesh::NOT_WALKABLE);
+            if (!firstBlock) firstBlock = block;
         }
     }
     ~Level()
@@ -70,6 +76,46 @@ void BM_NavMeshBuild60x60(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NavMeshBuild60x60)->Unit(benchmark::kMillisecond);
+
+// Each iteration: a block is switched off or on again, the level marks its mesh and it is built anew.
+void BM_NavMeshRebuild60x60(benchmark::State& state)
+{
+    Level level;
+    NavMesh::ClearCache();
+    NavMeshDataInstance inst = NavMesh::AddFromLevel(level.root, "bench");
+    for (auto _ : state)
+    {
+        level.firstBlock->SetActive(!level.firstBlock->activeSelf());
+        NavMesh::MarkDirty(level.firstBlock);
+        if (NavMesh::RebuildDirty() != 1) state.SkipWithError("the mesh was not built again");
+    }
+    NavMesh::RemoveData(inst);
+}
+BENCHMARK(BM_NavMeshRebuild60x60)->Unit(benchmark::kMillisecond);
+
+// The same on shipped level `range(0)`, loaded through the level template manager.
+void BM_NavMeshRebuildShippedLevel(benchmark::State& state)
+{
+    Time::Reset();
+    World world;
+    auto* manager = GameObject::Create("Levels")->AddComponent<Helpers::SceneTemplateManager>();
+    AssetRef<Template> level;
+    std::string error;
+    if (!level.Load("levels/Level_" + std::to_string(state.range(0)) + ".json", error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    manager->m_sceneTemplates.push_back(level);
+    manager->Load(0);
+    for (auto _ : state)
+    {
+        NavMesh::MarkDirty(manager->CurrentScene());
+        if (NavMesh::RebuildDirty() != 1) state.SkipWithError("the mesh was not built again");
+    }
+    NavMesh::RemoveAllData();
+}
+BENCHMARK(BM_NavMeshRebuildShippedLevel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // Each iteration: 1,000 CalculatePath calls between random points of the level.
 void BM_NavMesh1000PathQueries60x60(benchmark::State& state)

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
+#include "engine/core/Ref.h"
 #include "engine/core/World.h"
 #include "engine/navigation/internal/NavMeshBuilder.h"
 
@@ -39,14 +40,23 @@ struct LiveMesh
     int id = 0;
     std::unique_ptr<dtNavMesh, MeshDeleter> mesh;
     std::unique_ptr<dtNavMeshQuery, MeshDeleter> query;
+    Ref<GameObject> root; // the level it was built from, for a rebuild
+    NavMeshBuildSettings settings;
+    bool dirty = false;
 };
 
-// The meshes added to one world.
+// The meshes added to one world; marked ones are built again when the frame ends.
 class NavMeshSystem final : public WorldSystem
 {
 public:
     std::vector<LiveMesh> meshes;
     int nextId = 1;
+    bool anyDirty = false;
+
+    void OnFrameEnd() override
+    {
+        if (anyDirty) NavMesh::RebuildDirty();
+    }
 };
 
 NavMeshSystem* System(bool create)
@@ -148,6 +158,27 @@ const bool s_validatorRegistered = []
                               });
     return true;
 }();
+// Hands Detour its own copy of the data (it frees tile data with dtFree) and makes the query.
+bool LoadDetour(const std::vector<unsigned char>& blob, const std::string& levelName, LiveMesh& live)
+{
+    auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(blob.size()), DT_ALLOC_PERM));
+    std::memcpy(copy, blob.data(), blob.size());
+    live.mesh.reset(dtAllocNavMesh());
+    live.query.reset(dtAllocNavMeshQuery());
+    if (!live.mesh || !live.query ||
+        dtStatusFailed(live.mesh->init(copy, static_cast<int>(blob.size()), DT_TILE_FREE_DATA)))
+    {
+        dtFree(copy);
+        Log::Error("NavMesh for {0}: Detour refused the mesh data", levelName);
+        return false;
+    }
+    if (dtStatusFailed(live.query->init(live.mesh.get(), QUERY_NODES)))
+    {
+        Log::Error("NavMesh for {0}: could not make a query", levelName);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 const NavMeshBuildSettings& NavMesh::DefaultSettings()
@@ -203,24 +234,10 @@ NavMeshDataInstance NavMesh::AddFromLevel(GameObject* levelRoot, const std::stri
         if (!key.empty()) Cache()[key] = blob;
     }
 
-    // Detour frees its tile data with dtFree, so each added mesh gets its own copy.
-    auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(blob->size()), DT_ALLOC_PERM));
-    std::memcpy(copy, blob->data(), blob->size());
     LiveMesh live;
-    live.mesh.reset(dtAllocNavMesh());
-    live.query.reset(dtAllocNavMeshQuery());
-    if (!live.mesh || !live.query ||
-        dtStatusFailed(live.mesh->init(copy, static_cast<int>(blob->size()), DT_TILE_FREE_DATA)))
-    {
-        dtFree(copy);
-        Log::Error("NavMesh for {0}: Detour refused the mesh data", levelRoot->name());
-        return {};
-    }
-    if (dtStatusFailed(live.query->init(live.mesh.get(), QUERY_NODES)))
-    {
-        Log::Error("NavMesh for {0}: could not make a query", levelRoot->name());
-        return {};
-    }
+    if (!LoadDetour(*blob, levelRoot->name(), live)) return {};
+    live.root = levelRoot;
+    live.settings = settings;
     NavMeshSystem* sys = System(true);
     live.id = sys->nextId++;
     const int id = live.id;
@@ -238,6 +255,58 @@ void NavMesh::RemoveData(NavMeshDataInstance& instance)
                 break;
             }
     instance = {};
+}
+
+void NavMesh::MarkDirty(GameObject* changed)
+{
+    NavMeshSystem* sys = System(false);
+    if (!sys) return;
+    bool marked = false;
+    if (changed)
+        for (LiveMesh& m : sys->meshes)
+            if (GameObject* root = m.root.Get(); root && changed->transform()->IsChildOf(root->transform()))
+                marked = m.dirty = true;
+    if (!marked)
+        for (LiveMesh& m : sys->meshes)
+            m.dirty = true;
+    sys->anyDirty = !sys->meshes.empty();
+}
+
+bool NavMesh::IsDirty()
+{
+    NavMeshSystem* sys = System(false);
+    return sys && sys->anyDirty;
+}
+
+int NavMesh::RebuildDirty()
+{
+    NavMeshSystem* sys = System(false);
+    if (!sys) return 0;
+    sys->anyDirty = false;
+    int built = 0;
+    for (LiveMesh& m : sys->meshes)
+    {
+        if (!m.dirty) continue;
+        m.dirty = false;
+        GameObject* root = m.root.Get();
+        if (!root) continue; // the level is going; its mesh goes with it
+        NavGeometry geometry;
+        GatherNavGeometry(root, m.settings, geometry);
+        std::vector<unsigned char> data;
+        std::string error;
+        ++s_buildCount;
+        LiveMesh fresh;
+        if (!BuildNavMeshData(geometry, m.settings, data, error))
+        {
+            Log::Warning("NavMesh for {0}: {1}; the mesh stays as it was", root->name(), error);
+            continue;
+        }
+        if (!LoadDetour(data, root->name(), fresh)) continue;
+        m.query = std::move(fresh.query); // the old query goes before the mesh it reads
+        m.mesh = std::move(fresh.mesh);
+        ++built;
+    }
+    return built;
 }
 
 void NavMesh::RemoveAllData()

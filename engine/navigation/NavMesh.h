@@ -1,6 +1,8 @@
 // Navigation meshes of the current world: built with Recast from a level's walkable geometry when the
 // level is added (cached per template), answered by Detour: nearest point on the mesh within a
-// radius, and corner paths with an area mask and a complete / partial / invalid status.
+// radius, and corner paths with an area mask and a complete / partial / invalid status. A level whose
+// walkable set changes while it is played (a bridge finished, a fence taken down) marks its mesh
+// dirty; the mesh is built again from the level as it then stands at the end of that frame.
 // Areas are numbered 0-15 as in the level data (0 Walkable, 1 Not Walkable, 2 and up the level's
 // own); an area mask has bit i for area i, -1 for all.
 #pragma once
@@ -92,6 +94,15 @@ public:
     static NavMeshDataInstance AddFromLevel(GameObject* levelRoot, const std::string& cacheKey,
                                             const NavMeshBuildSettings* settings = nullptr);
     static void RemoveData(NavMeshDataInstance& instance);
+    // Marks the added mesh whose level holds `changed` (every added mesh when `changed` is nullptr
+    // or below none of them) to be built again at the end of the frame, from the colliders as they
+    // are then; until then queries answer from the old mesh. Several marks in a frame cost one
+    // build. A build that fails keeps the old mesh, after logging.
+    static void MarkDirty(GameObject* changed = nullptr);
+    static bool IsDirty();
+    // Builds every marked mesh now (the frame end does it; tests and tools may call it). Returns the
+    // number of meshes built.
+    static int RebuildDirty();
     static void RemoveAllData();
     static int DataCount();
 

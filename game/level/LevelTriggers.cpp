@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
+#include "engine/navigation/NavMesh.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/core/GameManager.h"
 #include "game/level/LevelManager.h"
@@ -189,23 +190,26 @@ bool PlayerLevelEnabler::IsOpen() const
 void PlayerLevelEnabler::OnUpdate()
 {
     const bool open = IsOpen();
-    const auto setObjects = [](const std::vector<Engine::Ref<Engine::GameObject>>& list, bool active)
+    bool changed = false;
+    const auto setObjects = [&changed](const std::vector<Engine::Ref<Engine::GameObject>>& list, bool active)
     {
         for (const Engine::Ref<Engine::GameObject>& ref : list)
         {
             if (Engine::GameObject* go = ref.Get(); go && go->activeSelf() != active)
             {
                 go->SetActive(active);
+                changed = true;
             }
         }
     };
-    const auto setColliders = [](const std::vector<Engine::Ref<Engine::Collider>>& list, bool enabled)
+    const auto setColliders = [&changed](const std::vector<Engine::Ref<Engine::Collider>>& list, bool enabled)
     {
         for (const Engine::Ref<Engine::Collider>& ref : list)
         {
             if (Engine::Collider* c = ref.Get(); c && c->enabled() != enabled)
             {
                 c->SetEnabled(enabled);
+                changed = true;
             }
         }
     };
@@ -213,6 +217,10 @@ void PlayerLevelEnabler::OnUpdate()
     setObjects(m_objectsToDisable, !open);
     setColliders(m_collEnable, open);
     setColliders(m_collDisable, !open);
+    if (changed)
+    {
+        Engine::NavMesh::MarkDirty(gameObject()); // a gate that opens may open a way
+    }
 }
 
 // ---- arena sign -----------------------------------------------------------------------------

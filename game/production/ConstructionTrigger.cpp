@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
+#include "engine/navigation/NavMesh.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/camera/CameraMovement.h"
@@ -288,6 +289,14 @@ void ConstructionTrigger::SetStateActive(int idx, bool isRestoredSaveState)
         SetAllActive(m_levels[next].m_enableObjects, true);
     }
     const bool finished = StageCount() > 0 && idx + 1 == StageCount();
+    if (idx >= 0 && isRestoredSaveState)
+    {
+        m_walkableChanged = true; // the level's mesh is made after its sites
+    }
+    else if (idx >= 0)
+    {
+        Engine::NavMesh::MarkDirty(gameObject());
+    }
     if (idx != m_currentStateIndex)
     {
         m_currentStateIndex = idx;
@@ -350,6 +359,11 @@ void ConstructionTrigger::OnUpdate()
     if (!m_usable)
     {
         return;
+    }
+    if (m_walkableChanged)
+    {
+        m_walkableChanged = false;
+        Engine::NavMesh::MarkDirty(gameObject());
     }
     m_timer.UpdateUnscaled();
     m_timerDelayLootPay.UpdateUnscaled();

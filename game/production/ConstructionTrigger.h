@@ -140,6 +140,9 @@ private:
     Helpers::Timer m_timerDelayLootPay; // the payment block after an upgrade
     Helpers::Timer m_cameraResetTimer;  // game time until the camera returns to the player
     bool m_usable = false;
+    // Restored to a stage while the level was being made, before its navigation mesh: the mesh is
+    // marked for a rebuild on the first frame step. (A stage shown later marks it at once.)
+    bool m_walkableChanged = false;
     const GameManagerData* m_dataOverride = nullptr;
     SaveDataManager* m_saveOverride = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "game/save/SaveDataManager.h"
 #include "sdk/ads/AdMediationSdk.h"
 
+#include "tests/sim/MainSceneTest.h"
 #include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
@@ -70,17 +71,7 @@ protected:
 
     static LevelManager* Level() { return LevelManager::Instance(); }
     static Game::LootHolder* Holder() { return Level()->PlayerLootHolder(); }
-    static Game::ConstructionTrigger* Bridge()
-    {
-        Game::ConstructionTrigger* found = nullptr;
-        Level()->gameObject()->ForEachInHierarchy(
-            [&](Engine::GameObject* go)
-            {
-                auto* site = go->GetComponent<Game::ConstructionTrigger>();
-                if (site && site->ID() == "level0-bridge") found = site;
-            });
-        return found;
-    }
+    static Game::ConstructionTrigger* Bridge() { return TestSupport::FindSite("level0-bridge"); }
     void MovePlayerTo(const Engine::Vec3& p)
     {
         Level()->PlayerObject()->transform()->SetPosition({p.x, 0.0f, p.z});

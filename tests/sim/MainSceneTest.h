@@ -8,6 +8,7 @@
 #include "engine/core/SceneManager.h"
 #include "game/core/GameManager.h"
 #include "game/level/LevelManager.h"
+#include "game/production/ConstructionTrigger.h"
 #include "sdk/ads/AdMediationSdk.h"
 
 #include "tests/support/CleanProcess.h"
@@ -22,6 +23,22 @@
 
 namespace TestSupport
 {
+
+// The current level's construction site whose save id is `id`; nullptr when there is none.
+inline Game::ConstructionTrigger* FindSite(const std::string& id)
+{
+    Game::ConstructionTrigger* found = nullptr;
+    if (Game::LevelManager* level = Game::LevelManager::Instance())
+    {
+        level->gameObject()->ForEachInHierarchy(
+            [&](Engine::GameObject* go)
+            {
+                auto* site = go->GetComponent<Game::ConstructionTrigger>();
+                if (site && site->ID() == id) found = site;
+            });
+    }
+    return found;
+}
 
 class MainSceneLoadTest : public WorldTest
 {
@@ -38,6 +55,11 @@ protected:
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
+        Launch();
+    }
+    // Points the game at the data folder and loads the main scene, as a launch does.
+    void Launch()
+    {
         Engine::Application::SetDataDir(dataDir.string());
         Sdk::AdSdkSettings settings;
         settings.sdkKey = "main-scene-key";
@@ -64,9 +86,23 @@ protected:
         {
             return;
         }
+        StepToLevel();
+    }
+    void StepToLevel()
+    {
         ASSERT_TRUE(
             StepUntil([] { return Game::GameManager::IsInitialized() && Game::LevelManager::Instance(); }));
         Step(3); // the level's components start
+    }
+    // A new launch of the game on the same data folder, stepped until its level runs.
+    void Relaunch()
+    {
+        Restart();
+        Launch();
+        if (!HasFatalFailure())
+        {
+            StepToLevel();
+        }
     }
 
     static Game::LevelManager* Level() { return Game::LevelManager::Instance(); }
