@@ -326,8 +326,13 @@ int Runner::RunHeadless(const RunOptions& options)
     runner.RecordTo(recorder.get());
     if (!runner.Start(o.firstScene, error))
     {
-        std::fprintf(stderr, "error: %s\n", error.c_str());
-        return 1;
+        // A scene that fails to build runs on with the reason on screen, as in the window, and
+        // the run then exits 1 naming it; anything else ends the run here.
+        if (Application::BuildFailure().empty())
+        {
+            std::fprintf(stderr, "error: %s\n", error.c_str());
+            return 1;
+        }
     }
     double dt = platform.FrameTime();
     while (runner.FrameCount() < *o.frames)
@@ -398,16 +403,18 @@ int Runner::RunWindow(const RunOptions& o)
     }
     Runner runner(*platform);
     runner.RecordTo(recorder.get());
-    if (!runner.Start(o.firstScene, error))
+    const bool started = runner.Start(o.firstScene, error);
+    if (!started)
     {
         std::fprintf(stderr, "error: %s\n", error.c_str());
-        return 1;
+        // The window stays with the reason on it (see Application::BuildFailed) until the player quits.
+        if (Application::BuildFailure().empty()) return 1;
     }
     double dt = HeadlessPlatform::FRAME_TIME;
     while (runner.Frame(dt))
         dt = platform->EndFrame(Time::TargetFrameRate() > 0 ? Time::TargetFrameRate() : 60);
     runner.Quit();
     if (recorder) recorder->Summary(nlohmann::json::parse(Summary(runner.FrameCount()).dump()));
-    return 0;
+    return started ? 0 : 1;
 }
 } // namespace Engine
