@@ -27,7 +27,9 @@ TEST(FightRun, ShouldWinLevelZerosFightWithTheCommittedScript)
     ASSERT_TRUE(summary.is_object()) << run.out;
     EXPECT_EQ(summary["errors"], 0) << run.out;
     EXPECT_EQ(summary["levelState"], "Fighting") << summary.dump();
-    EXPECT_EQ(summary["fight"], nlohmann::json({{"kills", 2}, {"won", true}})) << summary.dump();
+    EXPECT_EQ(summary["fight"]["kills"], 2) << summary.dump();
+    EXPECT_EQ(summary["fight"]["won"], true) << summary.dump();
+    EXPECT_EQ(summary["fights"], nlohmann::json({{"started", 1}, {"won", 1}, {"lost", 0}})) << summary.dump();
     std::filesystem::remove_all(dataDir);
 }
 
