@@ -55,6 +55,15 @@ int UnitGrid::SlotCountAt(int upgradeLevel) const
     return std::clamp(m_gridSlotsByUpgradeLevel[index], 0, static_cast<int>(m_slots.size()));
 }
 
+void UnitGrid::OnStart()
+{
+    if (!m_constructionTrigger && !m_gridSlotsByUpgradeLevel.empty() && m_upgradeLevel < 0)
+    {
+        ApplyUpgradeLevel(0); // a grid of its own size, with no site to grow it
+    }
+    FollowSite();
+}
+
 void UnitGrid::FollowSite()
 {
     if (const ConstructionTrigger* site = m_constructionTrigger.Get())

@@ -37,7 +37,7 @@ class UnitGrid final : public Engine::Behaviour
 public:
     void Fields(Engine::FieldVisitor& f) override;
     void OnCreate() override;
-    void OnStart() override { FollowSite(); }
+    void OnStart() override;
     void OnUpdate() override { FollowSite(); }
 
     // The first free and active slot in order, or nullptr.
@@ -50,7 +50,7 @@ public:
     // from the one last applied; units in slots that close stay where they are.
     void ApplyUpgradeLevel(int upgradeLevel);
 
-    Engine::Ref<ConstructionTrigger> m_constructionTrigger; // optional
+    Engine::Ref<ConstructionTrigger> m_constructionTrigger; // optional: without it, upgrade level 0
     std::vector<int> m_gridSlotsByUpgradeLevel;
     std::vector<Engine::Ref<UnitGridSlot>> m_slots; // found when created, inactive ones included
     int m_upgradeLevel = -1;

@@ -32,6 +32,11 @@ Engine::Vec3 Normalized(const Engine::Vec3& v)
     const float length = glm::length(v);
     return length > MIN_DIRECTION_LENGTH ? v / length : v;
 }
+
+float PlanarDistance(const Engine::Vec3& a, const Engine::Vec3& b)
+{
+    return glm::length(Engine::Vec2(a.x - b.x, a.z - b.z));
+}
 } // namespace
 
 void UnitInput::Fields(Engine::FieldVisitor& f)
@@ -169,7 +174,19 @@ void UnitInput::UpdateInput()
     }
 
     Engine::Vec3 next(0.0f);
-    if (PathFinding::GetNextPositionOnPath(Position(), m_epsilon, true, &*m_path, m_pathCornerIndex, next))
+    bool walking =
+        PathFinding::GetNextPositionOnPath(Position(), m_epsilon, true, &*m_path, m_pathCornerIndex, next);
+    if (!walking && !slot && PlanarDistance(Position(), *target) >= m_epsilon)
+    {
+        // The kept path was planned to where the hostile stood before; it ends within m_epsilon of
+        // that old point, so the unit can finish it up to twice m_epsilon from where it must stand,
+        // out of reach, and the hostile in the same way: both would stand for good. Plan anew.
+        m_path.reset();
+        walking = SetTargetPosition(*target) &&
+                  PathFinding::GetNextPositionOnPath(Position(), m_epsilon, true, &*m_path, m_pathCornerIndex,
+                                                     next);
+    }
+    if (walking)
     {
         Engine::Vec3 toNext = next - Position();
         toNext.y = 0.0f;

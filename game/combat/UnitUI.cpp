@@ -208,13 +208,30 @@ void UISpawnTimerProgress::Fields(Engine::FieldVisitor& f)
     f("m_unitSpawners", m_unitSpawners);
     f("m_fillImageParent", m_fillImageParent);
     f("m_fillImageTimerProgress", m_fillImageTimerProgress);
+    f("m_fillBarTimerProgress", m_fillBarTimerProgress);
 }
 
 void UISpawnTimerProgress::OnStart()
 {
-    if (Engine::Image* fill = m_fillImageTimerProgress.Get())
+    if (const Engine::Transform* bar = m_fillBarTimerProgress.Get())
     {
-        fill->SetFillAmount(0.0f);
+        m_fillBarFullScaleX = bar->localScale().x;
+    }
+    ShowFill(0.0f);
+}
+
+void UISpawnTimerProgress::ShowFill(float fill)
+{
+    m_fill = std::clamp(fill, 0.0f, 1.0f);
+    if (Engine::Image* image = m_fillImageTimerProgress.Get())
+    {
+        image->SetFillAmount(m_fill);
+    }
+    if (Engine::Transform* bar = m_fillBarTimerProgress.Get())
+    {
+        Engine::Vec3 scale = bar->localScale();
+        scale.x = m_fillBarFullScaleX * m_fill;
+        bar->SetLocalScale(scale);
     }
 }
 
@@ -233,9 +250,9 @@ void UISpawnTimerProgress::OnUpdate()
     {
         parent->SetActive(shown != nullptr);
     }
-    if (Engine::Image* fill = m_fillImageTimerProgress.Get(); fill && shown)
+    if (shown)
     {
-        fill->SetFillAmount(shown->SpawnTimerProgress());
+        ShowFill(shown->SpawnTimerProgress());
     }
 }
 

@@ -73,9 +73,21 @@ public:
     void OnStart() override;
     void OnUpdate() override;
 
+    // The fill shown: 0..1, the spawn timer's progress of the spawner shown.
+    float Fill() const { return m_fill; }
+
     std::vector<Engine::Ref<UnitSpawner>> m_unitSpawners;
     Engine::Ref<Engine::GameObject> m_fillImageParent;
     Engine::Ref<Engine::Image> m_fillImageTimerProgress;
+    // Optional bar in the level (a scaled box beside the formation rather than a canvas image): its
+    // x scale is its scale when started times the fill.
+    Engine::Ref<Engine::Transform> m_fillBarTimerProgress;
+
+private:
+    void ShowFill(float fill);
+
+    float m_fill = 0.0f;
+    float m_fillBarFullScaleX = 1.0f;
 };
 
 } // namespace Game

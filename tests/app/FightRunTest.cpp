@@ -1,5 +1,6 @@
-// Level 0's fight as a player plays it: walk into the start-fight zone, tap FIGHT, walk up to the
-// two enemies and let the swings land; the run ends with both killed and the fight won.
+// Level 0's fight as a player plays it: walk into the start-fight zone, wait there for the formation
+// to fill, tap FIGHT and walk over to where the units meet the waves; the run ends with the five
+// enemies of both waves killed and the fight won.
 #include "RunTollbrook.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ TEST(FightRun, ShouldWinLevelZerosFightWithTheCommittedScript)
         (std::filesystem::temp_directory_path() / ("tollbrook_fight_" + std::to_string(::getpid()))).string();
     std::filesystem::remove_all(dataDir);
     const TestSupport::ProgramResult run =
-        TestSupport::RunTollbrook(std::string("run --frames 1800 --ads instant --script ") +
+        TestSupport::RunTollbrook(std::string("run --frames 4800 --ads instant --script ") +
                                       TOLLBROOK_SOURCE_DIR + "/tests/scripts/level0-fight.jsonl",
                                   dataDir);
     ASSERT_EQ(run.code, 0) << run.out;
@@ -27,8 +28,9 @@ TEST(FightRun, ShouldWinLevelZerosFightWithTheCommittedScript)
     ASSERT_TRUE(summary.is_object()) << run.out;
     EXPECT_EQ(summary["errors"], 0) << run.out;
     EXPECT_EQ(summary["levelState"], "Fighting") << summary.dump();
-    EXPECT_EQ(summary["fight"]["kills"], 2) << summary.dump();
+    EXPECT_EQ(summary["fight"]["kills"], 5) << summary.dump();
     EXPECT_EQ(summary["fight"]["won"], true) << summary.dump();
+    EXPECT_EQ(summary["fight"]["spawnerEnded"], true) << summary.dump();
     EXPECT_EQ(summary["fights"], nlohmann::json({{"started", 1}, {"won", 1}, {"lost", 0}})) << summary.dump();
     std::filesystem::remove_all(dataDir);
 }

@@ -1,6 +1,6 @@
 // Level 0's fight in the main scene: an enemy set down in the player's melee reach, while the
-// level fights with its fighting unit alive, dies after ceil(health / strength) swings, and every
-// hit's number comes from the damage-number pool.
+// level fights with a unit of its formation alive, dies after ceil(health / strength) swings, and
+// every hit's number comes from the damage-number pool.
 #include "engine/core/Application.h"
 #include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
@@ -9,6 +9,8 @@
 #include "game/characters/CharacterAnimator.h"
 #include "game/characters/CharacterStatus.h"
 #include "game/combat/DamageText.h"
+#include "game/combat/EnemySpawner.h"
+#include "game/combat/UnitInput.h"
 #include "game/core/GameManager.h"
 #include "game/level/LevelManager.h"
 #include "sdk/ads/AdMediationSdk.h"
@@ -67,17 +69,21 @@ TEST_F(CombatSimTest, ShouldKillAnEnemyInReachAfterHealthOverStrengthSwingsWithP
     LevelManager* level = LevelManager::Instance();
     Game::CharacterStatus* player = level->PlayerStatus();
     ASSERT_NE(player, nullptr);
-    ASSERT_GT(level->CountUnits(LevelManager::PLAYER_UNIT_TAG), 0) << "level 0 places a fighting unit";
-    Game::CharacterStatus* enemy = nullptr;
-    for (std::size_t i = 0; i < level->UnitCount(); ++i)
+    ASSERT_TRUE(StepUntil([level] { return level->CountUnits(LevelManager::PLAYER_UNIT_TAG) > 0; }, 120))
+        << "the formation's first unit comes";
+    for (auto* unit : level->gameObject()->GetComponentsInChildren<Game::UnitInput>())
     {
-        if (level->UnitTypeAt(i) == Game::CharacterType::EnemyUnit)
-        {
-            enemy = level->UnitAt(i);
-            break;
-        }
+        unit->m_aggroRange = 0.0f; // the player alone fights the enemy
     }
-    ASSERT_NE(enemy, nullptr) << "level 0 places enemies";
+    level->GetEnemySpawner()->m_waves.clear();
+    std::string error;
+    Engine::AssetRef<Engine::Template> enemyTemplate;
+    ASSERT_TRUE(enemyTemplate.Load("templates/characters/MeleeEnemy.json", error)) << error;
+    Game::CharacterStatus* enemy =
+        Engine::Instantiate(*enemyTemplate.Get(), level->transform())->GetComponent<Game::CharacterStatus>();
+    ASSERT_NE(enemy, nullptr);
+    enemy->gameObject()->GetComponent<Game::UnitInput>()->m_aggroRange = 0.0f; // it stands
+    Step();
     level->StartFighting();
     ASSERT_EQ(level->State(), Game::LevelState::Fighting);
 

@@ -126,6 +126,13 @@ TEST_F(FormationTest, ShouldOpenSlotsByUpgradeLevelWithTheLastEntryPastTheList)
         grid->ApplyUpgradeLevel(c.level);
         EXPECT_EQ(grid->GetNumFreeSlots(), c.active) << "level " << c.level;
     }
+
+    // Without a linked site the grid keeps to its first entry.
+    Restart();
+    UnitGrid* unlinked = MakeGrid(6);
+    unlinked->m_gridSlotsByUpgradeLevel = {4};
+    Step();
+    EXPECT_EQ(unlinked->GetNumFreeSlots(), 4);
 }
 
 TEST_F(FormationTest, ShouldSpawnOneUnitPerIntervalWhilePreparingIntoFreeActiveSlotsOnly)
@@ -234,6 +241,31 @@ TEST_F(FormationTest, ShouldGoForTheNearestHostileWithinTheAggroRangeOnlyInAFigh
     EXPECT_GT(input->GetInputVector().x, 0.9f);
     EXPECT_NEAR(input->TargetPos().x, 5.0f, 0.3f) << "a point 3 m short on the unit's side";
     (void)minion;
+}
+
+TEST_F(FormationTest, ShouldWalkOnWhenTheHostileMovedLessThanEpsilonAfterTheUnitArrived)
+{
+    CharacterStatus* unit = MakeUnit("PlayerUnit", Vec3(0, 0, 0));
+    CharacterStatus* enemy = MakeUnit("Enemy", Vec3(8, 0, 0));
+    enemy->gameObject()->GetComponent<Game::UnitInput>()->m_aggroRange = 0.0f; // it stands
+    auto* input = unit->gameObject()->GetComponent<Game::UnitInput>();
+    Step(2);
+    level->StartFighting();
+    ASSERT_TRUE(
+        StepUntil([&] { return input->HasPath() && glm::length(input->GetInputVector()) < 0.01f; }, 600))
+        << "arrives within 1 m of the point 3 m short of the enemy";
+    Step(60);
+    ASSERT_NEAR(input->TargetPos().x, 5.0f, 0.3f);
+
+    // Knocked back 0.9 m while the enemy steps 0.9 m away: the new point (5.9) lies within
+    // m_epsilon of the one the path was planned to, and the unit within m_epsilon of that path's
+    // end, yet 1.8 m short of where it belongs. It plans anew and walks on.
+    unit->transform()->SetPosition(Vec3(input->TargetPos().x - 0.9f, 0, 0));
+    enemy->transform()->SetPosition(Vec3(8.9f, 0, 0));
+    Step();
+    EXPECT_GT(input->GetInputVector().x, 0.9f);
+    ASSERT_TRUE(StepUntil([&] { return glm::length(input->GetInputVector()) < 0.01f; }, 600));
+    EXPECT_GT(unit->transform()->position().x, 4.9f);
 }
 
 TEST_F(FormationTest, ShouldRefuseAPathToAnotherIslandAndKeepOnlyAPathThatExists)
