@@ -55,10 +55,13 @@ bool RegisterRunHooks()
                 LevelManager::OnLevelStart.Subscribe([](int) { s_startedLevel = LevelManager::Instance(); });
             s_fights = {};
             s_fightSubscriptions.clear();
-            s_fightSubscriptions.push_back(LevelManager::OnFightStarted.Subscribe([](int) { ++s_fights.started; }));
+            s_fightSubscriptions.push_back(
+                LevelManager::OnFightStarted.Subscribe([](int) { ++s_fights.started; }));
             s_fightSubscriptions.push_back(LevelManager::OnFightWon.Subscribe([](int) { ++s_fights.won; }));
-            s_fightSubscriptions.push_back(LevelManager::OnFightFellBack.Subscribe([](int) { ++s_fights.lost; }));
-            s_fightSubscriptions.push_back(LevelManager::OnPlayerDeath.Subscribe([](int) { ++s_fights.lost; }));
+            s_fightSubscriptions.push_back(
+                LevelManager::OnFightFellBack.Subscribe([](int) { ++s_fights.lost; }));
+            s_fightSubscriptions.push_back(
+                LevelManager::OnPlayerDeath.Subscribe([](int) { ++s_fights.lost; }));
             GameManager::SetStartLevelForRun(std::nullopt);
             if (Engine::LaunchOptions::Has("level"))
             {
@@ -142,27 +145,30 @@ bool RegisterRunHooks()
                                     });
     // The fight of the current level: the spawner's wave (0 of 0 and ended without one), the
     // enemies and units standing, enemies killed and whether it is won.
-    Engine::Runner::AddSummaryField(
-        "fight",
-        []
-        {
-            const LevelManager* level = GameManager::CurrentLevel();
-            if (!level)
-            {
-                return nlohmann::json();
-            }
-            const EnemySpawner* spawner = level->GetEnemySpawner();
-            return nlohmann::json{{"wave", spawner ? spawner->WaveIndex() : 0},
-                                  {"waves", spawner ? spawner->WaveCount() : 0},
-                                  {"spawnerEnded", !spawner || spawner->HasEnded()},
-                                  {"enemies", level->CountUnits(LevelManager::ENEMY_TAG)},
-                                  {"units", level->CountUnits(LevelManager::PLAYER_UNIT_TAG)},
-                                  {"kills", level->EnemyKillCount()},
-                                  {"won", level->HasWon()}};
-        });
-    Engine::Runner::AddSummaryField(
-        "fights", []
-        { return nlohmann::json{{"started", s_fights.started}, {"won", s_fights.won}, {"lost", s_fights.lost}}; });
+    Engine::Runner::AddSummaryField("fight",
+                                    []
+                                    {
+                                        const LevelManager* level = GameManager::CurrentLevel();
+                                        if (!level)
+                                        {
+                                            return nlohmann::json();
+                                        }
+                                        const EnemySpawner* spawner = level->GetEnemySpawner();
+                                        return nlohmann::json{
+                                            {"wave", spawner ? spawner->WaveIndex() : 0},
+                                            {"waves", spawner ? spawner->WaveCount() : 0},
+                                            {"spawnerEnded", !spawner || spawner->HasEnded()},
+                                            {"enemies", level->CountUnits(LevelManager::ENEMY_TAG)},
+                                            {"units", level->CountUnits(LevelManager::PLAYER_UNIT_TAG)},
+                                            {"kills", level->EnemyKillCount()},
+                                            {"won", level->HasWon()}};
+                                    });
+    Engine::Runner::AddSummaryField("fights",
+                                    [] {
+                                        return nlohmann::json{{"started", s_fights.started},
+                                                              {"won", s_fights.won},
+                                                              {"lost", s_fights.lost}};
+                                    });
     Engine::Runner::AddSummaryField("levelStarted",
                                     []
                                     {
