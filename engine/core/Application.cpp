@@ -102,6 +102,18 @@ void Application::RemoveActiveSceneChangedListener(int id)
         }
 }
 
+void Application::ReportBuildFailure(const std::string& reason)
+{
+    if (s_buildFailure.empty()) s_buildFailure = reason;
+    BuildFailed().Invoke(reason);
+}
+
+Signal<const std::string&>& Application::BuildFailed()
+{
+    static auto* signal = new Signal<const std::string&>(); // never destroyed, as above
+    return *signal;
+}
+
 void Application::NotifyActiveSceneChanged(int oldIndex, int newIndex)
 {
     ActiveSceneChanged().Invoke(oldIndex, newIndex);

@@ -35,13 +35,12 @@ public:
     static void SetDevelopmentBuild(bool dev) { s_devOverride = dev ? 1 : 0; }
     static void Quit() { s_quitRequested = true; }
     static bool QuitRequested() { return s_quitRequested; }
-    // A part of the game the player needs (a level, a scene) could not be built. The reason is
-    // kept for the run's end: `tollbrook run` prints it and exits 1 instead of reporting success.
-    static void ReportBuildFailure(const std::string& reason)
-    {
-        if (s_buildFailure.empty()) s_buildFailure = reason;
-    }
+    // A part of the game the player needs (a level, a scene) could not be built. The first reason
+    // is kept for the run's end: `tollbrook run` prints it and exits 1 instead of reporting
+    // success. Every report also goes to BuildFailed(), which shows it to the player.
+    static void ReportBuildFailure(const std::string& reason);
     static const std::string& BuildFailure() { return s_buildFailure; }
+    static Signal<const std::string&>& BuildFailed();
     static int TargetFrameRate();
     static void SetTargetFrameRate(int fps);
     // Persistent data folder: --data-dir, else $TOLLBROOK_DATA_DIR, else

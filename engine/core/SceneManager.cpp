@@ -62,6 +62,14 @@ struct Prepared
     std::string name;
 };
 
+// A scene the player asked for that can't be built: logged, and reported to the player (the
+// scene shown so far stays) and to the end of a headless run.
+void ReportFailure(int index, const std::string& path, const std::string& reason)
+{
+    Application::ReportBuildFailure("scene " + std::to_string(index) + " (" + path +
+                                    ") could not be built: " + reason);
+}
+
 bool ReadScene(int index, Prepared& out)
 {
     out.path = SceneManager::ScenePath(index);
@@ -74,11 +82,14 @@ bool ReadScene(int index, Prepared& out)
     if (!Assets::ReadJson(out.path, out.scene, error))
     {
         Log::Error("LoadScene: {0}", error);
+        ReportFailure(index, out.path, error);
         return false;
     }
     if (!out.scene.is_object() || !out.scene.contains("objects") || !out.scene["objects"].is_array())
     {
-        Log::Error("{0}: $.objects: expected a list of objects", out.path);
+        error = out.path + ": $.objects: expected a list of objects";
+        Log::Error("{0}", error);
+        ReportFailure(index, out.path, error);
         return false;
     }
     out.name = out.scene.value("name", out.path);
@@ -121,17 +132,20 @@ bool SceneManager::LoadSceneNow(int index)
     World* world = World::Current();
     Prepared p;
     if (!world || !ReadScene(index, p)) return false;
-    UnloadCurrent(*world, {});
+    // Built held beside the old scene, which goes only once the new one is whole.
     TemplateBuilder b(p.path);
     std::vector<GameObject*> roots;
     for (size_t i = 0; i < p.scene["objects"].size(); ++i)
         roots.push_back(b.BuildRoot(p.scene["objects"][i], nullptr, "$.objects[" + std::to_string(i) + "]"));
-    if (!b.Finish(roots))
+    if (!b.Resolve(roots))
     {
         for (auto& e : b.Errors())
             Log::Error("{0}", e);
+        ReportFailure(index, p.path, b.Errors().front());
         return false;
     }
+    UnloadCurrent(*world, roots);
+    b.Activate(roots);
     Activate(index, p.name);
     return true;
 }
@@ -181,13 +195,18 @@ public:
                 total == 0 ? 0.9f : 0.9f * static_cast<float>(job.next) / static_cast<float>(total);
             if (job.next >= total && job.op->allowSceneActivation)
             {
-                UnloadCurrent(*World::Current(), job.built);
-                if (job.builder->Finish(job.built))
+                if (job.builder->Resolve(job.built))
+                {
+                    UnloadCurrent(*World::Current(), job.built);
+                    job.builder->Activate(job.built);
                     Activate(job.index, job.scene.name);
+                }
                 else
                 {
+                    // The scene shown so far stays, with the reason on it.
                     for (auto& e : job.builder->Errors())
                         Log::Error("{0}", e);
+                    ReportFailure(job.index, job.scene.path, job.builder->Errors().front());
                     job.op->m_failed = true;
                 }
                 job.op->m_progress = 1.0f;

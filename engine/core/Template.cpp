@@ -287,11 +287,24 @@ GameObject* TemplateBuilder::BuildInstance(const json& node, const std::string& 
     return inst;
 }
 
-void TemplateBuilder::DropBrokenInstance(GameObject* inst, const std::string& file, const std::string& where,
-                                         const std::string& path, size_t errorsBefore, size_t refsBefore)
+void TemplateBuilder::DropBrokenInstance(GameObject* inst, const json& node, Transform* parent,
+                                         GameObject* scope, const std::string& file, const std::string& where,
+                                         const std::string& path, Mark before)
 {
-    // References from inside the dropped tree point at objects about to go.
-    m_refs.erase(m_refs.begin() + static_cast<std::ptrdiff_t>(refsBefore), m_refs.end());
+    const size_t errorsBefore = before.errors;
+    // References from inside the dropped tree point at objects about to go, and so do the spots
+    // left out inside it.
+    m_refs.erase(m_refs.begin() + static_cast<std::ptrdiff_t>(before.refs), m_refs.end());
+    m_droppedSpots.resize(before.spots);
+    if (scope)
+    {
+        std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>()
+                                                                             : (inst ? inst->name() : "");
+        std::string at = parent ? parent->PathFrom(scope->transform()) : "";
+        if (parent && !parent->IsChildOf(scope->transform())) at.clear();
+        m_droppedSpots.push_back({scope, at.empty() ? name : at + "/" + name});
+        if (name.empty()) m_droppedSpots.back().path += "/";
+    }
     if (inst) Object::DestroyImmediate(inst);
     m_dropped.push_back(file + ": " + where + ": left out the instance of \"" + path +
                         "\", which can't be built:");
@@ -321,13 +334,12 @@ GameObject* TemplateBuilder::BuildObject(const json& node, Transform* parent, co
         const std::string path = node["template"].get<std::string>();
         // Everything this instance adds to the errors makes it broken: it is then left out with
         // its errors, and the tree around it is built without it (see DropBrokenInstance).
-        const size_t errorsBefore = m_errors.size();
-        const size_t refsBefore = m_refs.size();
+        const Mark before = Here();
         const bool droppable = &node != m_rootNode;
         GameObject* inst = BuildInstance(node, path, parent, where, scope, depth);
-        if (droppable && (m_errors.size() > errorsBefore || !inst))
+        if (droppable && (m_errors.size() > before.errors || !inst))
         {
-            DropBrokenInstance(inst, file, where, path, errorsBefore, refsBefore);
+            DropBrokenInstance(inst, node, parent, scope, file, where, path, before);
             return nullptr;
         }
         return inst;
@@ -397,7 +409,31 @@ GameObject* TemplateBuilder::BuildRoot(const json& node, Transform* parent, cons
     return root;
 }
 
+bool TemplateBuilder::IntoDropped(const PendingRef& ref, std::string& spot) const
+{
+    for (const DroppedSpot& d : m_droppedSpots)
+    {
+        if (d.scope != ref.scope) continue;
+        const bool unnamed = !d.path.empty() && d.path.back() == '/';
+        const bool inside = unnamed ? ref.path.rfind(d.path, 0) == 0 || d.path == "/"
+                                    : ref.path == d.path || ref.path.rfind(d.path + "/", 0) == 0;
+        if (inside)
+        {
+            spot = unnamed ? d.path.substr(0, d.path.size() - 1) : d.path;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TemplateBuilder::Finish(const std::vector<GameObject*>& roots)
+{
+    if (!Resolve(roots)) return false;
+    Activate(roots);
+    return true;
+}
+
+bool TemplateBuilder::Resolve(const std::vector<GameObject*>& roots)
 {
     for (const std::string& e : m_dropped)
         Log::Error("{0}", e);
@@ -406,6 +442,14 @@ bool TemplateBuilder::Finish(const std::vector<GameObject*>& roots)
     {
         Transform* t = r.scope ? r.scope->transform()->Find(r.path) : nullptr;
         Object* target = t ? r.type->resolve(t->gameObject()) : nullptr;
+        std::string spot;
+        if (!target && !t && IntoDropped(r, spot))
+        {
+            Log::Warning("{0}: \"{1}\" was in the left-out instance at \"{2}\"; the reference stays unset",
+                         r.where, r.path, spot);
+            *r.slot = {};
+            continue;
+        }
         if (!target)
         {
             m_errors.push_back(r.where + ": dangling reference \"" + r.path + "\"" +
@@ -415,12 +459,18 @@ bool TemplateBuilder::Finish(const std::vector<GameObject*>& roots)
         *r.slot = target->GetHandle();
     }
     m_refs.clear();
+    m_droppedSpots.clear();
     if (!m_errors.empty())
     {
         for (GameObject* root : roots)
             if (root) Object::DestroyImmediate(root);
         return false;
     }
+    return true;
+}
+
+void TemplateBuilder::Activate(const std::vector<GameObject*>& roots)
+{
     for (GameObject* root : roots)
     {
         if (!root) continue;
@@ -430,7 +480,6 @@ bool TemplateBuilder::Finish(const std::vector<GameObject*>& roots)
         root->ForEachInHierarchy([](GameObject* g) { g->m_activeInHierarchy = false; }, true);
         root->UpdateActiveInHierarchy();
     }
-    return true;
 }
 
 std::vector<std::string> TemplateBuilder::Validate(const json& node, const std::string& sourceName)
@@ -451,9 +500,12 @@ std::vector<std::string> TemplateBuilder::Validate(const json& node, const std::
     else
         roots.push_back(b.BuildRoot(node, nullptr, "$"));
     // Resolve references, then throw the trees away without running anything.
+    // One into a left-out instance is not a problem of its own: the instance's errors are.
+    std::string spot;
     for (auto& r : b.m_refs)
     {
         Transform* t = r.scope ? r.scope->transform()->Find(r.path) : nullptr;
+        if (!t && b.IntoDropped(r, spot)) continue;
         if (!t || !r.type->resolve(t->gameObject()))
             b.m_errors.push_back(r.where + ": dangling reference \"" + r.path + "\"");
     }
@@ -469,7 +521,8 @@ std::vector<std::string> TemplateBuilder::Validate(const json& node, const std::
 
 // ---------------------------------------------------------------------------------------------
 static GameObject* InstantiateJson(const json& node, const std::string& source, Transform* parent,
-                                   const Vec3* position, const Quat* rotation, bool clone)
+                                   const Vec3* position, const Quat* rotation, bool clone,
+                                   std::string* firstError = nullptr)
 {
     if (!World::Current())
     {
@@ -488,9 +541,15 @@ static GameObject* InstantiateJson(const json& node, const std::string& source, 
     {
         for (const auto& e : b.Errors())
             Log::Error("{0}", e);
+        if (firstError) *firstError = b.Errors().empty() ? source + ": can't be built" : b.Errors().front();
         return nullptr;
     }
     return root;
+}
+
+GameObject* Instantiate(const Template& t, std::string& error)
+{
+    return InstantiateJson(t.Json(), t.Path(), nullptr, nullptr, nullptr, true, &error);
 }
 
 bool ReadRootComponent(const Template& t, const std::string& typeName, Component& probe, std::string& error)

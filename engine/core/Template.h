@@ -49,6 +49,8 @@ private:
 GameObject* Instantiate(const Template& t, Transform* parent = nullptr);
 GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rotation,
                         Transform* parent = nullptr);
+// The same, and on failure the first error in `error` (what a player is told).
+GameObject* Instantiate(const Template& t, std::string& error);
 // A copy of a live object tree (fields copied; references inside the tree point into the copy).
 GameObject* Instantiate(GameObject* original, Transform* parent = nullptr);
 GameObject* Instantiate(GameObject* original, const Vec3& position, const Quat& rotation,
@@ -81,9 +83,13 @@ class TemplateBuilder
 public:
     explicit TemplateBuilder(std::string sourceName) : m_file(std::move(sourceName)) {}
     GameObject* BuildRoot(const nlohmann::json& node, Transform* parent, const std::string& where);
-    // Logs the left-out instances; resolves references and, without errors, lets creation run;
-    // with errors destroys all.
+    // Resolve, then Activate: true when the trees were built and creation ran.
     bool Finish(const std::vector<GameObject*>& roots);
+    // Logs what was left out; resolves references (one into a left-out instance is left unset
+    // with a warning); with errors destroys all the trees and returns false. The trees stay held.
+    bool Resolve(const std::vector<GameObject*>& roots);
+    // Lets creation run on resolved trees (a scene swaps the old one out in between).
+    void Activate(const std::vector<GameObject*>& roots);
     const std::vector<std::string>& Errors() const { return m_errors; }
 
     static std::vector<std::string> Validate(const nlohmann::json& node, const std::string& sourceName);
@@ -95,8 +101,14 @@ private:
                               const std::string& where, GameObject* scope, int depth);
     // A broken nested instance (not the root being built) is destroyed and its errors move to
     // the left-out list: logged by Finish, reported by Validate, never failing the tree.
-    void DropBrokenInstance(GameObject* inst, const std::string& file, const std::string& where,
-                            const std::string& path, size_t errorsBefore, size_t refsBefore);
+    struct Mark
+    {
+        size_t errors, refs, spots;
+    };
+    Mark Here() const { return {m_errors.size(), m_refs.size(), m_droppedSpots.size()}; }
+    void DropBrokenInstance(GameObject* inst, const nlohmann::json& node, Transform* parent,
+                            GameObject* scope, const std::string& file, const std::string& where,
+                            const std::string& path, Mark before);
     void ApplyObjectProperties(GameObject* go, const nlohmann::json& node, const std::string& where,
                                bool isOverride);
     void AddComponents(GameObject* go, const nlohmann::json& list, const std::string& where,
@@ -112,6 +124,14 @@ private:
     std::vector<std::string> m_errors;
     std::vector<std::string> m_dropped; // left-out instances and their errors
     std::vector<PendingRef> m_refs;
+    // Where left-out instances were: references into them resolve to nothing, with a warning.
+    struct DroppedSpot
+    {
+        const GameObject* scope;
+        std::string path; // from the scope; may end in "/" when the instance's name is unknown
+    };
+    bool IntoDropped(const PendingRef& ref, std::string& spot) const;
+    std::vector<DroppedSpot> m_droppedSpots;
     const nlohmann::json* m_rootNode = nullptr; // the node BuildRoot is building
 };
 

@@ -468,8 +468,8 @@ void World::RunEndOfFrame()
     for (auto& a : actions)
         a();
     if (m_listsDirty) CompactLists();
-    for (auto& [type, sys] : m_systems)
-        sys->OnFrameEnd();
+    for (size_t i = 0; i < m_systems.size(); ++i) // a system may make another (a scene that fails)
+        m_systems[i].second->OnFrameEnd();
 }
 
 void World::Step(double unscaledDelta, double realtimeNow)

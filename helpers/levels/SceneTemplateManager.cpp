@@ -137,14 +137,15 @@ void SceneTemplateManager::Load(int sceneIndex)
     m_frameCountLastLevelLoaded = Engine::Time::FrameCount();
     m_currentSceneIndex = k;
 
-    Engine::GameObject* level = Engine::Instantiate(*sceneTemplate);
+    std::string error;
+    Engine::GameObject* level = Engine::Instantiate(*sceneTemplate, error);
     m_currentScene = level;
     if (!level)
     {
         Engine::Log::Error("SceneTemplateManager: level template '{0}' could not be built",
                            sceneTemplate->Path());
         Engine::Application::ReportBuildFailure("level " + std::to_string(k) + " (" + sceneTemplate->Path() +
-                                                ") could not be built; the log names what is wrong");
+                                                ") could not be built: " + error);
         return;
     }
     std::string name = level->name();

@@ -131,28 +131,52 @@ TEST(Cli, AssetsCheckFailsOnAFolderTheGameCantStartFrom)
 
 // A level that can't be built is not a run that went well: the summary still comes, then one
 // line saying which level, and exit 1.
-TEST(Cli, ARunWhoseLevelCantBeBuiltExitsOne)
+// A level or scene that can't be built is shown to the player and makes the run exit 1 with a
+// line naming it, whether it is the first scene, the boot scene's switch to the main one, or a level.
+TEST(Cli, ARunWhoseLevelOrSceneCantBeBuiltExitsOne)
 {
     namespace fs = std::filesystem;
+    struct Case
+    {
+        const char* file;
+        const char* content;
+        const char* args;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"levels/Level_0.json", R"({"name": "Level_0", "components": [{"type": "NoSuchPart"}]})",
+         "run --frames 30 --scene 1 --ads instant",
+         "error: level 0 (levels/Level_0.json) could not be built: levels/Level_0.json: "
+         "$.components[0].type"},
+        {"scenes/main.json", R"({"name": "Main", "objects": [{"components": [{"type": "NoSuchPart"}]}]})",
+         "run --frames 150",
+         "error: scene 1 (scenes/main.json) could not be built: scenes/main.json: $.objects[0]"},
+        {"scenes/main.json", R"({"name": "Main", "obj)", "run --frames 150",
+         "error: scene 1 (scenes/main.json) could not be built: scenes/main.json:1:"},
+        {"scenes/main.json", R"({"name": "Main", "obj)", "run --frames 5 --scene 1",
+         "error: scene 1 (scenes/main.json) could not be built"},
+        {"scenes/boot.json", "", "run --frames 5", "error: scene 0 (scenes/boot.json) could not be built"},
+    };
     const char* shipped = std::getenv("TOLLBROOK_ASSETS_DIR");
     const fs::path from = shipped ? fs::path(shipped) : fs::path(TOLLBROOK_BINARY_DIR) / "assets";
-    const fs::path copy = fs::temp_directory_path() / ("tollbrook_brokenlevel_" + std::to_string(::getpid()));
-    fs::remove_all(copy);
-    fs::copy(from, copy, fs::copy_options::recursive);
-    std::ofstream(copy / "levels" / "Level_0.json")
-        << R"({"name": "Level_0", "components": [{"type": "NoSuchPart"}]})";
     const std::string saved = shipped ? shipped : "";
-    ::setenv("TOLLBROOK_ASSETS_DIR", copy.c_str(), 1);
-    const Result r = RunTollbrook("run --frames 30 --scene 1 --ads instant");
+    const fs::path copy = fs::temp_directory_path() / ("tollbrook_brokenlevel_" + std::to_string(::getpid()));
+    for (const Case& c : cases)
+    {
+        fs::remove_all(copy);
+        fs::copy(from, copy, fs::copy_options::recursive);
+        std::ofstream(copy / c.file) << c.content;
+        ::setenv("TOLLBROOK_ASSETS_DIR", copy.c_str(), 1);
+        const Result r = RunTollbrook(c.args);
+        EXPECT_EQ(r.code, 1) << c.args << " with " << c.file << "\n" << r.out;
+        EXPECT_NE(r.out.find(R"({"frames":)"), std::string::npos) << c.file << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << c.file << "\n" << r.out;
+    }
     if (shipped)
         ::setenv("TOLLBROOK_ASSETS_DIR", saved.c_str(), 1);
     else
         ::unsetenv("TOLLBROOK_ASSETS_DIR");
     fs::remove_all(copy);
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_NE(r.out.find("{\"frames\":30"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("error: level 0 (levels/Level_0.json) could not be built"), std::string::npos)
-        << r.out;
 }
 
 TEST(Cli, SameSeedAndScriptGiveTheSameRun)

@@ -4,6 +4,7 @@
 
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "helpers/ui/BuildFailureNotice.h"
 #include "helpers/ui/UIHyperLinkButton.h"
 #include "helpers/ui/UIMessageBox.h"
 
@@ -173,6 +174,43 @@ TEST_F(UIMessageBoxTest, HyperlinkButtonOpensItsAddressAndIgnoresAnEmptyOne)
     button->onClick.Invoke();
     ASSERT_EQ(Engine::Application::OpenedUrls().size(), 1u);
     EXPECT_EQ(Engine::Application::OpenedUrls()[0], "https://example.org/privacy");
+}
+
+// A level or scene that can't be built is told to the player: in the manager's own box (OK closes
+// it and the game goes on), else in a plain box of its own whose button quits.
+TEST_F(UIMessageBoxTest, ABuildFailureIsShownInTheManagersBoxAndOKClosesIt)
+{
+    const std::string reason =
+        "level 2 (levels/Level_2.json) could not be built: levels/Level_2.json: $: bad";
+    Engine::Application::ReportBuildFailure(reason);
+    Frames(2);
+    auto boxes = world->FindObjectsOfType<UIMessageBox>();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->Message(), reason);
+    EXPECT_EQ(boxes[0]->ResponseMask(), static_cast<int>(MessageBoxResponse::OK));
+    boxes[0]->GetButton(0)->onClick.Invoke();
+    Frames(30);
+    EXPECT_EQ(manager->NumOpenMessageBoxes(), 0);
+    EXPECT_FALSE(Engine::Application::QuitRequested());
+}
+
+TEST_F(UIMessageBoxTest, WithoutAManagerABuildFailureGetsAPlainBoxWhoseButtonQuits)
+{
+    Engine::Object::DestroyImmediate(manager->gameObject());
+    Engine::Application::ReportBuildFailure("scene 1 (scenes/main.json) could not be built: first");
+    Engine::Application::ReportBuildFailure("scene 1 (scenes/main.json) could not be built: second");
+    Frame();
+    std::vector<Engine::GameObject*> plain;
+    for (Engine::Transform* root : world->Roots())
+        if (root->gameObject()->name() == Helpers::BuildFailureNotice::PLAIN_NAME)
+            plain.push_back(root->gameObject());
+    ASSERT_EQ(plain.size(), 1u); // one box, both reasons on it
+    auto* text = plain[0]->transform()->Find("Panel/Message")->gameObject()->GetComponent<Engine::Text>();
+    EXPECT_EQ(text->text(), "scene 1 (scenes/main.json) could not be built: first\n"
+                            "scene 1 (scenes/main.json) could not be built: second");
+    EXPECT_EQ(Engine::Application::BuildFailure(), "scene 1 (scenes/main.json) could not be built: first");
+    plain[0]->transform()->Find("Panel/Quit")->gameObject()->GetComponent<Engine::Button>()->onClick.Invoke();
+    EXPECT_TRUE(Engine::Application::QuitRequested());
 }
 
 } // namespace
