@@ -4,12 +4,8 @@
 // and a stand-in camp's minions gathering wood meanwhile. Everyone is given a great deal of health
 // so the load stays the same to the end; every frame after a second of warm-up is one iteration.
 // Run it pinned: `taskset -c 2,3 tollbrook_bench --benchmark_filter=Fight`.
-#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/LaunchOptions.h"
 #include "engine/core/World.h"
-#include "engine/platform/HeadlessPlatform.h"
-#include "engine/platform/Runner.h"
 #include "game/characters/CharacterStatus.h"
 #include "game/combat/EnemySpawner.h"
 #include "game/combat/LootMinerStandIn.h"
@@ -20,13 +16,12 @@
 #include "game/level/LevelManager.h"
 #include "game/loot/LootHolder.h"
 
-#include <benchmark/benchmark.h>
+#include "bench/HeadlessGameRun.h"
 
-#include <unistd.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 namespace
@@ -44,41 +39,6 @@ std::size_t WaveSize(const Game::EnemyWave& wave)
         n += entry.spawnPoints.size();
     return n;
 }
-
-struct FightRun
-{
-    std::filesystem::path dataDir =
-        std::filesystem::temp_directory_path() / ("tollbrook-fightbench-" + std::to_string(::getpid()));
-    Engine::HeadlessPlatform platform;
-    Engine::Runner runner{platform};
-
-    FightRun()
-    {
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
-        Engine::Application::SetDataDir(dataDir.string());
-        Engine::LaunchOptions::Set("level", std::to_string(LEVEL));
-        Engine::LaunchOptions::Set("ads", "instant");
-    }
-    ~FightRun()
-    {
-        runner.Quit();
-        Engine::LaunchOptions::Clear();
-        Engine::Application::SetDataDir("");
-        std::filesystem::remove_all(dataDir);
-    }
-    void Frame()
-    {
-        runner.Frame(Engine::HeadlessPlatform::FRAME_TIME);
-        platform.EndFrame(60);
-    }
-    template <class Pred> bool FramesUntil(Pred pred, int maxFrames)
-    {
-        for (int i = 0; i < maxFrames && !pred(); ++i)
-            Frame();
-        return pred();
-    }
-};
 
 // A wood camp with its minions, made as the economy's camps will make them: by the trees of the pass,
 // on the player's side of the gate and within the range at which characters near the player are
@@ -112,9 +72,9 @@ void GiveEveryoneHealth(const Game::LevelManager& level)
 
 void BM_FightFrameLevel2LargestWave(benchmark::State& state)
 {
-    FightRun run;
+    BenchSupport::HeadlessGameRun run("fightbench", {{"level", std::to_string(LEVEL)}, {"ads", "instant"}});
     std::string error;
-    if (!run.runner.Start(1, error))
+    if (!run.Start(1, error))
     {
         state.SkipWithError(error.c_str());
         return;
@@ -128,7 +88,7 @@ void BM_FightFrameLevel2LargestWave(benchmark::State& state)
     }
     run.Frame();
     LevelManager& level = *LevelManager::Instance();
-    Engine::World& world = run.runner.GetWorld();
+    Engine::World& world = run.runner->GetWorld();
 
     // The level's own script is replaced by a spawner of its largest wave alone, at once.
     Game::EnemySpawner* script = world.FindObjectOfType<Game::EnemySpawner>();
@@ -182,7 +142,7 @@ void BM_FightFrameLevel2LargestWave(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        run.runner.Frame(Engine::HeadlessPlatform::FRAME_TIME);
+        run.runner->Frame(Engine::HeadlessPlatform::FRAME_TIME);
         worst = std::max(
             worst,
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
