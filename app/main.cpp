@@ -90,12 +90,15 @@ int main(int argc, char** argv)
 
     bool bot = false;
     play->add_flag("--bot", bot, "Let the autoplayer play (through pointer events, as a finger would)");
+    play->add_option("--record", options.recordPath,
+                     "Write the session as an input script that `run --script` replays headless")
+        ->type_name("FILE.jsonl");
 
     CLI::App* run = app.add_subcommand("run", "Run headless for a number of frames and print a JSON summary");
     std::string frames;
-    run->add_option("--frames", frames, "Frames to run (each 1/60 s), at most a day's worth")
-        ->type_name("N")
-        ->required();
+    run->add_option("--frames", frames,
+                    "Frames to run (each 1/60 s), at most a day's worth; a recorded --script runs to its end")
+        ->type_name("N");
     run->add_option("--script", options.scriptPath, "Input script (JSON lines)")->check(CLI::ExistingFile);
     run->add_option("--seed", options.seed, "Random seed (default 0)");
     run->add_option("--screen", screen, "Screen size in pixels (default 540x960)")->type_name("WxH");
@@ -171,12 +174,22 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    if (*run && !ParseBounded(frames, 0, MAX_FRAMES, options.frames))
+    if (*run && frames.empty() && options.scriptPath.empty())
+    {
+        std::fprintf(stderr, "error: --frames is required (see tollbrook --help)\n");
+        return 2;
+    }
+    int64_t frameCount = 0;
+    if (*run && !frames.empty() && !ParseBounded(frames, 0, MAX_FRAMES, frameCount))
     {
         std::fprintf(stderr, "error: --frames must be a whole number from 0 to %lld (a day), got \"%s\"\n",
                      static_cast<long long>(MAX_FRAMES), frames.c_str());
         return 2;
     }
+    if (!frames.empty()) options.frames = frameCount;
+    for (CLI::App* sub : {play, run})
+        for (const char* name : {"seed", "screen", "scene"})
+            if (sub->count(std::string("--") + name) > 0) options.given.insert(name);
     if (!dataDir.empty()) Engine::Application::SetDataDir(dataDir);
     if (!scene.empty())
     {

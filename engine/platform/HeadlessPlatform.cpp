@@ -14,12 +14,28 @@ void HeadlessPlatform::SetVideo(std::unique_ptr<VideoDevice> video)
     m_video = std::move(video);
 }
 
+void HeadlessPlatform::SetScript(InputScript script)
+{
+    m_script = std::move(script);
+    if (const auto clock = m_script.ClockFor(m_frame)) m_now = *clock;
+    if (const auto screen = m_script.ScreenAt(m_frame)) m_screen = *screen;
+}
+
+double HeadlessPlatform::FrameTime() const
+{
+    return m_script.FrameTimeFor(m_frame).value_or(FRAME_TIME);
+}
+
+// The clock moves on by the next frame's time, as a window's does between two frame starts.
 double HeadlessPlatform::EndFrame(int)
 {
-    m_now += FRAME_TIME;
     ++m_frame;
-    if (Audio()) Audio()->Advance(FRAME_TIME);
-    return FRAME_TIME;
+    const double dt = FrameTime();
+    const std::optional<double> clock = m_script.ClockFor(m_frame);
+    m_now = clock ? *clock : m_now + dt;
+    if (const auto screen = m_script.ScreenAt(m_frame)) m_screen = *screen;
+    if (Audio()) Audio()->Advance(dt);
+    return dt;
 }
 
 void HeadlessPlatform::PollEvents(PlatformEvents& out)

@@ -1,6 +1,7 @@
 // No window: a virtual clock (each frame exactly the frame time), scripted input, a screen of
 // the given size, and whatever video/audio devices are plugged in (off-screen GL for
-// screenshots; the null audio device).
+// screenshots; the null audio device). A recorded script's frame times, clock readings and
+// screen sizes replace the virtual ones on the frames that have them.
 #pragma once
 
 #include "engine/platform/InputScript.h"
@@ -20,13 +21,16 @@ public:
 
     std::string Name() const override { return "headless"; }
     double Now() override { return m_now; }
+    // Ends the frame; returns the next frame's time (the script's, else FRAME_TIME).
     double EndFrame(int targetFps) override;
+    // The time of the frame about to run (the script's, else FRAME_TIME) [s].
+    double FrameTime() const;
     void PollEvents(PlatformEvents& out) override;
     void OpenURL(const std::string& url) override;
     Vec2i ScreenSize() const override { return m_screen; }
     VideoDevice* Video() override { return m_video.get(); }
 
-    void SetScript(InputScript script) { m_script = std::move(script); }
+    void SetScript(InputScript script);
     // Events pushed by code (tests) arrive in the next PollEvents.
     void Push(const PlatformEvents& events) { m_pushed.push_back(events); }
     void SetVideo(std::unique_ptr<VideoDevice> video);

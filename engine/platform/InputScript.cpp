@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -18,16 +20,21 @@ enum class LineRead
     TooLong
 };
 
-// One line without its '\n'; never holds more than `limit` bytes.
-LineRead ReadLine(std::istream& in, std::string& line, std::size_t limit)
+// One line without its '\n'; never holds more than `limit` bytes. `ended`: the line had its '\n'.
+LineRead ReadLine(std::istream& in, std::string& line, std::size_t limit, bool& ended)
 {
     line.clear();
+    ended = false;
     std::streambuf* buf = in.rdbuf();
     for (;;)
     {
         const int c = buf->sbumpc();
         if (c == std::char_traits<char>::eof()) return line.empty() ? LineRead::End : LineRead::Line;
-        if (c == '\n') return LineRead::Line;
+        if (c == '\n')
+        {
+            ended = true;
+            return LineRead::Line;
+        }
         if (line.size() >= limit) return LineRead::TooLong;
         line.push_back(static_cast<char>(c));
     }
@@ -43,6 +50,11 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName, 
 bool InputScript::Parse(std::istream& in, const std::string& sourceName, std::string& error)
 {
     m_frames.clear();
+    m_clocks.clear();
+    m_screens.clear();
+    m_cuts.clear();
+    m_lastFrame = -1;
+    m_droppedCutOff = false;
     m_lines = 0;
     m_start = nullptr;
     m_summary = nullptr;
@@ -56,7 +68,8 @@ bool InputScript::Parse(std::istream& in, const std::string& sourceName, std::st
     };
     for (;;)
     {
-        const LineRead read = ReadLine(in, line, MAX_LINE_BYTES);
+        bool ended = false;
+        const LineRead read = ReadLine(in, line, MAX_LINE_BYTES, ended);
         if (read == LineRead::End) break;
         ++lineNo;
         if (read == LineRead::TooLong) return fail("too long (a line holds at most 64 KB)");
@@ -70,6 +83,13 @@ bool InputScript::Parse(std::istream& in, const std::string& sourceName, std::st
         }
         catch (const json::parse_error&)
         {
+            // A recording's last line cut off where the session was killed: the frames before it
+            // replay.
+            if (!ended && m_start.is_object())
+            {
+                m_droppedCutOff = true;
+                break;
+            }
             return fail("not a JSON object");
         }
         if (!j.is_object()) return fail("not a JSON object");
@@ -88,13 +108,52 @@ bool InputScript::Parse(std::istream& in, const std::string& sourceName, std::st
         if (!j.contains("frame") || !j["frame"].is_number_integer() || j["frame"].get<int64_t>() < 0)
             return fail("\"frame\" must be a whole number of 0 or more");
         const int64_t frame = j["frame"].get<int64_t>();
+        const std::string at = " for frame " + std::to_string(frame);
         PlatformEvents& ev = m_frames[frame];
         int kinds = 0;
         for (auto& [key, value] : j.items())
         {
-            if (key == "frame" || key == "x" || key == "y" || key == "id") continue;
+            if (key == "frame" || key == "x" || key == "y" || key == "id" || key == "call") continue;
             ++kinds;
-            if (key == "pointer")
+            if (key == "dt" || key == "clock")
+            {
+                const bool dt = key == "dt";
+                if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0.0 ||
+                    (dt && value.get<double>() > MAX_FRAME_TIME))
+                    return fail(dt ? "\"dt\" must be a frame time from 0 to 60 seconds"
+                                   : "\"clock\" must be a time of 0 seconds or more");
+                std::optional<double>& slot = dt ? m_clocks[frame].dt : m_clocks[frame].clock;
+                if (slot) return fail("a second \"" + key + "\"" + at);
+                slot = value.get<double>();
+            }
+            else if (key == "screen")
+            {
+                if (!value.is_array() || value.size() != 2 || !value[0].is_number_integer() ||
+                    !value[1].is_number_integer() || value[0].get<int64_t>() < 16 ||
+                    value[1].get<int64_t>() < 16 || value[0].get<int64_t>() > 16384 ||
+                    value[1].get<int64_t>() > 16384)
+                    return fail("\"screen\" must be [width, height] in pixels, each from 16 to 16384");
+                if (m_screens.count(frame)) return fail("a second \"screen\"" + at);
+                m_screens[frame] = {value[0].get<int>(), value[1].get<int>()};
+            }
+            else if (key == "drainCut")
+            {
+                if (!value.is_number_integer() || value.get<int64_t>() < 1)
+                    return fail("\"drainCut\" must be a whole number of events, 1 or more");
+                BudgetCuts::Cut cut{0, value.get<int64_t>()};
+                if (j.contains("call"))
+                {
+                    if (!j["call"].is_number_integer() || j["call"].get<int64_t>() < 0 ||
+                        j["call"].get<int64_t>() > 1000)
+                        return fail("\"call\" must be a whole number from 0 to 1000");
+                    cut.call = j["call"].get<int>();
+                }
+                std::vector<BudgetCuts::Cut>& cuts = m_cuts[frame];
+                for (const BudgetCuts::Cut& c : cuts)
+                    if (c.call == cut.call) return fail("a second \"drainCut\"" + at + " and call");
+                cuts.push_back(cut);
+            }
+            else if (key == "pointer")
             {
                 if (!value.is_string()) return fail("\"pointer\" must be \"down\", \"move\" or \"up\"");
                 const std::string action = value.get<std::string>();
@@ -147,7 +206,11 @@ bool InputScript::Parse(std::istream& in, const std::string& sourceName, std::st
             else
                 return fail("unknown field \"" + key + "\"");
         }
-        if (kinds == 0) return fail("no event on this line (pointer, key, focus, pause, online or quit)");
+        if (kinds == 0)
+            return fail("no event on this line (pointer, key, focus, pause, online, quit, dt, clock, "
+                        "screen or drainCut)");
+        if (j.contains("call") && !j.contains("drainCut")) return fail("\"call\" belongs to a \"drainCut\"");
+        m_lastFrame = std::max(m_lastFrame, frame);
         ++m_lines;
     }
     return true;
@@ -187,6 +250,45 @@ std::string InputScript::FormatFrame(int64_t frame, const PlatformEvents& ev)
     if (ev.reachabilityChanged) line({{"online", ev.online}});
     if (ev.quitRequested) line({{"quit", true}});
     return out;
+}
+
+std::string InputScript::FormatFrameTime(int64_t frame, std::optional<double> dt, std::optional<double> clock)
+{
+    // nlohmann writes a double in the shortest form that reads back the same double.
+    json j = {{"frame", frame}};
+    if (dt) j["dt"] = *dt;
+    if (clock) j["clock"] = *clock;
+    return j.dump() + "\n";
+}
+
+std::string InputScript::FormatScreen(int64_t frame, Vec2i size)
+{
+    return json{{"frame", frame}, {"screen", {size.x, size.y}}}.dump() + "\n";
+}
+
+std::string InputScript::FormatDrainCut(int64_t frame, const BudgetCuts::Cut& cut)
+{
+    json j = {{"frame", frame}, {"drainCut", cut.after}};
+    if (cut.call != 0) j["call"] = cut.call;
+    return j.dump() + "\n";
+}
+
+std::optional<double> InputScript::FrameTimeFor(int64_t frame) const
+{
+    const auto it = m_clocks.find(frame);
+    return it == m_clocks.end() ? std::nullopt : it->second.dt;
+}
+
+std::optional<double> InputScript::ClockFor(int64_t frame) const
+{
+    const auto it = m_clocks.find(frame);
+    return it == m_clocks.end() ? std::nullopt : it->second.clock;
+}
+
+std::optional<Vec2i> InputScript::ScreenAt(int64_t frame) const
+{
+    const auto it = m_screens.find(frame);
+    return it == m_screens.end() ? std::nullopt : std::optional<Vec2i>(it->second);
 }
 
 PlatformEvents InputScript::EventsFor(int64_t frame) const

@@ -1,6 +1,7 @@
 #include "engine/platform/Runner.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/BudgetCuts.h"
 #include "engine/core/Input.h"
 #include "engine/core/LaunchOptions.h"
 #include "engine/core/Log.h"
@@ -11,6 +12,7 @@
 #include "engine/platform/AudioDevice.h"
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/platform/InputScript.h"
+#include "engine/platform/SessionRecord.h"
 #include "engine/platform/VideoDevice.h"
 
 #include <cstdio>
@@ -34,99 +36,103 @@ struct Hooks
     std::vector<std::pair<std::string, std::function<nlohmann::json()>>> summary;
     std::vector<Runner::InputSource> inputSources;
 };
-constexpr char BASE64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::string ToBase64(const std::string& bytes)
+// The start line of a recording: what the run starts from, on any platform.
+bool StartLine(const RunOptions& o, Platform& platform, int64_t utcStart, nlohmann::json& start,
+               std::string& error)
 {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3)
-    {
-        uint32_t n = static_cast<uint8_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 2]);
-        out += BASE64[(n >> 18) & 63];
-        out += BASE64[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? BASE64[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? BASE64[n & 63] : '=';
-    }
-    return out;
-}
-
-bool FromBase64(const std::string& text, std::string& out)
-{
-    out.clear();
-    uint32_t n = 0;
-    int bits = 0;
-    for (char c : text)
-    {
-        if (c == '=') break;
-        const char* at = std::strchr(BASE64, c);
-        if (!at || c == 0) return false;
-        n = (n << 6) | static_cast<uint32_t>(at - BASE64);
-        bits += 6;
-        if (bits >= 8)
-        {
-            bits -= 8;
-            out += static_cast<char>((n >> bits) & 0xFF);
-        }
-    }
+    const Vec2i screen = platform.ScreenSize();
+    start = {{"seed", o.seed},
+             {"scene", o.firstScene},
+             {"screen", {screen.x, screen.y}},
+             {"utcStart", utcStart},
+             {"offline", Application::InternetReachability() == NetworkReachability::NotReachable},
+             {"platform", platform.Name()},
+             {"audio", platform.Audio() ? platform.Audio()->Name() : "none"}};
+    for (const char* name : {"level", "ads", "safe-area"})
+        if (LaunchOptions::Has(name)) start[name] = LaunchOptions::Get(name);
+    nlohmann::json files;
+    if (!SnapshotDataDir(files, error)) return false;
+    start["files"] = files;
     return true;
 }
 
-// The data folder's files (the save and the preferences) as the session started, by name.
-bool SnapshotDataDir(nlohmann::json& out, std::string& error)
+std::string ScreenText(Vec2i s)
 {
-    out = nlohmann::json::object();
-    std::error_code ec;
-    const std::filesystem::path dir = Application::DataDir();
-    if (!std::filesystem::exists(dir, ec)) return true;
-    std::size_t total = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+    return std::to_string(s.x) + "x" + std::to_string(s.y);
+}
+
+// A recorded session replays as it started: its options, its data folder's files, and as many
+// frames as it ran. False with `error` for an option the command line gave that contradicts it.
+bool TakeRecordedStart(const InputScript& script, RunOptions& o, int64_t& utcStart, std::string& error)
+{
+    const nlohmann::json& start = script.RecordedStart();
+    for (const char* name : {"level", "ads", "safe-area"})
     {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        total += bytes.size();
-        if (total > 40 * 1024)
+        const std::string want = start.contains(name) ? start[name].get<std::string>() : "";
+        if (LaunchOptions::Has(name) && LaunchOptions::Get(name) != want)
         {
-            error = "the data folder holds more than 40 KB; a recording keeps its files in one line";
+            error = std::string("--") + name + " \"" + LaunchOptions::Get(name) +
+                    "\" contradicts the recording's \"" + want + "\"";
             return false;
         }
-        out[entry.path().filename().string()] = ToBase64(bytes);
+        if (!want.empty()) LaunchOptions::Set(name, want);
     }
-    return true;
-}
-
-// Writes the recorded files into the replay's data folder, which must be empty or new (never the
-// player's own). Names are plain file names: a recording cannot write elsewhere.
-bool RestoreDataDir(const nlohmann::json& files, std::string& error)
-{
-    std::error_code ec;
-    const std::filesystem::path dir = Application::DataDir();
-    if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec))
+    if (LaunchOptions::Has("bot"))
     {
-        error = "a recorded session replays into an empty or new data folder (--data-dir), not \"" +
-                dir.string() + "\"";
+        error = "--bot: a recorded session replays without the autoplayer (its events are in the recording)";
         return false;
     }
-    std::filesystem::create_directories(dir, ec);
-    if (!files.is_object())
+    if (o.offline && !start.value("offline", false))
     {
-        error = "the recording's \"files\" is not an object";
+        error = "--offline contradicts the recording";
         return false;
     }
-    for (auto& [name, value] : files.items())
+    try
     {
-        std::string bytes;
-        if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
-            !value.is_string() || !FromBase64(value.get<std::string>(), bytes))
+        const uint64_t seed = start.value("seed", uint64_t{0});
+        const int scene = start.value("scene", 0);
+        const nlohmann::json screenJson = start.value("screen", nlohmann::json{o.screen.x, o.screen.y});
+        const Vec2i screen{screenJson.at(0).get<int>(), screenJson.at(1).get<int>()};
+        const int64_t utc = start.value("utcStart", utcStart);
+        auto contradicts =
+            [&](const char* name, bool differs, const std::string& given, const std::string& want)
         {
-            error = "the recording's file \"" + name + "\" has a bad name or content";
+            if (o.given.count(name) && differs)
+                error = std::string("--") + name + " " + given + " contradicts the recording's " + want;
+            return !error.empty();
+        };
+        if (contradicts("seed", o.seed != seed, std::to_string(o.seed), std::to_string(seed)) ||
+            contradicts("scene", o.firstScene != scene, std::to_string(o.firstScene),
+                        std::to_string(scene)) ||
+            contradicts("screen", o.screen != screen, ScreenText(o.screen), ScreenText(screen)) ||
+            contradicts("utc-start", o.utcStartTicks && *o.utcStartTicks != utc,
+                        std::to_string(o.utcStartTicks.value_or(0)), std::to_string(utc)))
+            return false;
+        if (screen.x < 16 || screen.y < 16 || screen.x > 16384 || screen.y > 16384)
+        {
+            error = "the recording's \"screen\" " + ScreenText(screen) + " is not a screen size";
             return false;
         }
-        std::ofstream(dir / name, std::ios::binary) << bytes;
+        o.seed = seed;
+        o.firstScene = scene;
+        o.screen = screen;
+        o.offline = start.value("offline", false);
+        utcStart = utc;
     }
-    return true;
+    catch (const nlohmann::json::exception&)
+    {
+        error = "the recording's \"start\" line has a value of the wrong kind";
+        return false;
+    }
+    if (!o.frames)
+    {
+        const nlohmann::json& summary = script.RecordedSummary();
+        o.frames = summary.is_object() && summary.contains("frames") && summary["frames"].is_number_integer()
+                       ? summary["frames"].get<int64_t>()
+                       : script.LastFrame() + 1;
+    }
+    return RestoreDataDir(start.value("files", nlohmann::json::object()), error);
 }
 
 Hooks& GetHooks()
@@ -197,18 +203,15 @@ bool Runner::Start(int firstScene, std::string& error)
 
 bool Runner::Frame(double unscaledDelta)
 {
+    // The platform clock at the frame's start is the frame's real time.
+    const double now = m_platform.Now();
+    BudgetCuts::BeginFrame(m_frame);
     // Phase 1: platform events and input.
     PlatformEvents ev;
     m_platform.PollEvents(ev);
     for (const InputSource& source : GetHooks().inputSources)
         source(ev);
-    if (m_record)
-    {
-        const std::string lines = InputScript::FormatFrame(m_frame, ev);
-        std::fputs(lines.c_str(), m_record);
-        std::fflush(m_record);
-    }
-    ++m_frame;
+    if (m_recorder) m_recorder->BeginFrame(m_frame, ev, unscaledDelta, now, m_platform.ScreenSize());
     Input::BeginFrame(ev.pointers, ev.backKey);
     if (ev.reachabilityChanged) Application::SetOnline(ev.online);
     if (ev.focusChanged && ev.hasFocus != Application::HasFocus())
@@ -222,7 +225,9 @@ bool Runner::Frame(double unscaledDelta)
         m_world->BroadcastApplicationPause(ev.paused);
     }
     if (ev.quitRequested) m_quitRequested = true;
-    m_world->Step(unscaledDelta, m_platform.Now());
+    m_world->Step(unscaledDelta, now);
+    if (m_recorder) m_recorder->EndFrame(m_frame, BudgetCuts::FrameCuts());
+    ++m_frame;
     return !m_quitRequested && !Application::QuitRequested();
 }
 
@@ -245,27 +250,48 @@ nlohmann::ordered_json Runner::Summary(int64_t frames)
     return s;
 }
 
-int Runner::RunHeadless(const RunOptions& o)
+int Runner::RunHeadless(const RunOptions& options)
 {
-    Random::InitState(o.seed);
+    RunOptions o = options;
     Time::Reset();
-    const int64_t utcStart = o.utcStartTicks ? *o.utcStartTicks : Time::WallClockUtcTicks();
-    Time::SetUtcStartTicks(utcStart);
+    int64_t utcStart = o.utcStartTicks ? *o.utcStartTicks : Time::WallClockUtcTicks();
     Application::Reset();
-    Application::SetOnline(!o.offline);
+    BudgetCuts::Reset();
 
-    HeadlessPlatform platform(o.screen);
+    InputScript script;
+    std::string error;
     if (!o.scriptPath.empty())
     {
-        InputScript script;
-        std::string error;
         if (!script.LoadFile(o.scriptPath, error))
         {
             std::fprintf(stderr, "error: %s\n", error.c_str());
             return 2;
         }
-        platform.SetScript(std::move(script));
+        if (script.RecordedStart().is_object() && !TakeRecordedStart(script, o, utcStart, error))
+        {
+            std::fprintf(stderr, "error: %s\n", error.c_str());
+            return 2;
+        }
+        if (script.DroppedCutOffLine())
+            std::fprintf(stderr,
+                         "%s: the last line is cut off (the session ended while writing it); the "
+                         "frames before it replay\n",
+                         o.scriptPath.c_str());
+        // The script's budget cuts, and no others (the virtual clock never cuts one anyway).
+        BudgetCuts::Replay(script.DrainCuts());
     }
+    if (!o.frames)
+    {
+        std::fprintf(stderr, "error: --frames is required (only a recorded --script knows its own length)\n");
+        return 2;
+    }
+    Random::InitState(o.seed);
+    Time::SetUtcStartTicks(utcStart);
+    Application::SetOnline(!o.offline);
+
+    HeadlessPlatform platform(o.screen);
+    const nlohmann::json recorded = script.RecordedSummary(); // what a replay compares with
+    if (!o.scriptPath.empty()) platform.SetScript(std::move(script));
     if (!o.screenshotPath.empty())
     {
         if (!GetHooks().offscreen || !GetHooks().screenshot)
@@ -273,7 +299,6 @@ int Runner::RunHeadless(const RunOptions& o)
             std::fprintf(stderr, "error: this build has no renderer for --screenshot\n");
             return 1;
         }
-        std::string error;
         auto video = GetHooks().offscreen(o.screen, error);
         if (!video)
         {
@@ -284,80 +309,21 @@ int Runner::RunHeadless(const RunOptions& o)
     }
     if (GetHooks().audio) platform.SetAudio(GetHooks().audio(true));
 
-    nlohmann::json recorded; // the summary of the session a script replays, if it has one
-    if (!o.scriptPath.empty())
-    {
-        InputScript script;
-        std::string ignored;
-        if (script.LoadFile(o.scriptPath, ignored)) recorded = script.RecordedSummary();
-        const nlohmann::json& start = script.RecordedStart();
-        if (start.is_object())
-        {
-            // A recorded session replays as it started: its options, and its data folder's files.
-            std::string error;
-            for (const char* name : {"level", "ads", "safe-area"})
-            {
-                const std::string want = start.contains(name) ? start[name].get<std::string>() : "";
-                if (LaunchOptions::Has(name) && LaunchOptions::Get(name) != want)
-                {
-                    std::fprintf(stderr, "error: --%s \"%s\" contradicts the recording's \"%s\"\n", name,
-                                 LaunchOptions::Get(name).c_str(), want.c_str());
-                    return 2;
-                }
-                if (!want.empty()) LaunchOptions::Set(name, want);
-            }
-            if (LaunchOptions::Has("bot"))
-            {
-                std::fprintf(stderr, "error: --bot: a recorded session replays without the autoplayer (its "
-                                     "events are in the recording)\n");
-                return 2;
-            }
-            if (o.offline != start.value("offline", false) && o.offline)
-            {
-                std::fprintf(stderr, "error: --offline contradicts the recording\n");
-                return 2;
-            }
-            if (!RestoreDataDir(start.value("files", nlohmann::json::object()), error))
-            {
-                std::fprintf(stderr, "error: %s\n", error.c_str());
-                return 2;
-            }
-            Random::InitState(start.value("seed", uint64_t{0}));
-            Time::SetUtcStartTicks(start.value("utcStart", utcStart));
-            Application::SetOnline(!start.value("offline", false));
-        }
-    }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> record(nullptr, &std::fclose);
+    std::unique_ptr<SessionRecorder> recorder;
     if (!o.recordPath.empty())
     {
-        record.reset(std::fopen(o.recordPath.c_str(), "w"));
-        if (!record)
-        {
-            std::fprintf(stderr, "error: --record: can't write \"%s\"\n", o.recordPath.c_str());
-            return 2;
-        }
-        nlohmann::json start = {{"seed", o.seed},
-                                {"scene", o.firstScene},
-                                {"screen", {o.screen.x, o.screen.y}},
-                                {"utcStart", utcStart},
-                                {"offline", o.offline}};
-        for (const char* name : {"level", "ads", "safe-area"})
-            if (LaunchOptions::Has(name)) start[name] = LaunchOptions::Get(name);
-        nlohmann::json files;
-        std::string error;
-        if (!SnapshotDataDir(files, error))
+        nlohmann::json start;
+        if (StartLine(o, platform, utcStart, start, error))
+            recorder = SessionRecorder::Open(o.recordPath, start, error);
+        if (!recorder)
         {
             std::fprintf(stderr, "error: --record: %s\n", error.c_str());
             return 2;
         }
-        start["files"] = files;
-        std::fprintf(record.get(), "%s\n", nlohmann::json{{"start", start}}.dump().c_str());
-        std::fflush(record.get());
     }
 
     Runner runner(platform);
-    runner.RecordTo(record.get());
-    std::string error;
+    runner.RecordTo(recorder.get());
     if (!runner.Start(o.firstScene, error))
     {
         // A scene that fails to build runs on with the reason on screen, as in the window, and
@@ -368,12 +334,11 @@ int Runner::RunHeadless(const RunOptions& o)
             return 1;
         }
     }
-    int64_t frames = 0;
-    while (frames < o.frames)
+    double dt = platform.FrameTime();
+    while (runner.FrameCount() < *o.frames)
     {
-        const bool goOn = runner.Frame(HeadlessPlatform::FRAME_TIME);
-        platform.EndFrame(60);
-        ++frames;
+        const bool goOn = runner.Frame(dt);
+        dt = platform.EndFrame(60);
         if (!goOn) break;
     }
     int code = 0;
@@ -386,32 +351,12 @@ int Runner::RunHeadless(const RunOptions& o)
         }
     }
     runner.Quit();
-    nlohmann::ordered_json summary = Summary(frames);
-    if (record)
-    {
-        std::fprintf(record.get(), "%s\n",
-                     nlohmann::json{{"summary", nlohmann::json::parse(summary.dump())}}.dump().c_str());
-        std::fflush(record.get());
-    }
+    nlohmann::ordered_json summary = Summary(runner.FrameCount());
+    if (recorder) recorder->Summary(nlohmann::json::parse(summary.dump()));
     if (recorded.is_object())
     {
-        // Every field but the log counts and the bot's own report.
-        nlohmann::json firstDifference;
-        const nlohmann::json now = nlohmann::json::parse(summary.dump());
-        std::set<std::string> keys;
-        for (auto& [k, v] : recorded.items())
-            keys.insert(k);
-        for (auto& [k, v] : now.items())
-            keys.insert(k);
-        for (const std::string& k : keys)
-        {
-            if (k == "errors" || k == "warnings" || k == "bot" || k == "replay") continue;
-            if (!recorded.contains(k) || !now.contains(k) || recorded[k] != now[k])
-            {
-                firstDifference = k;
-                break;
-            }
-        }
+        const nlohmann::json firstDifference =
+            FirstSummaryDifference(recorded, nlohmann::json::parse(summary.dump()));
         summary["replay"] = {{"matches", firstDifference.is_null()}, {"firstDifference", firstDifference}};
     }
     const std::string line = summary.dump();
@@ -433,6 +378,9 @@ int Runner::RunWindow(const RunOptions& o)
         return 1;
     }
     Random::InitState(o.seed);
+    // UTC now is the start plus the platform clock, as in a headless run (and its replay).
+    const int64_t utcStart = o.utcStartTicks ? *o.utcStartTicks : Time::WallClockUtcTicks();
+    Time::SetUtcStartTicks(utcStart);
     std::string error;
     std::unique_ptr<Platform> platform = GetHooks().window(o.screen, error);
     if (!platform)
@@ -441,7 +389,20 @@ int Runner::RunWindow(const RunOptions& o)
         return 1;
     }
     if (GetHooks().audio) platform->SetAudio(GetHooks().audio(false));
+    std::unique_ptr<SessionRecorder> recorder;
+    if (!o.recordPath.empty())
+    {
+        nlohmann::json start;
+        if (StartLine(o, *platform, utcStart, start, error))
+            recorder = SessionRecorder::Open(o.recordPath, start, error);
+        if (!recorder)
+        {
+            std::fprintf(stderr, "error: --record: %s\n", error.c_str());
+            return 2;
+        }
+    }
     Runner runner(*platform);
+    runner.RecordTo(recorder.get());
     const bool started = runner.Start(o.firstScene, error);
     if (!started)
     {
@@ -449,10 +410,11 @@ int Runner::RunWindow(const RunOptions& o)
         // The window stays with the reason on it (see Application::BuildFailed) until the player quits.
         if (Application::BuildFailure().empty()) return 1;
     }
-    double dt = 1.0 / 60.0;
+    double dt = HeadlessPlatform::FRAME_TIME;
     while (runner.Frame(dt))
         dt = platform->EndFrame(Time::TargetFrameRate() > 0 ? Time::TargetFrameRate() : 60);
     runner.Quit();
+    if (recorder) recorder->Summary(nlohmann::json::parse(Summary(runner.FrameCount()).dump()));
     return started ? 0 : 1;
 }
 } // namespace Engine

@@ -9,27 +9,31 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace Engine
 {
 class World;
+class SessionRecorder;
 
 struct RunOptions
 {
-    int64_t frames = 0;     // headless: frames 0 .. frames-1
-    std::string scriptPath; // headless input script (JSON lines)
+    std::optional<int64_t> frames; // headless: frames 0 .. frames-1; none: a recorded script's own length
+    std::string scriptPath;        // headless input script (JSON lines)
     uint64_t seed = 0;
     Vec2i screen{540, 960};     // [px]
     std::string screenshotPath; // headless: render the last frame off-screen to this PNG
     bool offline = false;
     std::optional<int64_t> utcStartTicks;
     int firstScene = 0;
-    std::string recordPath; // headless: write the session as an input script that replays it
+    std::string recordPath; // write the session as an input script that replays it
+    // Options given on the command line ("seed", "screen", "scene"): a recorded script supplies
+    // the others, and refuses these where they contradict it.
+    std::set<std::string> given;
 };
 
 class Runner
@@ -42,8 +46,11 @@ public:
     bool Start(int firstScene, std::string& error);
     // One frame with the given unscaled frame time [s]. False once a quit was requested.
     bool Frame(double unscaledDelta);
-    // Appends every frame's events (after the input sources) to `file`, flushed each frame.
-    void RecordTo(std::FILE* file) { m_record = file; }
+    // Writes every frame's events (after the input sources) and what else it took from the
+    // machine to `recorder`.
+    void RecordTo(SessionRecorder* recorder) { m_recorder = recorder; }
+    // Frames run so far.
+    int64_t FrameCount() const { return m_frame; }
     // Delivers the quit notification (once).
     void Quit();
     World& GetWorld() { return *m_world; }
@@ -80,7 +87,7 @@ private:
     std::unique_ptr<World> m_world;
     bool m_quitDelivered = false;
     bool m_quitRequested = false;
-    std::FILE* m_record = nullptr;
+    SessionRecorder* m_recorder = nullptr;
     int64_t m_frame = 0;
 };
 } // namespace Engine

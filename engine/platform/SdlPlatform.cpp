@@ -97,6 +97,7 @@ public:
         // Vsync where the display has it; EndFrame paces to the target rate either way.
         if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
         m_video = std::make_unique<SdlVideo>(m_window, m_context);
+        m_drawable = m_video->DrawableSize();
         m_start = SDL_GetPerformanceCounter();
         m_frequency = double(SDL_GetPerformanceFrequency());
         m_lastFrameEnd = Now();
@@ -140,9 +141,12 @@ public:
     void PollEvents(PlatformEvents& out) override
     {
         SDL_Event e;
-        const Vec2i drawable = m_video ? m_video->DrawableSize() : Vec2i(1);
+        // The drawable size holds from here to the next frame's events, so a whole frame (and
+        // its recording) sees one size: the one after this frame's resizes.
+        SDL_PumpEvents();
+        m_drawable = m_video ? m_video->DrawableSize() : Vec2i(1);
         while (SDL_PollEvent(&e))
-            m_events.Translate(e, drawable, out);
+            m_events.Translate(e, m_drawable, out);
     }
 
     void OpenURL(const std::string& url) override
@@ -152,7 +156,7 @@ public:
 
     Vec2i ScreenSize() const override
     {
-        return m_video ? m_video->DrawableSize() : Vec2i(1);
+        return m_drawable;
     }
     VideoDevice* Video() override
     {
@@ -167,6 +171,7 @@ private:
     uint64_t m_start = 0;
     double m_frequency = 1.0;
     double m_lastFrameEnd = 0.0;
+    Vec2i m_drawable{1};
     SdlEventTranslator m_events;
 };
 } // namespace

@@ -2,6 +2,7 @@
 #include "helpers/events/EventManager.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/BudgetCuts.h"
 #include "engine/platform/Platform.h"
 
 #include "engine/core/Log.h"
@@ -128,6 +129,9 @@ void EventBus::Process(float maxTime)
         incoming.clear();
     }
 
+    // Where the budget cuts the drain goes through BudgetCuts, so a recorded session replays
+    // the same cut.
+    Engine::BudgetCuts::Work work;
     while (!drain.empty())
     {
         std::unique_ptr<BaseEvent> event = std::move(drain.front());
@@ -140,7 +144,7 @@ void EventBus::Process(float maxTime)
         // An exception from a listener leaves here with the lock released; this event is
         // lost for the remaining listeners and the rest of the drain waits for the next call.
         it->second.InvokeNewestFirst(*event);
-        if (m_clock() - start > static_cast<double>(maxTime))
+        if (!drain.empty() && work.Stop(m_clock() - start > static_cast<double>(maxTime)))
         {
             break;
         }

@@ -40,6 +40,22 @@ inline ProgramResult RunTollbrook(const std::string& args, const std::string& ke
     return r;
 }
 
+// A fresh folder for one test's files, named with the process id, removed when it goes.
+struct ScratchDir
+{
+    explicit ScratchDir(const std::string& name)
+        : path(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid())))
+    {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchDir() { std::filesystem::remove_all(path); }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+    std::filesystem::path path;
+};
+
 // Replaces the save file of `dataDir` by the save given as `save dump` JSON text (through `save write`).
 inline ProgramResult WriteSaveJson(const std::string& text, const std::string& dataDir)
 {

@@ -3,6 +3,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Assets.h"
+#include "engine/core/BudgetCuts.h"
 #include "engine/core/Input.h"
 #include "engine/core/JsonFields.h"
 #include "engine/core/LaunchOptions.h"
@@ -30,6 +31,7 @@ namespace TestSupport
 void ResetProcessState()
 {
     Engine::Time::Reset();
+    Engine::BudgetCuts::Reset();
     Engine::Application::Reset();
     Engine::Application::SetDataDir(""); // the platform's own folder, as at start
     Engine::Prefs::Unload();             // read again from that folder when next asked

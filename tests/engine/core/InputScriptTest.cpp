@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <string>
 
 using namespace Engine;
@@ -52,6 +54,22 @@ TEST(InputScript, BadLinesNameTheLineAndTheProblem)
         {"{\"start\":3}", "s:1: \"start\" must be an object"},
         {"{\"summary\":{}}\n{\"summary\":{}}", "s:2: a second \"summary\" line"},
         {"{\"summary\":{}}\n{\"frame\":1,\"key\":\"back\"}", "s:2: an event after the \"summary\" line"},
+        {"{\"frame\":1,\"dt\":-0.1}", "s:1: \"dt\" must be a frame time from 0 to 60 seconds"},
+        {"{\"frame\":1,\"dt\":61}", "s:1: \"dt\" must be a frame time"},
+        {"{\"frame\":1,\"dt\":\"0x1p-6\"}", "s:1: \"dt\" must be a frame time"},
+        {"{\"frame\":1,\"clock\":-1}", "s:1: \"clock\" must be a time of 0 seconds or more"},
+        {"{\"frame\":1,\"dt\":0.1}\n{\"frame\":1,\"dt\":0.1}", "s:2: a second \"dt\" for frame 1"},
+        {"{\"frame\":1,\"screen\":[600]}", "s:1: \"screen\" must be [width, height] in pixels"},
+        {"{\"frame\":1,\"screen\":[600,8]}", "s:1: \"screen\" must be [width, height]"},
+        {"{\"frame\":1,\"screen\":\"600x800\"}", "s:1: \"screen\" must be [width, height]"},
+        {"{\"frame\":1,\"drainCut\":0}", "s:1: \"drainCut\" must be a whole number of events, 1 or more"},
+        {"{\"frame\":1,\"drainCut\":2.5}", "s:1: \"drainCut\" must be a whole number"},
+        {"{\"frame\":1,\"drainCut\":2,\"call\":-1}", "s:1: \"call\" must be a whole number from 0"},
+        {"{\"frame\":1,\"drainCut\":2}\n{\"frame\":1,\"drainCut\":3}",
+         "s:2: a second \"drainCut\" for frame 1"},
+        {"{\"frame\":1,\"key\":\"back\",\"call\":1}", "s:1: \"call\" belongs to a \"drainCut\""},
+        {"{\"start\":{}}\n{\"frame\":1,\"key\":\"ba\n{\"frame\":2,\"key\":\"back\"}",
+         "s:2: not a JSON object"},
     };
     for (auto& [text, expected] : cases)
     {
@@ -98,6 +116,50 @@ TEST(InputScript, ReadsARecordingAndWritesFramesThatReadBackTheSame)
     ASSERT_TRUE(plain.Parse("{\"frame\":1,\"key\":\"back\"}", "old", error));
     EXPECT_TRUE(plain.RecordedStart().is_null() && plain.RecordedSummary().is_null())
         << "old scripts read the same";
+}
+
+// What a window frame takes from the machine: frame times and clock readings read back bit-exact
+// (awkward doubles included), screen sizes and drain cuts by frame; a recording's cut-off last
+// line is left out, and the frames before it stand.
+TEST(InputScript, ReadsFrameTimesScreensAndDrainCutsBackExactly)
+{
+    const double times[] = {1.0 / 60.0, 1.0 / 30.0, 0.25, 1.0 / 3.0, std::nextafter(0.25, 1.0), 5e-324, 0.0};
+    const double clocks[] = {0.0, 12345.678901234567, 1e-300, std::nextafter(1.0, 0.0)};
+    std::string text = "{\"start\":{}}\n";
+    int64_t frame = 0;
+    for (double dt : times)
+        for (double clock : clocks)
+            text += InputScript::FormatFrameTime(frame++, dt, clock);
+    text += InputScript::FormatFrameTime(frame++, 0.5, std::nullopt);
+    text += InputScript::FormatFrameTime(frame++, std::nullopt, 7.0);
+    text += InputScript::FormatScreen(3, {600, 1000});
+    text += InputScript::FormatDrainCut(3, {0, 2});
+    text += InputScript::FormatDrainCut(3, {1, 5});
+    text += "{\"frame\":" + std::to_string(frame + 5) + ",\"dt\":0.0";
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(s.Parse(text, "rec", error)) << error;
+    frame = 0;
+    for (double dt : times)
+        for (double clock : clocks)
+        {
+            EXPECT_EQ(std::bit_cast<uint64_t>(s.FrameTimeFor(frame).value()), std::bit_cast<uint64_t>(dt))
+                << frame;
+            EXPECT_EQ(std::bit_cast<uint64_t>(s.ClockFor(frame).value()), std::bit_cast<uint64_t>(clock))
+                << frame;
+            ++frame;
+        }
+    EXPECT_EQ(s.FrameTimeFor(frame), 0.5);
+    EXPECT_FALSE(s.ClockFor(frame).has_value());
+    EXPECT_FALSE(s.FrameTimeFor(frame + 1).has_value());
+    EXPECT_EQ(s.ClockFor(frame + 1), 7.0);
+    EXPECT_EQ(s.ScreenAt(3), Vec2i(600, 1000));
+    EXPECT_FALSE(s.ScreenAt(4).has_value());
+    const std::vector<BudgetCuts::Cut> cuts = {{0, 2}, {1, 5}};
+    EXPECT_EQ(s.DrainCuts().at(3), cuts);
+    EXPECT_TRUE(s.DroppedCutOffLine());
+    EXPECT_EQ(s.LastFrame(), frame + 1) << "the cut-off line's frame is not one of the recording's";
+    EXPECT_TRUE(s.EventsFor(3).pointers.empty()) << "a frame-time line is no event";
 }
 
 // Read line by line within bounds: an endless line or file is refused where it passes the bound.

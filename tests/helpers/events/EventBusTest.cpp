@@ -1,6 +1,8 @@
 // Order and locking guarantees of the event bus, on a private bus with a clock the test drives.
 #include "helpers/events/EventManager.h"
 
+#include "engine/core/BudgetCuts.h"
+#include "tests/support/CleanProcess.h"
 #include "tests/support/ParamNames.h"
 
 #include <gtest/gtest.h>
@@ -328,6 +330,41 @@ TEST_F(EventBusTest, ShouldLetOneSlowListenerOverrunTheBudgetOnlyOnce)
     EXPECT_EQ(TakeLog(), (Log{"A:1"}));
     bus.Process(Helpers::EventManager::PROCESS_MAX_TIME);
     EXPECT_EQ(TakeLog(), (Log{"A:2"}));
+}
+
+// Where the budget cut a drain is kept per frame, and a replay cuts there and nowhere else,
+// whether its own machine is faster (the clock never moves) or slower (always over budget).
+TEST_F(EventBusTest, ShouldReplayTheRecordedBudgetCutsWhateverTheClockSays)
+{
+    TestSupport::CleanProcess clean;
+    Recorder& a = Make("A");
+    double cost = 0.004; // each delivery [s]: a drain of 1/180 s stops after its second event
+    a.action = [&](const BaseEvent&) { now += cost; };
+    bus.AddListener(&a, PingEvent::ID);
+    auto play = [&](std::map<int64_t, std::vector<Engine::BudgetCuts::Cut>>* cuts)
+    {
+        for (int seq = 1; seq <= 5; ++seq)
+            bus.Queue<PingEvent>(seq);
+        std::vector<Log> frames;
+        for (int64_t frame = 0; frame < 4; ++frame)
+        {
+            Engine::BudgetCuts::BeginFrame(frame);
+            bus.Process(Helpers::EventManager::PROCESS_MAX_TIME);
+            frames.push_back(TakeLog());
+            if (cuts && !Engine::BudgetCuts::FrameCuts().empty())
+                (*cuts)[frame] = Engine::BudgetCuts::FrameCuts();
+        }
+        return frames;
+    };
+    std::map<int64_t, std::vector<Engine::BudgetCuts::Cut>> cuts;
+    const std::vector<Log> live = play(&cuts);
+    EXPECT_EQ(live, (std::vector<Log>{{"A:1", "A:2"}, {"A:3", "A:4"}, {"A:5"}, {}}));
+    for (double replayCost : {0.0, 1.0})
+    {
+        Engine::BudgetCuts::Replay(cuts);
+        cost = replayCost;
+        EXPECT_EQ(play(nullptr), live) << "each delivery costs " << replayCost << " s";
+    }
 }
 
 TEST_F(EventBusTest, ShouldLetAnImmediateEventOvertakeQueuedOnes)
