@@ -4,10 +4,6 @@
 #include "engine/core/Application.h"
 #include "engine/core/Assets.h"
 #include "engine/core/LaunchOptions.h"
-#include "engine/core/Log.h"
-#include "engine/core/Random.h"
-#include "engine/core/SceneManager.h"
-#include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/platform/Offscreen.h"
@@ -15,8 +11,8 @@
 #include "engine/platform/VideoDevice.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSystem.h"
-#include "helpers/events/EventManager.h"
-#include "sdk/ads/AdMediationSdk.h"
+
+#include "bench/HeadlessGameRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,19 +48,7 @@ struct GameRun
         Application::SetDataDir("");
         std::filesystem::remove_all(dataDir);
     }
-    void Reset()
-    {
-        Random::InitState(0);
-        Time::Reset();
-        Time::SetUtcStartTicks(Time::WallClockUtcTicks());
-        Application::Reset();
-        Application::SetOnline(true);
-        Application::SetDataDir(dataDir.string());
-        SceneManager::Reset();
-        Helpers::EventManager::Bus().Reset();
-        Sdk::AdMediationSdk::Reset();
-        Log::ResetCounters();
-    }
+    void Reset() { BenchSupport::ResetProcess(dataDir); }
     // Loads the main scene and runs its first frame.
     bool Start(std::string& error)
     {

@@ -1,16 +1,22 @@
 // The loot step: every item of the shipped loot pools (140) lent out and lying idle, plus a full
 // stack of 15 items riding on a walking player. Arg 0 is the same world without the loot, so the
 // difference of the two is what the loot costs a frame.
+// Crediting gold: the player's AddLoot(Gold, n) with its feedback on level 0 of the headless game;
+// a million costs what ten cost and sends one flyer to the HUD, never one per unit.
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "game/characters/CharacterStatus.h"
 #include "game/core/GameManagerData.h"
+#include "game/level/LevelManager.h"
 #include "game/loot/Loot.h"
 #include "game/loot/LootHolder.h"
+#include "game/ui/GameUIManager.h"
 #include "helpers/core/FakeChild.h"
 #include "helpers/events/EventManager.h"
+
+#include "bench/HeadlessGameRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,5 +88,57 @@ void BM_LootStep(benchmark::State& state)
     Helpers::EventManager::Bus().Reset();
 }
 BENCHMARK(BM_LootStep)->ArgName("loot")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Each iteration credits `amount` gold with its feedback; four frames run between calls (untimed):
+// the gain texts (1.2 s each, 20 in their pool) and the flyers come and go, so the number alive
+// stays level.
+void BM_AddGold(benchmark::State& state)
+{
+    const int amount = static_cast<int>(state.range(0));
+    BenchSupport::HeadlessGameRun run("lootbench", {{"level", "0"}, {"ads", "instant"}});
+    std::string error;
+    if (!run.Start(1, error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Game::LootHolder* holder = nullptr;
+    run.FramesUntil(
+        [&]
+        {
+            const Game::LevelManager* level = Game::LevelManager::Instance();
+            holder = level ? level->PlayerLootHolder() : nullptr;
+            return holder != nullptr;
+        },
+        1200);
+    const Game::GameUIManager* ui = Game::GameUIManager::Instance();
+    if (!holder || !ui)
+    {
+        state.SkipWithError("no player loot holder or game UI on level 0");
+        return;
+    }
+    for (int i = 0; i < 10; ++i)
+        run.Frame();
+    const int flyersBefore = ui->LootFlyersSpawned();
+    const int goldBefore = holder->GetLootCount(Game::LootType::Gold);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(holder->AddLoot(Game::LootType::Gold, amount, true));
+        state.PauseTiming();
+        for (int i = 0; i < 4; ++i)
+            run.Frame();
+        state.ResumeTiming();
+    }
+    const double calls = static_cast<double>(state.iterations());
+    state.counters["flyers_per_call"] = double(ui->LootFlyersSpawned() - flyersBefore) / calls;
+    state.counters["gold_per_call"] = double(holder->GetLootCount(Game::LootType::Gold) - goldBefore) / calls;
+}
+// 1000 calls: a million each stays clear of the counter's int range.
+BENCHMARK(BM_AddGold)
+    ->ArgName("amount")
+    ->Arg(10)
+    ->Arg(1000000)
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,6 @@
 // Ties the game manager into the program shell: the `--ads` and `--level` start-up choices of a
-// run and the "state", "level", "levelName", "levelState", "levelStarted", "player" and "spawn" fields
-// of the headless run summary.
+// run and the "state", "level", "levelName", "levelState", "levelStarted", "fight", "fights",
+// "player" and "spawn" fields of the headless run summary.
 #include "engine/core/LaunchOptions.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Runner.h"
@@ -12,6 +12,7 @@
 #include "game/save/SaveDataManager.h"
 
 #include <charconv>
+#include <vector>
 
 namespace Game
 {
@@ -21,6 +22,17 @@ namespace
 // The level whose start was announced last; the summary compares it with the current one.
 Engine::Ref<LevelManager> s_startedLevel;
 Engine::Subscription s_levelStartSubscription;
+
+// The fights of the run: begun, won, and lost (each death of the player in a fight and each fall
+// back to Preparing counts once).
+struct FightCounts
+{
+    int started = 0;
+    int won = 0;
+    int lost = 0;
+};
+FightCounts s_fights;
+std::vector<Engine::Subscription> s_fightSubscriptions;
 
 nlohmann::json Point(const Engine::Vec3& p)
 {
@@ -41,6 +53,15 @@ bool RegisterRunHooks()
             // Made here, not at static initialisation, where the level's list may not exist yet.
             s_levelStartSubscription =
                 LevelManager::OnLevelStart.Subscribe([](int) { s_startedLevel = LevelManager::Instance(); });
+            s_fights = {};
+            s_fightSubscriptions.clear();
+            s_fightSubscriptions.push_back(
+                LevelManager::OnFightStarted.Subscribe([](int) { ++s_fights.started; }));
+            s_fightSubscriptions.push_back(LevelManager::OnFightWon.Subscribe([](int) { ++s_fights.won; }));
+            s_fightSubscriptions.push_back(
+                LevelManager::OnFightFellBack.Subscribe([](int) { ++s_fights.lost; }));
+            s_fightSubscriptions.push_back(
+                LevelManager::OnPlayerDeath.Subscribe([](int) { ++s_fights.lost; }));
             GameManager::SetStartLevelForRun(std::nullopt);
             if (Engine::LaunchOptions::Has("level"))
             {
@@ -122,18 +143,32 @@ bool RegisterRunHooks()
                                         return level ? nlohmann::json(Engine::EnumName(level->State()))
                                                      : nlohmann::json();
                                     });
-    // The fight of the current level: enemies killed and whether it is won.
-    Engine::Runner::AddSummaryField(
-        "fight",
-        []
-        {
-            const LevelManager* level = GameManager::CurrentLevel();
-            if (!level)
-            {
-                return nlohmann::json();
-            }
-            return nlohmann::json{{"kills", level->EnemyKillCount()}, {"won", level->HasWon()}};
-        });
+    // The fight of the current level: the spawner's wave (0 of 0 and ended without one), the
+    // enemies and units standing, enemies killed and whether it is won.
+    Engine::Runner::AddSummaryField("fight",
+                                    []
+                                    {
+                                        const LevelManager* level = GameManager::CurrentLevel();
+                                        if (!level)
+                                        {
+                                            return nlohmann::json();
+                                        }
+                                        const EnemySpawner* spawner = level->GetEnemySpawner();
+                                        return nlohmann::json{
+                                            {"wave", spawner ? spawner->WaveIndex() : 0},
+                                            {"waves", spawner ? spawner->WaveCount() : 0},
+                                            {"spawnerEnded", !spawner || spawner->HasEnded()},
+                                            {"enemies", level->CountUnits(LevelManager::ENEMY_TAG)},
+                                            {"units", level->CountUnits(LevelManager::PLAYER_UNIT_TAG)},
+                                            {"kills", level->EnemyKillCount()},
+                                            {"won", level->HasWon()}};
+                                    });
+    Engine::Runner::AddSummaryField("fights",
+                                    [] {
+                                        return nlohmann::json{{"started", s_fights.started},
+                                                              {"won", s_fights.won},
+                                                              {"lost", s_fights.lost}};
+                                    });
     Engine::Runner::AddSummaryField("levelStarted",
                                     []
                                     {

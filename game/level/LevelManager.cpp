@@ -28,6 +28,9 @@ Engine::Signal<int> LevelManager::OnLevelCompleted;
 Engine::Signal<int> LevelManager::OnLevelFailed;
 Engine::Signal<int> LevelManager::OnPlayerDeath;
 Engine::Signal<int> LevelManager::OnPlayerRevived;
+Engine::Signal<int> LevelManager::OnFightStarted;
+Engine::Signal<int> LevelManager::OnFightWon;
+Engine::Signal<int> LevelManager::OnFightFellBack;
 
 namespace
 {
@@ -249,11 +252,13 @@ void LevelManager::UpdateFight()
                 animator->SetBool(WIN_ANIM_PARAM, true);
             }
         }
+        OnFightWon.Invoke(GameManager::CurrentLevelIndex());
         return;
     }
     if (CountUnits(PLAYER_UNIT_TAG) == 0)
     {
         m_state = LevelState::Preparing;
+        OnFightFellBack.Invoke(GameManager::CurrentLevelIndex());
     }
 }
 
@@ -373,6 +378,7 @@ void LevelManager::StartFighting()
             status->ClearUnitGridSlot();
         }
     }
+    OnFightStarted.Invoke(GameManager::CurrentLevelIndex());
 }
 
 void LevelManager::CompleteLevel()

@@ -56,6 +56,11 @@ public:
     static Engine::Signal<int> OnLevelFailed;
     static Engine::Signal<int> OnPlayerDeath;
     static Engine::Signal<int> OnPlayerRevived;
+    // A fight began (StartFighting), was won (the win test passed), or fell back to Preparing (no
+    // unit of the player's left standing).
+    static Engine::Signal<int> OnFightStarted;
+    static Engine::Signal<int> OnFightWon;
+    static Engine::Signal<int> OnFightFellBack;
 
     // The level manager of the loaded level; nullptr between levels.
     static LevelManager* Instance() { return Engine::Services::Get<LevelManager>(); }

@@ -30,6 +30,8 @@ TEST(FightRun, ShouldWinLevelZerosFightWithTheCommittedScript)
     EXPECT_EQ(summary["levelState"], "Fighting") << summary.dump();
     EXPECT_EQ(summary["fight"]["kills"], 5) << summary.dump();
     EXPECT_EQ(summary["fight"]["won"], true) << summary.dump();
+    EXPECT_EQ(summary["fight"]["spawnerEnded"], true) << summary.dump();
+    EXPECT_EQ(summary["fights"], nlohmann::json({{"started", 1}, {"won", 1}, {"lost", 0}})) << summary.dump();
     std::filesystem::remove_all(dataDir);
 }
 

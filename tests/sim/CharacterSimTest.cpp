@@ -9,7 +9,6 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Template.h"
 #include "engine/core/World.h"
-#include "engine/render/Screen.h"
 #include "game/camera/CameraMovement.h"
 #include "game/characters/CharacterMovement.h"
 #include "game/characters/CharacterStatus.h"
@@ -20,7 +19,7 @@
 #include "helpers/ui/UILayer.h"
 #include "sdk/ads/AdMediationSdk.h"
 
-#include "tests/support/CleanProcess.h"
+#include "tests/sim/MainSceneTest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -40,37 +39,19 @@ using Engine::Vec3;
 using Game::GameManager;
 using Game::LevelManager;
 
-class CharacterSimTest : public TestSupport::WorldTest
+class CharacterSimTest : public TestSupport::MainSceneTest
 {
 protected:
     void SetUp() override
     {
-        WorldTest::SetUp();
-        if (!std::getenv("TOLLBROOK_ASSETS_DIR"))
-        {
-            Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
-        }
-        Engine::Screen::SetSizeOverride({540, 960});
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("tollbrook-charsim-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
-        Engine::Application::SetDataDir(dataDir.string());
-        Sdk::AdSdkSettings settings;
-        settings.sdkKey = "character-sim-key";
-        settings.initMode = Sdk::AdSdkInitMode::Instant;
-        Sdk::AdMediationSdk::UseSettings(settings);
+        MainSceneTest::SetUp();
+        // Level starts come at the first press, after the fixture's steps.
         starts = LevelManager::OnLevelStart.Subscribe([this](int level) { startedLevels.push_back(level); });
-        ASSERT_TRUE(Engine::SceneManager::LoadSceneNow(1));
-        ASSERT_TRUE(StepUntil([] { return GameManager::IsInitialized() && LevelManager::Instance(); }));
-        Frames(3); // the level's components start
     }
     void TearDown() override
     {
         starts.Reset();
-        WorldTest::TearDown();
-        std::filesystem::remove_all(dataDir);
+        MainSceneTest::TearDown();
     }
 
     // One frame with these pointer events.
@@ -113,7 +94,6 @@ protected:
     }
     static Engine::Transform* Camera() { return LevelManager::Instance()->Camera()->transform(); }
 
-    std::filesystem::path dataDir;
     Engine::Subscription starts;
     std::vector<int> startedLevels;
 };

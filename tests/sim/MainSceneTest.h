@@ -1,4 +1,5 @@
 // A world running the real main scene on a fresh data folder with the ad SDK starting at once:
+// MainSceneDataTest only makes the folder (the test launches the game with its own ad settings);
 // MainSceneLoadTest has just loaded it (nothing stepped yet); MainSceneTest steps it until the game
 // is initialised and its level's components have started.
 #pragma once
@@ -40,7 +41,9 @@ inline Game::ConstructionTrigger* FindSite(const std::string& id)
     return found;
 }
 
-class MainSceneLoadTest : public WorldTest
+// A fresh data folder of the test's own; the main scene is loaded by Launch, with the ad SDK
+// starting at once unless the test gives other settings.
+class MainSceneDataTest : public WorldTest
 {
 protected:
     void SetUp() override
@@ -55,15 +58,19 @@ protected:
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
-        Launch();
-    }
-    // Points the game at the data folder and loads the main scene, as a launch does.
-    void Launch()
-    {
         Engine::Application::SetDataDir(dataDir.string());
+    }
+    static Sdk::AdSdkSettings InstantAds()
+    {
         Sdk::AdSdkSettings settings;
         settings.sdkKey = "main-scene-key";
         settings.initMode = Sdk::AdSdkInitMode::Instant;
+        return settings;
+    }
+    // Points the game at the data folder and loads the main scene, as a launch does.
+    void Launch(const Sdk::AdSdkSettings& settings = InstantAds())
+    {
+        Engine::Application::SetDataDir(dataDir.string());
         Sdk::AdMediationSdk::UseSettings(settings);
         ASSERT_TRUE(Engine::SceneManager::LoadSceneNow(1));
     }
@@ -74,6 +81,17 @@ protected:
     }
 
     std::filesystem::path dataDir;
+};
+
+// The main scene just loaded (nothing stepped yet).
+class MainSceneLoadTest : public MainSceneDataTest
+{
+protected:
+    void SetUp() override
+    {
+        MainSceneDataTest::SetUp();
+        Launch();
+    }
 };
 
 class MainSceneTest : public MainSceneLoadTest

@@ -25,6 +25,7 @@
 #include "helpers/events/EventManager.h"
 #include "helpers/events/Events.h"
 #include "sdk/ads/AdMediationSdk.h"
+#include "tests/sim/MainSceneTest.h"
 #include "tests/support/CleanProcess.h"
 
 #include "tests/support/ParamNames.h"
@@ -47,30 +48,9 @@ using Game::GameManagerState;
 
 constexpr const char* TEST_SDK_KEY = "spine-test-key-3141";
 
-class GameManagerTest : public TestSupport::WorldTest
+class GameManagerTest : public TestSupport::MainSceneDataTest
 {
 protected:
-    void SetUp() override
-    {
-        WorldTest::SetUp();
-        if (!std::getenv("TOLLBROOK_ASSETS_DIR"))
-        {
-            Engine::Assets::SetRoot(TOLLBROOK_SOURCE_DIR "/assets");
-        }
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("tollbrook-spine-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
-        Engine::Application::SetDataDir(dataDir.string());
-    }
-
-    void TearDown() override
-    {
-        WorldTest::TearDown();
-        std::filesystem::remove_all(dataDir);
-    }
-
     // Loads the main scene with the ad SDK set up as given.
     GameManager* Boot(Sdk::AdSdkInitMode mode, double initDelaySeconds = 0.0, std::string key = TEST_SDK_KEY)
     {
@@ -78,8 +58,7 @@ protected:
         settings.sdkKey = std::move(key);
         settings.initMode = mode;
         settings.initDelaySeconds = initDelaySeconds;
-        Sdk::AdMediationSdk::UseSettings(settings);
-        EXPECT_TRUE(Engine::SceneManager::LoadSceneNow(1));
+        Launch(settings);
         GameManager* gm = GameManager::Instance();
         EXPECT_NE(gm, nullptr);
         return gm;
@@ -130,8 +109,6 @@ protected:
         std::ofstream out(dataDir / "Tollbrook.dat", std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-
-    std::filesystem::path dataDir;
 };
 
 TEST_F(GameManagerTest, ShouldStayNotInitWithNoLevelUntilTheAdSdkReports)
