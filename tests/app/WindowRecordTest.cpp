@@ -133,16 +133,16 @@ protected:
     {
         const std::vector<std::string> env = {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11",
                                               "SDL_AUDIODRIVER=dummy"};
-        const pid_t game =
-            Spawn({std::string(TOLLBROOK_BINARY_DIR) + "/tollbrook", "play", "--scene", "1", "--record", recording,
-                   "--data-dir", dir / "played"},
-                  env);
+        const pid_t game = Spawn({std::string(TOLLBROOK_BINARY_DIR) + "/tollbrook", "play", "--scene", "1",
+                                  "--record", recording, "--data-dir", dir / "played"},
+                                 env);
         ASSERT_GT(game, 0);
         // xdotool waits for the window, then plays the gestures in real time.
         std::string g = gestures;
         for (std::size_t at; (at = g.find("WINDOW")) != std::string::npos;)
             g.replace(at, 6, "$w");
-        const std::string script = "w=$(xdotool search --sync --name Tollbrook | head -n 1) && xdotool sleep 1.5 " + g;
+        const std::string script =
+            "w=$(xdotool search --sync --name Tollbrook | head -n 1) && xdotool sleep 1.5 " + g;
         const pid_t driver = Spawn({"sh", "-c", script}, env);
         ASSERT_GT(driver, 0);
         const int driven = Wait(driver);
@@ -170,7 +170,8 @@ TEST_F(WindowRecordTest, ShouldReplayAWindowSessionEndedBySigintToTheSameSummary
          "mousemove --window WINDOW 70 480 sleep 1.2 mouseup 1 sleep 1 "
          "mousedown 1 sleep 0.1 mousemove --window WINDOW 270 280 sleep 1.3 mouseup 1 sleep 3",
          SIGINT);
-    const nlohmann::json replay = TestSupport::RunSummary(TestSupport::RunTollbrook("run --script " + recording, dir / "replay"));
+    const nlohmann::json replay =
+        TestSupport::RunSummary(TestSupport::RunTollbrook("run --script " + recording, dir / "replay"));
     ASSERT_TRUE(replay.is_object());
     EXPECT_EQ(replay["replay"]["matches"], true) << replay.dump();
     EXPECT_GT(replay["sites"][0]["paid"][0].get<int>(), 0) << "the walk paid the bridge: " << replay.dump();
@@ -185,7 +186,8 @@ TEST_F(WindowRecordTest, ShouldReplayAKilledWindowSessionToItsLastWholeFrame)
          SIGKILL);
     const int64_t last = LastRecordedFrame(recording);
     ASSERT_GT(last, 0);
-    const TestSupport::ProgramResult r = TestSupport::RunTollbrook("run --script " + recording, dir / "replay");
+    const TestSupport::ProgramResult r =
+        TestSupport::RunTollbrook("run --script " + recording, dir / "replay");
     EXPECT_EQ(r.code, 0) << r.out;
     const nlohmann::json replay = TestSupport::RunSummary(r);
     ASSERT_TRUE(replay.is_object());
