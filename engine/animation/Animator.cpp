@@ -197,7 +197,8 @@ bool Animator::BindingLost() const
 int Animator::ParameterIndex(int nameHash, std::string_view nameForMessages) const
 {
     const int i = m_boundController ? m_boundController->FindParameter(nameHash) : -1;
-    if (i < 0 &&
+    // Without a controller (none set, or one that could not be loaded) there is nothing to miss.
+    if (i < 0 && m_boundController &&
         std::find(m_warnedParameters.begin(), m_warnedParameters.end(), nameHash) == m_warnedParameters.end())
     {
         m_warnedParameters.push_back(nameHash);

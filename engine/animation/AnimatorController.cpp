@@ -29,7 +29,8 @@ std::shared_ptr<AnimationClip> ReadClip(JsonFieldReader& f)
     const std::string path = f.Current().get<std::string>();
     AssetRef<AnimationClip> ref;
     std::string error;
-    if (!ref.Load(path, error)) f.Fail("can't load clip " + path + " (" + error + ")");
+    // A clip that can't be loaded costs its state only: the state plays nothing.
+    if (!ref.Load(path, error)) f.LeaveOut(path, error);
     return ref.Shared();
 }
 

@@ -76,6 +76,12 @@ public:
     // Loads (through the asset cache) and keeps the asset; false with `error` when it fails.
     virtual bool Load(const std::string& path, std::string& error) = 0;
     virtual void Clear() = 0;
+    // Names an asset that could not be loaded: no asset, but the path stays for messages.
+    void SetUnloaded(const std::string& path)
+    {
+        Clear();
+        m_path = path;
+    }
 
 protected:
     std::string m_path;
@@ -130,6 +136,15 @@ struct FieldRange
 // "-1 is outside 1 to 86400; clamped to 1".
 std::string DescribeOutOfRange(double value, FieldRange range, double clamped);
 
+// An asset its component can't do without, given with the field: f("m_data", m_data, Engine::Required).
+// In an object tree, an asset that can't be loaded is otherwise left out: the field names it
+// but holds nothing, the error (file and JSON path) is logged, and the tree is built without it.
+// A required one fails the tree instead, as any other error does.
+struct RequiredAsset
+{
+};
+inline constexpr RequiredAsset Required{};
+
 class FieldVisitor
 {
 public:
@@ -139,6 +154,13 @@ public:
     // A number that must lie in `range`: read values outside it are clamped, and reported
     // through OutOfRange (the one place range checks happen).
     template <class T> void operator()(const char* name, T& value, FieldRange range);
+    template <class T> bool operator()(const char* name, AssetRef<T>& value, RequiredAsset)
+    {
+        m_assetRequired = true;
+        const bool there = (*this)(name, value);
+        m_assetRequired = false;
+        return there;
+    }
 
     // A value read outside its range, already clamped. Readers make it a warning at load and a
     // problem under `assets check`; other visitors ignore it.
@@ -182,6 +204,9 @@ public:
     virtual void BeginEntry(const std::string& name) = 0;
     virtual void EndEntry() = 0;
     virtual void EndMap() = 0;
+
+protected:
+    bool m_assetRequired = false; // while a field given with Required is visited
 };
 
 // ---- value dispatch ----

@@ -35,7 +35,8 @@ void JsonFieldReader::Fail(const std::string& what)
 namespace
 {
 std::vector<std::string>* s_rangeSink = nullptr;
-}
+std::set<std::string> s_leftOutLogged; // "<file> <asset>" pairs already in the log
+} // namespace
 
 std::string DescribeOutOfRange(double value, FieldRange range, double clamped)
 {
@@ -45,6 +46,7 @@ std::string DescribeOutOfRange(double value, FieldRange range, double clamped)
 void JsonFieldReader::CollectRangeProblems(std::vector<std::string>* sink)
 {
     s_rangeSink = sink;
+    s_leftOutLogged.clear();
 }
 
 void JsonFieldReader::OutOfRange(const std::string& what)
@@ -443,7 +445,25 @@ void JsonFieldReader::Asset(AssetRefBase& asset)
         return;
     }
     std::string error;
-    if (!asset.Load(j.get<std::string>(), error)) Fail(error);
+    const std::string path = j.get<std::string>();
+    if (asset.Load(path, error)) return;
+    if (!m_leaveOutAssets || m_assetRequired)
+    {
+        Fail(error);
+        return;
+    }
+    asset.SetUnloaded(path);
+    LeaveOut(path, error);
+}
+
+void JsonFieldReader::LeaveOut(const std::string& path, const std::string& error)
+{
+    const std::string message = m_file + ": " + Path() + ": left out " + path +
+                                ", which can't be loaded: " + error.substr(0, error.find('\n'));
+    if (s_rangeSink)
+        s_rangeSink->push_back(message);
+    else if (s_leftOutLogged.insert(m_file + " " + path).second)
+        Log::Error("{0}", message);
 }
 
 size_t JsonFieldReader::BeginArray(size_t)

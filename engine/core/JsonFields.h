@@ -86,6 +86,11 @@ public:
     // check` sets it around each file it validates).
     void OutOfRange(const std::string& what) override;
     static void CollectRangeProblems(std::vector<std::string>* sink);
+    // Object trees leave out an asset that can't be loaded (see RequiredAsset); other readers
+    // fail on it. The message goes where a clamp's does, as an error, once per asset and file.
+    void LeaveOutBrokenAssets() { m_leaveOutAssets = true; }
+    // Reports the asset at `path` (named by the current node) as left out with the reason.
+    void LeaveOut(const std::string& path, const std::string& error);
 
     bool IsReading() const override { return true; }
     bool BeginField(const char* name) override;
@@ -133,6 +138,7 @@ private:
     std::vector<std::string>& m_errors;
     std::vector<PendingRef>& m_refs;
     std::vector<Frame> m_stack;
+    bool m_leaveOutAssets = false;
 };
 
 // Reads a data asset (a JSON object at `path` under the assets folder) through a field list;

@@ -14,11 +14,15 @@ namespace
 {
 std::array<std::string, 32> s_names;
 bool s_loaded = false;
+// Without a layer list, a name the assets use gets the next free slot, so every tree still
+// builds and names mean the same thing everywhere; only the physics' ignore list is lost.
+bool s_slotsAsNamed = false;
 
 void EnsureLoaded()
 {
     if (s_loaded) return;
     s_loaded = true;
+    s_slotsAsNamed = false;
     s_names = {};
     s_names[0] = "Default";
     s_names[2] = "Ignore Raycast";
@@ -27,7 +31,10 @@ void EnsureLoaded()
     std::string error;
     if (!Assets::ReadJson("config/layers.json", j, error))
     {
-        Log::Warning("Layers: {0}; using the built-in layers only", error);
+        Log::Error("Layers: {0}; layers take free slots as the assets name them, and every layer "
+                   "collides with every other",
+                   error);
+        s_slotsAsNamed = true;
         return;
     }
     // config/layers.json also holds the physics' "ignoreCollisions" (LayerCollisionMatrix.cpp).
@@ -63,6 +70,13 @@ int Layers::NameToLayer(const std::string& name)
     EnsureLoaded();
     for (int i = 0; i < 32; ++i)
         if (!name.empty() && s_names[static_cast<size_t>(i)] == name) return i;
+    if (!s_slotsAsNamed || name.empty()) return -1;
+    for (int i = 8; i < 32; ++i) // past the engine's own, as a layer list would have them
+        if (s_names[static_cast<size_t>(i)].empty())
+        {
+            s_names[static_cast<size_t>(i)] = name;
+            return i;
+        }
     return -1;
 }
 

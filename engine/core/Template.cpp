@@ -119,6 +119,7 @@ void TemplateBuilder::ReadComponent(Component* c, const json& node, const std::s
 {
     std::vector<PendingRef> refs;
     JsonFieldReader reader(node, file, where, scope, m_errors, refs);
+    reader.LeaveOutBrokenAssets();
     c->Fields(reader);
     reader.ReportUnknownFields(isOverride ? std::set<std::string>{"enabled"}
                                           : std::set<std::string>{"type", "enabled"});

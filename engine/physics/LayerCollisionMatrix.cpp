@@ -44,11 +44,7 @@ void EnsureLoaded()
     s_rows = AllCollide();
     nlohmann::json root;
     std::string error;
-    if (!Assets::ReadJson(LAYERS_FILE, root, error))
-    {
-        Log::Warning("Physics: {0}; every layer collides with every other", error);
-        return;
-    }
+    if (!Assets::ReadJson(LAYERS_FILE, root, error)) return; // Layers reports the file, once
     std::vector<std::string> errors;
     LayerCollisionMatrix::Parse(root, LAYERS_FILE, s_rows, errors);
     for (const std::string& e : errors)

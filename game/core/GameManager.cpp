@@ -166,7 +166,7 @@ bool GameManager::SetAdSdkInitModeForRun(std::string_view mode)
 
 void GameManager::Fields(Engine::FieldVisitor& f)
 {
-    f("m_data", m_data);
+    f("m_data", m_data, Engine::Required); // no game without its configuration
     f("m_loadingScreenFadeAnim", m_loadingScreenFadeAnim);
     f("m_saveDataManager", m_saveDataManagerSettings);
     f("m_cameraStartup", m_cameraStartup);

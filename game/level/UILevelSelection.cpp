@@ -147,7 +147,8 @@ void UILevelSelection::OnCreate()
         }
         else
         {
-            Engine::Log::Error("UILevelSelection: level {0}: {1}", i, error);
+            Engine::Log::Error("UILevelSelection: level {0}: {1}", i,
+                               levelTemplate ? error : "its template could not be loaded");
         }
         element->m_onClicked = [this](UILevelElement* clicked) { OnElementClicked(clicked); };
         m_elements.emplace_back(element);

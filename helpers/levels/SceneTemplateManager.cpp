@@ -120,6 +120,17 @@ void SceneTemplateManager::Load(int sceneIndex)
 {
     const int k = WrapIndex(sceneIndex);
     const Engine::Template* sceneTemplate = SceneTemplate(k);
+    if (!sceneTemplate && k >= 0)
+    {
+        // Its file could not be loaded (the scene was built without it): only this level fails.
+        const std::string& path = m_sceneTemplates[static_cast<std::size_t>(k)].Path();
+        std::string error = path + " can't be loaded";
+        Engine::Template::LoadAsset(path, error); // for the reason
+        Engine::Log::Error("SceneTemplateManager: level template '{0}' could not be loaded", path);
+        Engine::Application::ReportBuildFailure("level " + std::to_string(k) + " (" + path +
+                                                ") could not be built: " + error);
+        return;
+    }
     if (!sceneTemplate)
     {
         // Without templates there is nothing to wrap into; the current level stays.

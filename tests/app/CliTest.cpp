@@ -156,6 +156,10 @@ TEST(Cli, ARunWhoseLevelOrSceneCantBeBuiltExitsOne)
         {"scenes/main.json", R"({"name": "Main", "obj)", "run --frames 5 --scene 1",
          "error: scene 1 (scenes/main.json) could not be built"},
         {"scenes/boot.json", "", "run --frames 5", "error: scene 0 (scenes/boot.json) could not be built"},
+        // A level file that can't be read costs that level only; the configuration, the main scene.
+        {"levels/Level_0.json", R"({"name": "Lev)", "run --frames 30 --scene 1 --ads instant",
+         "error: level 0 (levels/Level_0.json) could not be built: levels/Level_0.json:1:"},
+        {"config/game_manager.json", "{", "run --frames 150", "m_data: config/game_manager.json:1:"},
     };
     const char* shipped = std::getenv("TOLLBROOK_ASSETS_DIR");
     const fs::path from = shipped ? fs::path(shipped) : fs::path(TOLLBROOK_BINARY_DIR) / "assets";

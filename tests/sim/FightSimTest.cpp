@@ -1,13 +1,14 @@
 // Level 0 fought through by running the world: the formation fills while the level is prepared,
 // the fight starts from its zone, the waves come and are fought by the units, the level is not won
 // before the spawner has ended and the last body is gone, then it is won and the finish zone
-// completes it. On levels 1 and 2 the barracks, paid level by level, grows the formation; level 1's
-// tree grows back once felled and level 2's quarry keeps three rocks.
+// completes it; near the formation a bar shows the spawn timer. On levels 1 and 2 the barracks, paid level by
+// level, grows the formation; level 1's tree grows back once felled and level 2's quarry keeps three rocks.
 #include "engine/core/GameObject.h"
 #include "engine/ui/Selectable.h"
 #include "game/combat/EnemySpawner.h"
 #include "game/combat/SceneSpawners.h"
 #include "game/combat/UnitGrid.h"
+#include "game/combat/UnitUI.h"
 #include "game/core/GameManager.h"
 #include "game/level/LevelTriggers.h"
 #include "game/loot/LootHolder.h"
@@ -90,6 +91,27 @@ TEST_F(FightSimTest, ShouldFillTheFormationFightTheWavesAndWinOnlyWhenAllIsOver)
 
     MovePlayerTo(finish->gameObject());
     ASSERT_TRUE(StepUntil([&] { return level->State() == LevelState::Won; }, 600));
+}
+
+TEST_F(FightSimTest, ShouldShowTheSpawnTimerOnABarNearTheFormationOnly)
+{
+    auto* progress = InLevel<Game::UISpawnTimerProgress>();
+    auto* nearby = InLevel<Game::RangeToPlayerChecker>();
+    ASSERT_TRUE(progress && nearby && progress->m_fillBarTimerProgress &&
+                !nearby->m_objecsEnabledWhenInRange.empty());
+    Engine::GameObject* bar = nearby->m_objecsEnabledWhenInRange[0].Get();
+    const Game::UnitSpawner* spawner = progress->m_unitSpawners[0].Get();
+    ASSERT_TRUE(bar && spawner);
+    const float fullScale = 1.4f; // the template's fill length
+
+    Step(60); // half way to the second unit
+    EXPECT_TRUE(bar->activeSelf()) << "the start is near the formation";
+    EXPECT_NEAR(spawner->SpawnTimerProgress(), 0.5f, 0.05f);
+    EXPECT_NEAR(progress->Fill(), spawner->SpawnTimerProgress(), 0.02f);
+    EXPECT_NEAR(progress->m_fillBarTimerProgress->localScale().x, fullScale * progress->Fill(), 1e-4f);
+
+    MovePlayerTo(InLevel<Game::TriggerCompleteLevel>()->gameObject());
+    EXPECT_FALSE(bar->activeSelf()) << "hidden far from it";
 }
 
 TEST_F(FightSimTest, ShouldGrowTheFormationOfLevelsOneAndTwoWithTheirBarracks)

@@ -5,6 +5,7 @@
 #include "engine/core/Assets.h"
 #include "engine/core/BudgetCuts.h"
 #include "engine/core/Input.h"
+#include "engine/core/JsonFields.h"
 #include "engine/core/LaunchOptions.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -38,6 +39,7 @@ void ResetProcessState()
     Engine::Random::InitState(0); // the seed a run starts with
     Engine::Log::ClearCapture();
     Engine::Log::ResetCounters();
+    Engine::JsonFieldReader::CollectRangeProblems(nullptr); // and which left-out assets were logged
     Engine::LaunchOptions::Clear();
     Engine::SceneManager::Reset();
     Engine::Screen::SetSizeOverride({0, 0});

@@ -452,9 +452,6 @@ TEST(AnimatorControllerData, BrokenControllersNameFileAndPath)
         {{{"parameters", {{{"name", "p"}, {"type", "Number"}}}},
           {"layers", {{{"name", "L"}, {"states", {{{"name", "A"}}}}}}}},
          "$.parameters[0].type: unknown value \"Number\""},
-        {{{"layers",
-           {{{"name", "L"}, {"states", {{{"name", "A"}, {"clip", "animation/clips/none.json"}}}}}}}},
-         "test.json: $.layers[0].states[0].clip: can't load clip animation/clips/none.json"},
         {{{"layers", {{{"name", "L"}, {"states", {{{"name", "A"}, {"clip", idle}}, {{"name", "A"}}}}}}}},
          "$.layers[0].states[1].name: a second state \"A\""},
         {{{"layers", {{{"name", "L"}, {"states", {{{"name", "A"}, {"speeed", 2}}}}}}}},
@@ -516,8 +513,8 @@ TEST(AnimationAssetCheck, AssetsCheckReportsBrokenClipsAndControllers)
         all.find("animation/clips/bad.json: $.tracks[0].rotation[0][1]: expected an array of 3 numbers"),
         std::string::npos)
         << all;
-    EXPECT_NE(
-        all.find("animation/controllers/uses_missing.json: $.layers[0].states[0].clip: can't load clip"),
-        std::string::npos)
+    EXPECT_NE(all.find("animation/controllers/uses_missing.json: $.layers[0].states[0].clip: left out "
+                       "animation/clips/gone.json, which can't be loaded"),
+              std::string::npos)
         << all;
 }

@@ -1,6 +1,7 @@
 // The character controller the game ships (assets/animation/controllers/character.json), driven
 // through the world's frame loop the way the character components drive it.
 #include "engine/animation/Animator.h"
+#include "engine/animation/AnimatorController.h"
 #include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -229,7 +230,9 @@ TEST(AnimatorTemplate, TemplateWithTheCharacterControllerAnimatesOnceBuilt)
     EXPECT_EQ(Log::Count("no child"), 0);
 }
 
-TEST(AnimatorTemplate, MissingControllerIsATemplateError)
+// A controller (or a state's clip) that can't be loaded costs only itself: the animator stays,
+// without it, and the object is built; the error names the file and the JSON path.
+TEST(AnimatorTemplate, AMissingControllerOrClipIsLeftOutAndTheObjectIsBuilt)
 {
     World world;
     Log::ClearCapture();
@@ -237,6 +240,20 @@ TEST(AnimatorTemplate, MissingControllerIsATemplateError)
         nlohmann::json::parse(
             R"({"name": "X", "components": [{"type": "Animator", "m_controller": "animation/controllers/none.json"}]})"),
         "bad.json");
-    EXPECT_EQ(Instantiate(*t), nullptr);
-    EXPECT_TRUE(Log::Contains("bad.json: $.components[0].m_controller", LogLevel::Error));
+    GameObject* x = Instantiate(*t);
+    ASSERT_NE(x, nullptr);
+    EXPECT_FALSE(x->GetComponent<Animator>()->controller());
+    EXPECT_TRUE(Log::Contains(
+        "bad.json: $.components[0].m_controller: left out animation/controllers/none.json", LogLevel::Error));
+    x->GetComponent<Animator>()->SetFloat("speed", 1.0f);
+    EXPECT_EQ(Log::Count("no parameter"), 0); // nothing to miss without a controller
+
+    std::string error;
+    const auto controller = AnimatorController::FromJson(
+        nlohmann::json::parse(
+            R"({"layers": [{"name": "L", "states": [{"name": "A", "clip": "animation/clips/none.json"}]}]})"),
+        "test.json", error);
+    ASSERT_TRUE(controller) << error;
+    EXPECT_TRUE(Log::Contains("test.json: $.layers[0].states[0].clip: left out animation/clips/none.json",
+                              LogLevel::Error));
 }

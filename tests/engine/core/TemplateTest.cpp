@@ -49,6 +49,8 @@ public:
     std::vector<Slot> m_slots;
     Ref<GameObject> m_target;
     Ref<Holder> m_peer;
+    AssetRef<Template> m_prefab;
+    AssetRef<Template> m_needed;
     int createdWithHp = -1;
     void OnCreate() override { createdWithHp = m_hp; }
     void Fields(FieldVisitor& f) override
@@ -63,6 +65,8 @@ public:
         f("m_slots", m_slots);
         f("m_target", m_target);
         f("m_peer", m_peer);
+        f("m_prefab", m_prefab);
+        f("m_needed", m_needed, Required);
     }
 };
 TOLLBROOK_REGISTER_COMPONENT(Holder, "TestHolder");
@@ -274,9 +278,11 @@ TEST_F(TemplateTest, ABrokenNestedInstanceIsLeftOutAndTheRestIsBuilt)
     Write("templates/mid_broken.json", R"({"template": "templates/broken_rock.json"})");
     for (const Case& c : cases)
     {
-        Write("templates/bad.json", std::string(R"({"name": "X", "children": [{"name": "Kept"}, )") +
-                                        c.child +
-                                        R"(, {"template": "templates/rock.json", "name": "Fine"}]})");
+        // The root refers into the broken part: that reference stays unset, with a warning.
+        Write("templates/bad.json",
+              std::string(R"({"name": "X", "components": [{"type": "TestHolder", "m_target": "Broken/Chunk"}],
+                              "children": [{"name": "Kept"}, {"name": "Broken", )") +
+                  (c.child + 1) + R"(, {"template": "templates/rock.json", "name": "Fine"}]})");
         Assets::ClearCache();
         Log::ClearCapture();
         std::string error;
@@ -290,10 +296,72 @@ TEST_F(TemplateTest, ABrokenNestedInstanceIsLeftOutAndTheRestIsBuilt)
         EXPECT_TRUE(Log::Contains("bad.json: $.children[1]: left out the instance of", LogLevel::Error))
             << c.name;
         EXPECT_TRUE(Log::Contains(c.expected, LogLevel::Error)) << c.name << ": expected " << c.expected;
+        EXPECT_FALSE(root->GetComponent<Holder>()->m_target) << c.name;
+        EXPECT_EQ(
+            Log::Count("bad.json: $.components[0].m_target: \"Broken/Chunk\" was in the left-out instance "
+                       "at \"Broken\"; the reference stays unset"),
+            1)
+            << c.name;
         // `assets check` still names the problem.
         const auto problems = TemplateBuilder::Validate(t->Json(), "templates/bad.json");
         EXPECT_FALSE(problems.empty()) << c.name;
         Object::DestroyImmediate(root);
+    }
+}
+
+// An asset field that can't be loaded is left out: the component stays without it (the path kept
+// for messages), the error names the file and the JSON path, and the tree is built; `assets
+// check` reports it. A field the component declares it can't do without fails the tree.
+TEST_F(TemplateTest, AnAssetThatCantBeLoadedCostsOnlyItselfUnlessItsComponentNeedsIt)
+{
+    Write("templates/cut.json", R"({"name": "Cut", "chil)");
+    struct Case
+    {
+        const char* field;
+        const char* asset;
+        bool builds;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"m_prefab", "templates/none.json", true,
+         "x.json: $.children[0].components[0].m_prefab: left out templates/none.json, which can't be loaded: "
+         "missing asset"},
+        {"m_prefab", "templates/cut.json", true,
+         "left out templates/cut.json, which can't be loaded: "
+         "templates/cut.json:1:"},
+        {"m_needed", "templates/none.json", false,
+         "x.json: $.children[0].components[0].m_needed: missing asset"},
+    };
+    for (const Case& c : cases)
+    {
+        Log::ClearCapture();
+        JsonFieldReader::CollectRangeProblems(nullptr);
+        const nlohmann::json node = {
+            {"name", "X"},
+            {"children",
+             {{{"name", "Part"}, {"components", {{{"type", "TestHolder"}, {c.field, c.asset}}}}},
+              {{"name", "Other"}}}}};
+        GameObject* x = Instantiate(*Template::FromJson(node, "x.json"));
+        EXPECT_TRUE(Log::Contains(c.expected, LogLevel::Error)) << c.field << " " << c.asset;
+        std::vector<std::string> problems;
+        JsonFieldReader::CollectRangeProblems(&problems);
+        for (std::string& p : TemplateBuilder::Validate(node, "x.json"))
+            problems.push_back(std::move(p));
+        JsonFieldReader::CollectRangeProblems(nullptr);
+        ASSERT_EQ(problems.size(), 1u) << c.field << " " << c.asset;
+        EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+        if (!c.builds)
+        {
+            EXPECT_EQ(x, nullptr) << c.field;
+            continue;
+        }
+        ASSERT_NE(x, nullptr) << c.asset;
+        Holder* h = x->transform()->Find("Part")->gameObject()->GetComponent<Holder>();
+        ASSERT_NE(h, nullptr);
+        EXPECT_FALSE(h->m_prefab);
+        EXPECT_EQ(h->m_prefab.Path(), c.asset);
+        EXPECT_NE(x->transform()->Find("Other"), nullptr);
+        Object::DestroyImmediate(x);
     }
 }
 

@@ -3,6 +3,10 @@
 #include "engine/core/Assets.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 namespace
 {
 using namespace Engine;
@@ -161,3 +165,31 @@ TEST_F(LayerMatrixTest, ShouldFilterEachPartOfABodyByItsOwnLayer)
     EXPECT_NEAR(rb->position().y, 1.5f, 0.03f);
 }
 } // namespace
+
+// A layer list that can't be read costs only the collision list: the names the assets use get
+// free slots (the same one each time), the engine's own keep theirs, and every pair collides.
+TEST_F(LayerMatrixTest, ShouldGiveNamesFreeSlotsAndLetAllCollideWithoutALayerList)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tollbrook_nolayers_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "config");
+    std::ofstream(dir / "config" / "layers.json") << R"({"layers": {"8": "Gro)";
+    const std::string saved = Assets::Root();
+    Assets::SetRoot(dir.string());
+    Log::ClearCapture();
+    Layers::Reload();
+    LayerCollisionMatrix::Reload();
+    const int ground = Layers::NameToLayer("Ground");
+    const int player = Layers::NameToLayer("Player");
+    EXPECT_GE(ground, 8);
+    EXPECT_NE(player, ground);
+    EXPECT_EQ(Layers::NameToLayer("Ground"), ground);
+    EXPECT_EQ(Layers::LayerToName(player), "Player");
+    EXPECT_EQ(Layers::NameToLayer("UI"), Layers::UI);
+    EXPECT_TRUE(LayerCollisionMatrix::Collides(player, ground));
+    EXPECT_EQ(Log::Count("config/layers.json:1:"), 1);
+    Assets::SetRoot(saved);
+    Layers::Reload();
+    LayerCollisionMatrix::Reload();
+    fs::remove_all(dir);
+}
