@@ -35,13 +35,13 @@ TEST_F(ComponentRangesTest, ShouldClampOutOfRangeFieldsAtLoadWithOneWarningAndRe
         double clamped;
     };
     const Case cases[] = {
-        {"DestroyTimer", "m_duration", -5, 0},              // an auto-destroy time
-        {"EnemySpawner", "m_timeBetweensWaves", -1, 0},     // a wave delay
+        {"DestroyTimer", "m_duration", -5, 0},                      // an auto-destroy time
+        {"EnemySpawner", "m_timeBetweensWaves", -1, 0},             // a wave delay
         {"ConstructionTrigger", "m_changeStateDelay", 1e12, 86400}, // a construction stage delay
-        {"LootHolder", "m_maxLootCount", -3, 0},            // a capacity
-        {"ObjectPool", "m_capacity", -1, 0},                // a pool's size
-        {"ParticleSystem", "m_maxParticles", 1e7, 100000},  // a count
-        {"Projectile", "m_explosionMaxDamage", -10, 0},     // a strength
+        {"LootHolder", "m_maxLootCount", -3, 0},                    // a capacity
+        {"ObjectPool", "m_capacity", -1, 0},                        // a pool's size
+        {"ParticleSystem", "m_maxParticles", 1e7, 100000},          // a count
+        {"Projectile", "m_explosionMaxDamage", -10, 0},             // a strength
     };
     const fs::path scratch = fs::temp_directory_path() / ("tollbrook_ranges_" + std::to_string(::getpid()));
     fs::create_directories(scratch / "templates");
