@@ -960,6 +960,17 @@ void Act(Engine::PlatformEvents& ev)
     {
         SetMode(bot, Mode::Regroup);
     }
+    // A button on screen (the zone's) is kept clear of the stick.
+    Engine::Rect avoid{};
+    for (const TriggerStartFight* zone : ActiveBelow<TriggerStartFight>(level))
+    {
+        const UIStartFight* element = zone->IsElementShown() ? zone->Element() : nullptr;
+        const Engine::Button* button = element ? element->m_buttonStartFight.Get() : nullptr;
+        if (const auto* rect = button ? button->gameObject()->GetComponent<Engine::RectTransform>() : nullptr)
+        {
+            avoid = rect->ScreenRect();
+        }
+    }
     const int standing = static_cast<int>(Living(level, CharacterType::PlayerUnit).size());
     if (bot.mode == Mode::Regroup)
     {
@@ -977,7 +988,7 @@ void Act(Engine::PlatformEvents& ev)
         else if (!grids.empty())
         {
             drive.Walk(at, grids.front()->transform()->position() + Engine::Vec3(-2.0f, 0.0f, 0.0f),
-                       ARRIVE_UNITS, nullptr);
+                       ARRIVE_UNITS, &avoid);
             return;
         }
     }
@@ -991,17 +1002,6 @@ void Act(Engine::PlatformEvents& ev)
     {
         EnterZone(bot, drive, level, at);
         return;
-    }
-    // A button on screen (the zone's) is kept clear of the stick.
-    Engine::Rect avoid{};
-    for (const TriggerStartFight* zone : ActiveBelow<TriggerStartFight>(level))
-    {
-        const UIStartFight* element = zone->IsElementShown() ? zone->Element() : nullptr;
-        const Engine::Button* button = element ? element->m_buttonStartFight.Get() : nullptr;
-        if (const auto* rect = button ? button->gameObject()->GetComponent<Engine::RectTransform>() : nullptr)
-        {
-            avoid = rect->ScreenRect();
-        }
     }
     Build(bot, drive, level, *holder, at, &avoid);
 }
