@@ -179,6 +179,14 @@ void TemplateBuilder::ApplyOverrides(GameObject* instanceRoot, const json& overr
     {
         const std::string at = where + "[\"" + path + "\"]";
         Transform* t = instanceRoot->transform()->Find(path);
+        std::string spot;
+        if (!t && IntoDropped(instanceRoot, path, spot))
+        {
+            Log::Warning(
+                "{0}: {1}: \"{2}\" was in the left-out instance at \"{3}\"; its overrides are skipped", file,
+                at, path, spot);
+            continue;
+        }
         if (!t)
         {
             Error(file, at, "no object at path \"" + path + "\" in the instance");
@@ -410,14 +418,14 @@ GameObject* TemplateBuilder::BuildRoot(const json& node, Transform* parent, cons
     return root;
 }
 
-bool TemplateBuilder::IntoDropped(const PendingRef& ref, std::string& spot) const
+bool TemplateBuilder::IntoDropped(const GameObject* scope, const std::string& path, std::string& spot) const
 {
     for (const DroppedSpot& d : m_droppedSpots)
     {
-        if (d.scope != ref.scope) continue;
+        if (d.scope != scope) continue;
         const bool unnamed = !d.path.empty() && d.path.back() == '/';
-        const bool inside = unnamed ? ref.path.rfind(d.path, 0) == 0 || d.path == "/"
-                                    : ref.path == d.path || ref.path.rfind(d.path + "/", 0) == 0;
+        const bool inside = unnamed ? path.rfind(d.path, 0) == 0 || d.path == "/"
+                                    : path == d.path || path.rfind(d.path + "/", 0) == 0;
         if (inside)
         {
             spot = unnamed ? d.path.substr(0, d.path.size() - 1) : d.path;
@@ -444,7 +452,7 @@ bool TemplateBuilder::Resolve(const std::vector<GameObject*>& roots)
         Transform* t = r.scope ? r.scope->transform()->Find(r.path) : nullptr;
         Object* target = t ? r.type->resolve(t->gameObject()) : nullptr;
         std::string spot;
-        if (!target && !t && IntoDropped(r, spot))
+        if (!target && !t && IntoDropped(r.scope, r.path, spot))
         {
             Log::Warning("{0}: \"{1}\" was in the left-out instance at \"{2}\"; the reference stays unset",
                          r.where, r.path, spot);
@@ -506,7 +514,7 @@ std::vector<std::string> TemplateBuilder::Validate(const json& node, const std::
     for (auto& r : b.m_refs)
     {
         Transform* t = r.scope ? r.scope->transform()->Find(r.path) : nullptr;
-        if (!t && b.IntoDropped(r, spot)) continue;
+        if (!t && b.IntoDropped(r.scope, r.path, spot)) continue;
         if (!t || !r.type->resolve(t->gameObject()))
             b.m_errors.push_back(r.where + ": dangling reference \"" + r.path + "\"");
     }

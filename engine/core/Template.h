@@ -130,7 +130,7 @@ private:
         const GameObject* scope;
         std::string path; // from the scope; may end in "/" when the instance's name is unknown
     };
-    bool IntoDropped(const PendingRef& ref, std::string& spot) const;
+    bool IntoDropped(const GameObject* scope, const std::string& path, std::string& spot) const;
     std::vector<DroppedSpot> m_droppedSpots;
     const nlohmann::json* m_rootNode = nullptr; // the node BuildRoot is building
 };

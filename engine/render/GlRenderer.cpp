@@ -54,6 +54,36 @@ void main() { gl_Position = u_LightViewProj * (a_Model * vec4(a_Position, 1.0));
 const char* DEPTH_FRAGMENT = R"(
 void main() {}
 )";
+// The UI overlay's shader when shaders/UI.json can't be had: positions in screen pixels.
+const char* UI_VERTEX = R"(
+out vec2 v_UV;
+out vec4 v_Color;
+void main()
+{
+    v_UV = a_UV;
+    v_Color = a_Color;
+    gl_Position = vec4(a_Position.xy * u_ScreenParams.zw * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* UI_FRAGMENT = R"(
+in vec2 v_UV;
+in vec4 v_Color;
+void main() { o_Color = texture(_MainTex, v_UV) * v_Color; }
+)";
+// Texts and windows (a message naming what is broken among them) show even when the UI shader
+// asset can't be loaded or does not compile.
+std::shared_ptr<Shader> BuiltInUiShader()
+{
+    ShaderProperty mainTex;
+    mainTex.name = "_MainTex";
+    mainTex.type = ShaderProperty::Type::Texture;
+    auto shader = Shader::FromSource("UI (built in)", UI_VERTEX, UI_FRAGMENT, {mainTex});
+    shader->blend = BlendMode::Alpha;
+    shader->cull = CullMode::Off;
+    shader->zTest = false;
+    return shader;
+}
+
 // Meshes whose shader can't be had (missing, damaged, or its GLSL does not compile) draw flat in
 // their vertex and material colours, so a broken shader never blanks the world.
 const char* FALLBACK_VERTEX = R"(
@@ -207,11 +237,7 @@ bool GlRenderer::Init(std::string& error)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
     m_uiShader = Shader::Find("UI");
-    if (!m_uiShader)
-    {
-        error = "the UI shader (shaders/UI.json) is missing from the assets folder";
-        return false;
-    }
+    if (!m_uiShader) m_uiShader = BuiltInUiShader();
     while (glGetError() != GL_NO_ERROR)
     {
     } // start clean; later errors are ours
@@ -998,6 +1024,11 @@ void GlRenderer::DrawUi(const UiDrawList& list, Vec2i size)
     glBindFramebuffer(GL_FRAMEBUFFER, m_frame.fbo);
     glViewport(0, 0, size.x, size.y);
     Program* p = UseShader(m_uiShader.get());
+    if (!p && m_uiShader->name != "UI (built in)")
+    {
+        m_uiShader = BuiltInUiShader();
+        p = UseShader(m_uiShader.get());
+    }
     if (!p) return;
     FrameUniforms u;
     u.targetSize = Vec2(size);

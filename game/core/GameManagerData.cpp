@@ -193,8 +193,13 @@ const FarmParam* GameManagerData::GetFarmParamByToolType(FarmToolType toolType) 
 std::shared_ptr<GameManagerData> GameManagerData::LoadAsset(const std::string& path, std::string& error)
 {
     auto data = std::make_shared<GameManagerData>();
-    if (!Engine::ReadAssetFields(
-            path, "the configuration", [&](Engine::FieldVisitor& f) { data->Fields(f); }, error))
+    // An icon or template the configuration names that can't be loaded costs only itself.
+    const auto fields = [&](Engine::JsonFieldReader& f)
+    {
+        f.LeaveOutBrokenAssets();
+        data->Fields(f);
+    };
+    if (!Engine::ReadAssetFields(path, "the configuration", fields, error))
     {
         return nullptr;
     }

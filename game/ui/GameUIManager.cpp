@@ -20,7 +20,7 @@ Engine::Signal<> GameUIManager::OnInit;
 void GameUIManager::Fields(Engine::FieldVisitor& f)
 {
     Helpers::UIManager::Fields(f);
-    f("m_hudTemplate", m_hudTemplate);
+    f("m_hudTemplate", m_hudTemplate, Engine::Required); // no joystick, no game
     f("m_winScreenTemplate", m_winScreenTemplate);
     f("m_healthBarTemplate", m_healthBarTemplate);
     f("m_lootFlyerTemplate", m_lootFlyerTemplate);

@@ -283,6 +283,9 @@ TEST_F(TemplateTest, ABrokenNestedInstanceIsLeftOutAndTheRestIsBuilt)
               std::string(R"({"name": "X", "components": [{"type": "TestHolder", "m_target": "Broken/Chunk"}],
                               "children": [{"name": "Kept"}, {"name": "Broken", )") +
                   (c.child + 1) + R"(, {"template": "templates/rock.json", "name": "Fine"}]})");
+        // And so does an instance of it that overrides something inside the broken part.
+        Write("templates/over.json",
+              R"({"template": "templates/bad.json", "overrides": {"Broken/Chunk": {"active": false}}})");
         Assets::ClearCache();
         Log::ClearCapture();
         std::string error;
@@ -306,6 +309,17 @@ TEST_F(TemplateTest, ABrokenNestedInstanceIsLeftOutAndTheRestIsBuilt)
         const auto problems = TemplateBuilder::Validate(t->Json(), "templates/bad.json");
         EXPECT_FALSE(problems.empty()) << c.name;
         Object::DestroyImmediate(root);
+        auto over = Template::LoadAsset("templates/over.json", error);
+        ASSERT_TRUE(over) << error;
+        Log::ClearCapture();
+        GameObject* overRoot = Instantiate(*over);
+        EXPECT_NE(overRoot, nullptr) << c.name << ": an override into the broken part is skipped";
+        EXPECT_TRUE(
+            Log::Contains("\"Broken/Chunk\" was in the left-out instance at \"Broken\"; its overrides are "
+                          "skipped",
+                          LogLevel::Warning))
+            << c.name;
+        if (overRoot) Object::DestroyImmediate(overRoot);
     }
 }
 

@@ -1,5 +1,6 @@
 // Rendering through off-screen GL (Mesa llvmpipe): a small lit scene compared with a stored
 // reference image within a tolerance, and the screenshot path.
+#include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -263,6 +265,38 @@ TEST_F(OffscreenRenderTest, ShaderThatDoesNotCompileIsReportedAndItsMeshesDrawFl
     m_rs->Render();
     ASSERT_TRUE(m_rs->ReadPixels(rgba, size, error));
     EXPECT_GT(At(rgba, size, size.x / 2, size.y / 2).g, 0.9f);
+}
+
+// Without the UI shader asset (a damaged assets folder) the renderer starts with its own copy,
+// so windows and texts, a message saying what is broken among them, still show.
+TEST(OffscreenUiFallback, TheOverlayDrawsWithoutTheUiShaderAsset)
+{
+    TestSupport::CleanProcess clean;
+    const std::string empty =
+        (std::filesystem::temp_directory_path() / ("tollbrook_noshaders_" + std::to_string(::getpid())))
+            .string();
+    std::filesystem::create_directories(empty);
+    Assets::SetRoot(empty);
+    Screen::SetSizeOverride(SIZE);
+    std::string error;
+    auto video = CreateOffscreenVideo(SIZE, error);
+    if (!video) GTEST_SKIP() << "no off-screen GL here: " << error;
+    {
+        World world;
+        RenderSystem* rs = world.GetOrCreateSystem<RenderSystem>(video.get());
+        const UiDrawList::OverlayBuilder savedBuilder = UiDrawList::GetOverlayBuilder();
+        UiDrawList::SetOverlayBuilder(
+            [](UiDrawList& list, Vec2i size) {
+                list.AddQuad(nullptr, {0, 0}, Vec2(size), {0, 0}, {1, 1}, {1, 0, 0, 1});
+            });
+        rs->Render();
+        UiDrawList::SetOverlayBuilder(savedBuilder);
+        std::vector<uint8_t> rgba;
+        Vec2i size;
+        ASSERT_TRUE(rs->ReadPixels(rgba, size, error)) << error;
+        ExpectColor(At(rgba, size, SIZE.x / 2, SIZE.y / 2), {1, 0, 0, 1}, "the overlay");
+    }
+    std::filesystem::remove_all(empty);
 }
 
 TEST(OffscreenGlesRender, BuiltInShadersCompileAsEssl300AndDrawWithoutErrors)

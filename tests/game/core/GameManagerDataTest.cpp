@@ -95,14 +95,26 @@ TEST_F(GameManagerDataTest, ShouldRefuseADamagedConfigurationNamingWhatIsWrong)
         {R"({"m_chestRooms": [{"playerLevel": 1, "chestRewards": [{"rewardType": "Gem"}]}]})", "rewardType"},
         {R"({"m_lootCollectedTextColor": [1, 1]})", "m_lootCollectedTextColor"},
         {R"({"m_minLoadingTime": 1.0,)", "game_manager.json"},
-        {R"({"m_damageTextTemplate": "templates/NoSuchText.json"})", "m_damageTextTemplate"},
-        {R"({"m_lootIconsByType": ["sprites/NoSuchIcon.json"]})", "m_lootIconsByType"},
     };
     for (const auto& [text, mention] : cases)
     {
         std::string error;
         EXPECT_EQ(LoadText(text, error), nullptr) << text;
         EXPECT_NE(error.find(mention), std::string::npos) << text << " -> " << error;
+    }
+    // A template or icon it names that can't be loaded costs only itself, with the error logged.
+    const std::vector<std::pair<std::string, std::string>> leftOut = {
+        {R"({"m_damageTextTemplate": "templates/NoSuchText.json"})",
+         "config/game_manager.json: $.m_damageTextTemplate: left out templates/NoSuchText.json"},
+        {R"({"m_lootIconsByType": ["sprites/NoSuchIcon.json"]})",
+         "config/game_manager.json: $.m_lootIconsByType[0]: left out sprites/NoSuchIcon.json"},
+    };
+    for (const auto& [text, mention] : leftOut)
+    {
+        Engine::Log::ClearCapture();
+        std::string error;
+        EXPECT_NE(LoadText(text, error), nullptr) << text << " -> " << error;
+        EXPECT_TRUE(Engine::Log::Contains(mention, Engine::LogLevel::Error)) << text;
     }
 }
 
