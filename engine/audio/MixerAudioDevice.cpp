@@ -95,21 +95,21 @@ int MixerAudioDevice::AllocatedChannels() const
     return Mix_AllocateChannels(-1);
 }
 
-bool MixerAudioDevice::ChannelBusy(int channel) const
-{
-    return Mix_Playing(channel) != 0;
-}
-
 int MixerAudioDevice::Locate(VoiceId voice) const
 {
     if (voice == 0) return -1;
-    int channel = -1;
-    if (m_music[0].id == voice)
-        channel = MUSIC_CHANNEL;
-    else if (const int slot = m_effects.Find(voice); slot >= 0)
-        channel = slot + 1;
-    // A channel that SDL_mixer has finished no longer holds the voice.
-    return channel >= 0 && ChannelBusy(channel) ? channel : -1;
+    if (m_music[0].id == voice) return MUSIC_CHANNEL;
+    const int slot = m_effects.Find(voice);
+    return slot >= 0 ? slot + 1 : -1;
+}
+
+void MixerAudioDevice::Release(int channel)
+{
+    if (channel == MUSIC_CHANNEL)
+        m_music.Release(0);
+    else
+        m_effects.Release(channel - 1);
+    m_channels[channel] = {};
 }
 
 Mix_Chunk* MixerAudioDevice::ChunkFor(const std::shared_ptr<const AudioClip>& clip)
@@ -162,7 +162,7 @@ VoiceId MixerAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, flo
     }
     else
     {
-        const int slot = m_effects.Pick([&](int i) { return ChannelBusy(i + 1); });
+        const int slot = m_effects.Pick([&](int i) { return m_effects[i].id != 0; });
         channel = slot + 1;
         id = m_effects.Assign(slot, loop, volume);
     }
@@ -173,7 +173,7 @@ VoiceId MixerAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, flo
         Log::Error("Audio: can't play clip '{0}': {1}", clip->Name(), Mix_GetError());
         return 0;
     }
-    m_channels[channel] = Channel{clip, SDL_GetPerformanceCounter(), 0, 0};
+    m_channels[channel] = Channel{clip, clip->Length(), 0.0, false};
     return id;
 }
 
@@ -182,7 +182,7 @@ void MixerAudioDevice::Stop(VoiceId voice)
     const int channel = Locate(voice);
     if (channel < 0) return;
     Mix_HaltChannel(channel);
-    m_channels[channel] = {};
+    Release(channel);
 }
 
 void MixerAudioDevice::SetPaused(VoiceId voice, bool paused)
@@ -190,17 +190,11 @@ void MixerAudioDevice::SetPaused(VoiceId voice, bool paused)
     const int channel = Locate(voice);
     if (channel < 0) return;
     Channel& c = m_channels[channel];
+    c.paused = paused;
     if (paused && !Mix_Paused(channel))
-    {
         Mix_Pause(channel);
-        c.pausedAt = SDL_GetPerformanceCounter();
-    }
     else if (!paused && Mix_Paused(channel))
-    {
         Mix_Resume(channel);
-        if (c.pausedAt) c.pausedTotal += SDL_GetPerformanceCounter() - c.pausedAt;
-        c.pausedAt = 0;
-    }
 }
 
 void MixerAudioDevice::SetVolume(VoiceId voice, float volume)
@@ -215,25 +209,38 @@ VoiceState MixerAudioDevice::State(VoiceId voice) const
 {
     const int channel = Locate(voice);
     if (channel < 0) return VoiceState::Stopped;
-    return Mix_Paused(channel) ? VoiceState::Paused : VoiceState::Playing;
+    return m_channels[channel].paused ? VoiceState::Paused : VoiceState::Playing;
 }
 
 double MixerAudioDevice::Position(VoiceId voice) const
 {
-    // SDL_mixer does not report positions; this is the time the channel has run.
     const int channel = Locate(voice);
-    if (channel < 0) return 0.0;
-    const Channel& c = m_channels[channel];
-    const uint64_t now = c.pausedAt ? c.pausedAt : SDL_GetPerformanceCounter();
-    const double t = static_cast<double>(now - c.startTicks - c.pausedTotal) /
-                     static_cast<double>(SDL_GetPerformanceFrequency());
-    const double length = c.clip ? c.clip->Length() : 0.0;
-    return length > 0.0 ? std::fmod(t, length) : 0.0;
+    return channel < 0 ? 0.0 : m_channels[channel].position;
 }
 
 int MixerAudioDevice::ActiveVoices() const
 {
-    return Mix_Playing(-1);
+    int n = m_music[0].id != 0;
+    for (int i = 0; i < m_effects.Size(); ++i)
+        n += m_effects[i].id != 0;
+    return n;
+}
+
+void MixerAudioDevice::Advance(double seconds)
+{
+    if (seconds <= 0.0) return;
+    for (int channel = 0; channel <= EFFECT_VOICES; ++channel)
+    {
+        const VoiceTable::Slot& slot = channel == MUSIC_CHANNEL ? m_music[0] : m_effects[channel - 1];
+        Channel& c = m_channels[channel];
+        if (slot.id == 0 || c.paused) continue;
+        c.position += seconds;
+        if (c.position < c.length) continue;
+        if (slot.loop)
+            c.position = std::fmod(c.position, c.length);
+        else
+            Release(channel);
+    }
 }
 
 void MixerAudioDevice::SetMasterVolume(float volume)
@@ -246,7 +253,7 @@ void MixerAudioDevice::SetMasterVolume(float volume)
 void MixerAudioDevice::StopAll()
 {
     Mix_HaltChannel(-1);
-    for (Channel& c : m_channels)
-        c = {};
+    for (int channel = 0; channel <= EFFECT_VOICES; ++channel)
+        Release(channel);
 }
 } // namespace Engine

@@ -1,6 +1,9 @@
 // Sound through SDL_mixer: 64 effect channels (the oldest one-shot is stolen when all are busy)
 // and one music channel that effects never take. Clips are converted to the output format the
-// first time they play and kept while the clip lives.
+// first time they play and kept while the clip lives. What the game reads back (a voice's state
+// and position, which channel a new voice takes) keeps time on the frame clock that Advance()
+// drives, as the null device does, not on the sound card's: so a session played with sound
+// replays headless to the same state from its recorded frame times.
 #pragma once
 
 #include "engine/audio/internal/VoiceTable.h"
@@ -37,6 +40,7 @@ public:
     int ActiveVoices() const override;
     void SetMasterVolume(float volume) override;
     void StopAll() override;
+    void Advance(double seconds) override;
 
     int AllocatedChannels() const; // as SDL_mixer reports them
 
@@ -45,9 +49,9 @@ private:
     struct Channel
     {
         std::shared_ptr<const AudioClip> clip; // kept alive while it may play
-        uint64_t startTicks = 0;               // [performance counter] when it started
-        uint64_t pausedAt = 0;                 // [performance counter] 0 when running
-        uint64_t pausedTotal = 0;              // [performance counter ticks] spent paused
+        double length = 0.0;                   // [s]
+        double position = 0.0;                 // [s] on the frame clock
+        bool paused = false;
     };
     struct CachedChunk
     {
@@ -56,7 +60,7 @@ private:
     };
     static constexpr int MUSIC_CHANNEL = 0;
     int Locate(VoiceId voice) const; // mixer channel, or -1
-    bool ChannelBusy(int channel) const;
+    void Release(int channel);       // the voice ends (the sound itself may ring out)
     Mix_Chunk* ChunkFor(const std::shared_ptr<const AudioClip>& clip);
     void ApplyVolume(int channel);
 

@@ -133,6 +133,14 @@ struct FieldRange
     double min;
     double max;
 };
+// The bounds most numbers in data share; give a field its own where these don't fit.
+namespace FieldRanges
+{
+inline constexpr FieldRange Seconds{0.0, 86400.0}; // a delay, duration or interval [s]: up to a day
+inline constexpr FieldRange Count{0.0, 100000.0};  // a count, a capacity, a pool's size
+inline constexpr FieldRange Amount{0.0, 1.0e9};    // health, strength, damage, a loot value
+} // namespace FieldRanges
+
 // "-1 is outside 1 to 86400; clamped to 1".
 std::string DescribeOutOfRange(double value, FieldRange range, double clamped);
 

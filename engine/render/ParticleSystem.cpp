@@ -278,10 +278,10 @@ void ParticleSystem::Emit(RenderList& list)
 
 void ParticleSystem::Fields(FieldVisitor& f)
 {
-    f("m_duration", m_duration);
+    f("m_duration", m_duration, Engine::FieldRanges::Seconds);
     f("m_looping", m_looping);
     f("m_playOnAwake", m_playOnAwake);
-    f("m_startDelay", m_startDelay);
+    f("m_startDelay", m_startDelay, Engine::FieldRanges::Seconds);
     f("m_startLifetime", m_startLifetime);
     f("m_startSpeed", m_startSpeed);
     f("m_startSize", m_startSize);
@@ -289,7 +289,7 @@ void ParticleSystem::Fields(FieldVisitor& f)
     f("m_startColor2", m_startColor2);
     f("m_gravityModifier", m_gravityModifier);
     f("m_drag", m_drag);
-    f("m_maxParticles", m_maxParticles);
+    f("m_maxParticles", m_maxParticles, Engine::FieldRanges::Count);
     f("m_simulationSpace", m_simulationSpace);
     f("m_useUnscaledTime", m_useUnscaledTime);
     f("m_rateOverTime", m_rateOverTime);

@@ -217,6 +217,40 @@ void Count(Bot& bot, LevelManager* level, const LootHolder& holder)
     }
 }
 
+// The living characters of one kind in the level's registry.
+std::vector<CharacterStatus*> Living(const LevelManager* level, CharacterType type)
+{
+    std::vector<CharacterStatus*> out;
+    for (std::size_t i = 0; i < level->UnitCount(); ++i)
+    {
+        CharacterStatus* c = level->UnitAt(i);
+        if (c && !c->IsDead() && c->Type() == type && c->isActiveAndEnabled())
+        {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Near a living enemy: while the level is prepared, enemies standing about still strike a player
+// who walks up to them, so targets this close to one are left alone.
+constexpr float ENEMY_CLEARANCE = 3.0f; // [m]
+bool NearEnemy(const LevelManager* level, const Engine::Vec3& p)
+{
+    if (level->State() == LevelState::Fighting)
+    {
+        return false;
+    }
+    for (const CharacterStatus* e : Living(level, CharacterType::EnemyUnit))
+    {
+        if (Planar(e->GetPosition(), p) < ENEMY_CLEARANCE)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Picks what to do next from where the player stands.
 void Choose(Bot& bot, LevelManager* level, const LootHolder& holder, const Engine::Vec3& at)
 {
@@ -235,6 +269,7 @@ void Choose(Bot& bot, LevelManager* level, const LootHolder& holder, const Engin
         const Loot* loot = ref.Get();
         if (loot && loot->State() == LootState::Idle && !bot.skipped.contains(loot) &&
             !holder.HasReachedCapacity(loot->m_lootType) && Planar(loot->Position(), at) < 8.0f &&
+            !NearEnemy(level, loot->Position()) &&
             (!nearestLoot || Planar(loot->Position(), at) < Planar(nearestLoot->Position(), at)))
         {
             nearestLoot = loot;
@@ -245,7 +280,7 @@ void Choose(Bot& bot, LevelManager* level, const LootHolder& holder, const Engin
     for (ConstructionTrigger* site : Sites(level))
     {
         const Engine::Vec3 p = site->transform()->position();
-        if (Wants(site, holder) && !bot.skipped.contains(site) && Reachable(at, p) &&
+        if (Wants(site, holder) && !bot.skipped.contains(site) && !NearEnemy(level, p) && Reachable(at, p) &&
             (!nearestSite || Planar(p, at) < Planar(nearestSite->transform()->position(), at)))
         {
             nearestSite = site;
@@ -269,7 +304,7 @@ void Choose(Bot& bot, LevelManager* level, const LootHolder& holder, const Engin
         }
         const Engine::Vec3 p = r->transform()->position();
         if ((!nearestResource || Planar(p, at) < Planar(nearestResource->transform()->position(), at)) &&
-            Reachable(at, p))
+            !NearEnemy(level, p) && Reachable(at, p))
         {
             nearestResource = r;
         }
@@ -359,21 +394,6 @@ template <class T> std::vector<T*> ActiveBelow(LevelManager* level)
     for (T* c : level->gameObject()->GetComponentsInChildren<T>(false))
     {
         if (c->isActiveAndEnabled())
-        {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-// The living characters of one kind in the level's registry.
-std::vector<CharacterStatus*> Living(const LevelManager* level, CharacterType type)
-{
-    std::vector<CharacterStatus*> out;
-    for (std::size_t i = 0; i < level->UnitCount(); ++i)
-    {
-        CharacterStatus* c = level->UnitAt(i);
-        if (c && !c->IsDead() && c->Type() == type && c->isActiveAndEnabled())
         {
             out.push_back(c);
         }
@@ -940,6 +960,17 @@ void Act(Engine::PlatformEvents& ev)
     {
         SetMode(bot, Mode::Regroup);
     }
+    // A button on screen (the zone's) is kept clear of the stick.
+    Engine::Rect avoid{};
+    for (const TriggerStartFight* zone : ActiveBelow<TriggerStartFight>(level))
+    {
+        const UIStartFight* element = zone->IsElementShown() ? zone->Element() : nullptr;
+        const Engine::Button* button = element ? element->m_buttonStartFight.Get() : nullptr;
+        if (const auto* rect = button ? button->gameObject()->GetComponent<Engine::RectTransform>() : nullptr)
+        {
+            avoid = rect->ScreenRect();
+        }
+    }
     const int standing = static_cast<int>(Living(level, CharacterType::PlayerUnit).size());
     if (bot.mode == Mode::Regroup)
     {
@@ -957,7 +988,7 @@ void Act(Engine::PlatformEvents& ev)
         else if (!grids.empty())
         {
             drive.Walk(at, grids.front()->transform()->position() + Engine::Vec3(-2.0f, 0.0f, 0.0f),
-                       ARRIVE_UNITS, nullptr);
+                       ARRIVE_UNITS, &avoid);
             return;
         }
     }
@@ -971,17 +1002,6 @@ void Act(Engine::PlatformEvents& ev)
     {
         EnterZone(bot, drive, level, at);
         return;
-    }
-    // A button on screen (the zone's) is kept clear of the stick.
-    Engine::Rect avoid{};
-    for (const TriggerStartFight* zone : ActiveBelow<TriggerStartFight>(level))
-    {
-        const UIStartFight* element = zone->IsElementShown() ? zone->Element() : nullptr;
-        const Engine::Button* button = element ? element->m_buttonStartFight.Get() : nullptr;
-        if (const auto* rect = button ? button->gameObject()->GetComponent<Engine::RectTransform>() : nullptr)
-        {
-            avoid = rect->ScreenRect();
-        }
     }
     Build(bot, drive, level, *holder, at, &avoid);
 }

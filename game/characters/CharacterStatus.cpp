@@ -50,10 +50,10 @@ void CharacterStatus::Fields(Engine::FieldVisitor& f)
     f("m_damageAnimator", m_damageAnimator);
     f("m_deathParticle", m_deathParticle);
     f("m_stats", m_stats);
-    f("m_takeDamageCooldown", m_takeDamageCooldown);
+    f("m_takeDamageCooldown", m_takeDamageCooldown, Engine::FieldRanges::Seconds);
     f("m_takeDamageForceScale", m_takeDamageForceScale);
     f("m_takeDamageForceY", m_takeDamageForceY);
-    f("m_takeDamageKnockbackDuration", m_takeDamageKnockbackDuration);
+    f("m_takeDamageKnockbackDuration", m_takeDamageKnockbackDuration, Engine::FieldRanges::Seconds);
     f("m_takeDamageSoundId", m_takeDamageSoundId);
     f("m_centerPoint", m_centerPoint);
 }

@@ -47,7 +47,7 @@ public:
     void Fields(Engine::FieldVisitor& f) override
     {
         f("m_lootDropChance", m_lootDropChance);
-        f("m_delayDestroyOnDeath", m_delayDestroyOnDeath);
+        f("m_delayDestroyOnDeath", m_delayDestroyOnDeath, Engine::FieldRanges::Seconds);
     }
     void OnStart() override;
     void OnUpdate() override;

@@ -55,7 +55,7 @@ bool CombatLevel::HasLivingPlayerUnit()
 void CharacterInteractionTrigger::Fields(Engine::FieldVisitor& f)
 {
     f("m_type", m_type);
-    f("m_rangeAttackDelay", m_rangeAttackDelay);
+    f("m_rangeAttackDelay", m_rangeAttackDelay, Engine::FieldRanges::Seconds);
     f("m_setShootDirectionYZero", m_setShootDirectionYZero);
     f("m_shootParticle", m_shootParticle);
     f("m_charAnimator", m_charAnimator);

@@ -55,7 +55,7 @@ class FadeAndDestroyOnGroundCollision final : public Engine::Behaviour
 public:
     void Fields(Engine::FieldVisitor& f) override
     {
-        f("m_duration", m_duration);
+        f("m_duration", m_duration, Engine::FieldRanges::Seconds);
         f("m_kinematicOnDeath", m_kinematicOnDeath);
         f("m_disableCollidersOnDeath", m_disableCollidersOnDeath);
         f("m_objToDestroy", m_objToDestroy);

@@ -20,7 +20,7 @@ public:
     void Fields(Engine::FieldVisitor& f) override
     {
         f("m_characterTypes", m_characterTypes);
-        f("m_damage", m_damage);
+        f("m_damage", m_damage, Engine::FieldRanges::Amount);
         f("m_knockBack", m_knockBack);
         f("m_onEnter", m_onEnter);
         f("m_onStay", m_onStay);

@@ -20,10 +20,10 @@ Engine::Signal<int> EnemySpawner::OnWaveEnd;
 
 void EnemySpawner::Fields(Engine::FieldVisitor& f)
 {
-    f("m_firstWaveDelay", m_firstWaveDelay);
-    f("m_timeBetweensWaves", m_timeBetweensWaves);
-    f("m_lastWaveEndTime", m_lastWaveEndTime);
-    f("m_spawnDelay", m_spawnDelay);
+    f("m_firstWaveDelay", m_firstWaveDelay, Engine::FieldRanges::Seconds);
+    f("m_timeBetweensWaves", m_timeBetweensWaves, Engine::FieldRanges::Seconds);
+    f("m_lastWaveEndTime", m_lastWaveEndTime, Engine::FieldRanges::Seconds);
+    f("m_spawnDelay", m_spawnDelay, Engine::FieldRanges::Seconds);
     f("m_waves", m_waves);
     f("m_skipAllEnemiesDeadCheck", m_skipAllEnemiesDeadCheck);
     f("m_waitfor1stWave", m_waitfor1stWave);

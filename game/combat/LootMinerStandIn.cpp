@@ -17,11 +17,11 @@ TOLLBROOK_REGISTER_STAND_IN(Game::LootMinerStandIn, "LootMiner");
 void LootMinerStandIn::Fields(Engine::FieldVisitor& f)
 {
     f("m_farmLootType", m_farmLootType);
-    f("m_capacity", m_capacity);
+    f("m_capacity", m_capacity, Engine::FieldRanges::Count);
     f("m_minionLootValueAdd", m_minionLootValueAdd);
     f("m_minionWalkTargetPoint", m_minionWalkTargetPoint);
     f("m_minionTemplate", m_minionTemplate);
-    f("m_minionCount", m_minionCount);
+    f("m_minionCount", m_minionCount, Engine::FieldRanges::Count);
     f("m_deliveryRange", m_deliveryRange);
 }
 

@@ -23,13 +23,13 @@ constexpr float MIN_DIRECTION_LENGTH = 0.1f;
 void MinionInput::Fields(Engine::FieldVisitor& f)
 {
     f("m_epsilon", m_epsilon);
-    f("m_waitDurationFarmResource", m_waitDurationFarmResource);
-    f("m_waitDurationCollectLoot", m_waitDurationCollectLoot);
-    f("m_waitDurationAtCamp", m_waitDurationAtCamp);
+    f("m_waitDurationFarmResource", m_waitDurationFarmResource, Engine::FieldRanges::Seconds);
+    f("m_waitDurationCollectLoot", m_waitDurationCollectLoot, Engine::FieldRanges::Seconds);
+    f("m_waitDurationAtCamp", m_waitDurationAtCamp, Engine::FieldRanges::Seconds);
     f("m_maxLootSearchRange", m_maxLootSearchRange);
     f("m_maxResourceSearchRange", m_maxResourceSearchRange);
     f("m_minLootCountPercentageToGoBackToCamp", m_minLootCountPercentageToGoBackToCamp);
-    f("m_maxDurationStandingStill", m_maxDurationStandingStill);
+    f("m_maxDurationStandingStill", m_maxDurationStandingStill, Engine::FieldRanges::Seconds);
 }
 
 void MinionInput::Create(ILootMiner* lootMiner)

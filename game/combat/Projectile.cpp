@@ -21,11 +21,11 @@ void Projectile::Fields(Engine::FieldVisitor& f)
 {
     f("m_speed", m_speed);
     f("m_explosive", m_explosive);
-    f("m_explosionMaxDamage", m_explosionMaxDamage);
+    f("m_explosionMaxDamage", m_explosionMaxDamage, Engine::FieldRanges::Amount);
     f("m_explosionRange", m_explosionRange);
     f("m_particleOnDestroy", m_particleOnDestroy);
     f("m_attackerType", m_attackerType);
-    f("m_lifetime", m_lifetime);
+    f("m_lifetime", m_lifetime, Engine::FieldRanges::Seconds);
 }
 
 void Projectile::Create(const Engine::Vec3& dir, CharacterType attackerType, int damage)

@@ -20,7 +20,7 @@ TOLLBROOK_REGISTER_COMPONENT(Game::RangeToPlayerChecker, "RangeToPlayerChecker")
 void SingleSpawner::Fields(Engine::FieldVisitor& f)
 {
     f("m_childObjectToRespawn", m_childObjectToRespawn);
-    f("m_respawnTimeSeconds", m_respawnTimeSeconds);
+    f("m_respawnTimeSeconds", m_respawnTimeSeconds, Engine::FieldRanges::Seconds);
 }
 
 void SingleSpawner::OnCreate()
@@ -79,7 +79,7 @@ void DestroyOnChildrenDestroyed::OnUpdate()
 
 void SequentialChildColliderEnabler::Fields(Engine::FieldVisitor& f)
 {
-    f("m_delay", m_delay);
+    f("m_delay", m_delay, Engine::FieldRanges::Seconds);
     f("m_colliders", m_colliders);
 }
 

@@ -121,7 +121,7 @@ void UnitSpawner::Fields(Engine::FieldVisitor& f)
     f("m_unitType", m_unitType);
     f("m_unitGrid", m_unitGrid);
     f("m_spawnPoint", m_spawnPoint);
-    f("m_spawnInterval", m_spawnInterval);
+    f("m_spawnInterval", m_spawnInterval, Engine::FieldRanges::Seconds);
 }
 
 void UnitSpawner::OnEnable()

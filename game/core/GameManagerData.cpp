@@ -52,7 +52,7 @@ void VisitValue(Engine::FieldVisitor& v, Reward& reward)
 }
 
 // Bounds of the durations and counts: outside them a timer would fire every frame or never.
-constexpr Engine::FieldRange SECONDS{0.0, 86400.0};            // [s] up to a day
+constexpr Engine::FieldRange SECONDS = Engine::FieldRanges::Seconds;
 constexpr Engine::FieldRange AUTO_SAVE_INTERVAL{1.0, 86400.0}; // [s] never more than once a second
 constexpr Engine::FieldRange LEVEL_COUNT{1.0, 10000.0};
 constexpr Engine::FieldRange LEVEL_INDEX{0.0, 10000.0};

@@ -77,10 +77,10 @@ struct FarmParam
         f("maxDistance", maxDistance);
         f("maxDistanceToIgnoreAngle", maxDistanceToIgnoreAngle);
         f("maxAngle", maxAngle);
-        f("timeInterval", timeInterval);
+        f("timeInterval", timeInterval, Engine::FieldRanges::Seconds);
         f("triggerAnimOnlyOnSuccessHit", triggerAnimOnlyOnSuccessHit);
-        f("lootSpawnCount", lootSpawnCount);
-        f("lootValue", lootValue);
+        f("lootSpawnCount", lootSpawnCount, Engine::FieldRanges::Count);
+        f("lootValue", lootValue, Engine::FieldRanges::Amount);
     }
 };
 

@@ -85,10 +85,10 @@ struct Stats
     void Fields(Engine::FieldVisitor& f)
     {
         f("movementSpeed", movementSpeed);
-        f("lootValue", lootValue);
-        f("maxHealth", maxHealth);
-        f("strength", strength);
-        f("lootCapacity", lootCapacity);
+        f("lootValue", lootValue, Engine::FieldRanges::Amount);
+        f("maxHealth", maxHealth, Engine::FieldRanges::Amount);
+        f("strength", strength, Engine::FieldRanges::Amount);
+        f("lootCapacity", lootCapacity, Engine::FieldRanges::Count);
     }
 };
 

@@ -109,7 +109,7 @@ void TriggerCompleteLevel::Fields(Engine::FieldVisitor& f)
 {
     f("m_animator", m_animator);
     f("m_animTriggerParamName", m_animTriggerParamName);
-    f("m_delayCompleteLevel", m_delayCompleteLevel);
+    f("m_delayCompleteLevel", m_delayCompleteLevel, Engine::FieldRanges::Seconds);
 }
 
 void TriggerCompleteLevel::TryArm(Engine::Collider* other)

@@ -40,7 +40,7 @@ void Loot::Fields(Engine::FieldVisitor& f)
     f("m_lootValue", m_lootValue);
     f("m_speed", m_speed);
     f("m_speedOnConsumed", m_speedOnConsumed);
-    f("m_collectDelay", m_collectDelay);
+    f("m_collectDelay", m_collectDelay, Engine::FieldRanges::Seconds);
     f("m_stackHeight", m_stackHeight);
     f("m_stackDepth", m_stackDepth);
     f("m_visibleInLootStack", m_visibleInLootStack);

@@ -109,8 +109,8 @@ Loot* AcquireLoot(LootType type, const Engine::Vec3& pos, const Engine::Quat& ro
 void LootHolder::Fields(Engine::FieldVisitor& f)
 {
     f("m_maxStackHeight", m_maxStackHeight);
-    f("m_maxLootCount", m_maxLootCount);
-    f("m_removeLootDelay", m_removeLootDelay);
+    f("m_maxLootCount", m_maxLootCount, Engine::FieldRanges::Count);
+    f("m_removeLootDelay", m_removeLootDelay, Engine::FieldRanges::Seconds);
     f("m_maxLootToSpawnOnRemove", m_maxLootToSpawnOnRemove);
     f("m_lootParentTrans", m_lootParentTrans);
     f("m_charStatus", m_charStatus);

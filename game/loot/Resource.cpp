@@ -30,8 +30,8 @@ constexpr BuffType BUFF_ORDER[] = {BuffType::MovementSpeed, BuffType::LootValue,
 void Resource::Fields(Engine::FieldVisitor& f)
 {
     f("m_lootType", m_lootType);
-    f("m_lootValue", m_lootValue);
-    f("m_lootSpawnCount", m_lootSpawnCount);
+    f("m_lootValue", m_lootValue, Engine::FieldRanges::Amount);
+    f("m_lootSpawnCount", m_lootSpawnCount, Engine::FieldRanges::Count);
     f("m_lootSpawnForceScale", m_lootSpawnForceScale);
     f("m_lootSpawnForceAdd", m_lootSpawnForceAdd);
     f("m_rndForceAngle", m_rndForceAngle);

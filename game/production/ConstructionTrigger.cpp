@@ -51,8 +51,8 @@ void ConstructionTrigger::Fields(Engine::FieldVisitor& f)
     f("m_levels", m_levels);
     f("m_lootRequirements", m_lootRequirements);
     f("m_lootTargetPointOffset", m_lootTargetPointOffset);
-    f("m_changeStateDelay", m_changeStateDelay);
-    f("m_changeFirstStateDelay", m_changeFirstStateDelay);
+    f("m_changeStateDelay", m_changeStateDelay, Engine::FieldRanges::Seconds);
+    f("m_changeFirstStateDelay", m_changeFirstStateDelay, Engine::FieldRanges::Seconds);
     f("m_saveState", m_saveState);
     f("m_enableOnFinish", m_enableOnFinish);
     f("m_disableOnFinish", m_disableOnFinish);

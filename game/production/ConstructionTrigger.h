@@ -43,7 +43,7 @@ struct LootRequirement
     void Fields(Engine::FieldVisitor& f)
     {
         f("type", type);
-        f("count", count);
+        f("count", count, Engine::FieldRanges::Count);
     }
 };
 

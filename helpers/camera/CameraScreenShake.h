@@ -20,7 +20,7 @@ struct CameraScreenShakeParams
     float lerpSpeedBack = 30.0f;
     void Fields(Engine::FieldVisitor& f)
     {
-        f("duration", duration);
+        f("duration", duration, Engine::FieldRanges::Seconds);
         f("amount", amount);
         f("shakeDeltaTime", shakeDeltaTime);
         f("lerpSpeedDuringShake", lerpSpeedDuringShake);

@@ -13,11 +13,11 @@ TOLLBROOK_REGISTER_COMPONENT(Helpers::BootUp, "BootUp");
 
 void BootUp::Fields(Engine::FieldVisitor& f)
 {
-    f("m_delayLoadScene", m_delayLoadScene);
+    f("m_delayLoadScene", m_delayLoadScene, Engine::FieldRanges::Seconds);
     f("m_loadAsync", m_loadAsync);
     f("m_loadingBar", m_loadingBar);
     f("m_smooth", m_smooth);
-    f("m_maxSmoothLoadingTime", m_maxSmoothLoadingTime);
+    f("m_maxSmoothLoadingTime", m_maxSmoothLoadingTime, Engine::FieldRanges::Seconds);
 }
 
 void BootUp::OnStart()

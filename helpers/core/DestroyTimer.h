@@ -32,7 +32,7 @@ public:
 
     void Fields(Engine::FieldVisitor& f) override
     {
-        f("m_duration", m_duration);
+        f("m_duration", m_duration, Engine::FieldRanges::Seconds);
         f("m_autoStart", m_autoStart);
     }
     void OnStart() override;

@@ -18,10 +18,10 @@ void SpawnRegion::Fields(Engine::FieldVisitor& f)
     f("m_spawnParent", m_spawnParent);
     f("m_useSpawnRotation", m_useSpawnRotation);
     f("m_order", m_order);
-    f("m_firstSpawnDelayMin", m_firstSpawnDelayMin);
-    f("m_firstSpawnDelayMax", m_firstSpawnDelayMax);
-    f("m_spawnDelayMin", m_spawnDelayMin);
-    f("m_spawnDelayMax", m_spawnDelayMax);
+    f("m_firstSpawnDelayMin", m_firstSpawnDelayMin, Engine::FieldRanges::Seconds);
+    f("m_firstSpawnDelayMax", m_firstSpawnDelayMax, Engine::FieldRanges::Seconds);
+    f("m_spawnDelayMin", m_spawnDelayMin, Engine::FieldRanges::Seconds);
+    f("m_spawnDelayMax", m_spawnDelayMax, Engine::FieldRanges::Seconds);
     f("m_objectLimit", m_objectLimit);
     f("m_unscaledTime", m_unscaledTime);
     f("m_collider", m_collider);

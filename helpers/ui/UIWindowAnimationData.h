@@ -22,7 +22,7 @@ struct UIWindowAnimationStep
 
     void Fields(Engine::FieldVisitor& f)
     {
-        f("duration", duration);
+        f("duration", duration, Engine::FieldRanges::Seconds);
         f("endPosition", endPosition);
         f("endScale", endScale);
         f("colorGradient", colorGradient);

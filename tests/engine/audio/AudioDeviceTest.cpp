@@ -116,6 +116,26 @@ TEST_P(VoiceRules, PauseResumeStopAndEmptyClips)
     EXPECT_EQ(device->ActiveVoices(), 0);
 }
 
+// What the game reads back keeps time on the frame clock on both devices (the mixer's sound card
+// runs on its own), so a session with sound replays headless to the same voices.
+TEST_P(VoiceRules, VoicesKeepTimeOnTheFrameClock)
+{
+    const VoiceId shot = device->Play(Clip(0.5), 1.0f, false, VoiceKind::Effect);
+    const VoiceId loop = device->Play(Clip(0.5), 1.0f, true, VoiceKind::Effect);
+    device->Advance(0.3);
+    EXPECT_EQ(device->State(shot), VoiceState::Playing);
+    EXPECT_NEAR(device->Position(shot), 0.3, 1e-9);
+    device->SetPaused(loop, true);
+    device->Advance(0.3);
+    EXPECT_EQ(device->State(shot), VoiceState::Stopped) << "ended at 0.5 s of frames";
+    EXPECT_NEAR(device->Position(loop), 0.3, 1e-9) << "paused";
+    device->SetPaused(loop, false);
+    device->Advance(0.3);
+    EXPECT_EQ(device->State(loop), VoiceState::Playing);
+    EXPECT_NEAR(device->Position(loop), 0.1, 1e-9) << "wrapped";
+    EXPECT_EQ(device->ActiveVoices(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, VoiceRules, ::testing::Values("null", "mixer"),
                          [](const auto& info) { return info.param; });
 

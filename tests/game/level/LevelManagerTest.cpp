@@ -179,6 +179,8 @@ TEST_F(LevelManagerTest, ShouldCompleteOnceAndOpenTheFinishedLevelInTheSelection
 
 TEST_F(LevelManagerTest, ShouldWinOnlyWhenNoEnemyIsLeftOneWasKilledAndTheSpawnerHasEnded)
 {
+    int wins = 0;
+    Engine::Subscription sub = LevelManager::OnFightWon.Subscribe([&](int) { ++wins; });
     templates->Load(0);
     LevelManager* level = LevelManager::Instance();
     Engine::GameObject* enemy = AddUnit(level, "Enemy");
@@ -196,10 +198,16 @@ TEST_F(LevelManagerTest, ShouldWinOnlyWhenNoEnemyIsLeftOneWasKilledAndTheSpawner
     Step();
     EXPECT_TRUE(level->HasWon());
     EXPECT_EQ(level->State(), LevelState::Fighting) << "the state stays Fighting until completion";
+    Step(3);
+    EXPECT_EQ(wins, 1) << "announced once";
 }
 
 TEST_F(LevelManagerTest, ShouldFallBackToPreparingWhenNoFightingUnitIsLeft)
 {
+    std::vector<std::string> calls;
+    Engine::Subscription a = LevelManager::OnFightStarted.Subscribe([&](int) { calls.push_back("started"); });
+    Engine::Subscription b =
+        LevelManager::OnFightFellBack.Subscribe([&](int) { calls.push_back("fell back"); });
     LevelManager* level = LoadSaved();
     Engine::GameObject* unit = AddUnit(level, "PlayerUnit");
     AddUnit(level, "Enemy");
@@ -211,6 +219,9 @@ TEST_F(LevelManagerTest, ShouldFallBackToPreparingWhenNoFightingUnitIsLeft)
     EXPECT_EQ(level->State(), LevelState::Preparing);
     level->StartFighting();
     EXPECT_EQ(level->State(), LevelState::Fighting) << "a fight can start again";
+    level->StartFighting();
+    EXPECT_EQ(calls, (std::vector<std::string>{"started", "fell back", "started"}))
+        << "a running fight starts no other";
 }
 
 TEST_F(LevelManagerTest, ShouldReportProgressAsExactlyOneAboveNinetyNinePointFivePercent)
