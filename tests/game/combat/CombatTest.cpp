@@ -220,9 +220,8 @@ TEST_F(CombatTest, ShouldCutOnlyCharactersHostileToTheWielder)
         bool hurt;
     };
     const Case cases[] = {
-        {"Player", "Enemy", true},        {"PlayerUnit", "Enemy", true},
-        {"Enemy", "Player", true},        {"Enemy", "PlayerUnit", true},
-        {"Enemy", "Enemy", false},        {"PlayerUnit", "Player", false},
+        {"Player", "Enemy", true},       {"PlayerUnit", "Enemy", true}, {"Enemy", "Player", true},
+        {"Enemy", "PlayerUnit", true},   {"Enemy", "Enemy", false},     {"PlayerUnit", "Player", false},
         {"Player", "PlayerUnit", false},
     };
     data.m_playerStatsByLevel[0].strength = 3;
