@@ -37,6 +37,12 @@ struct Hooks
     std::vector<Runner::InputSource> inputSources;
 };
 
+#ifdef TOLLBROOK_BUILD
+constexpr const char* BUILD = TOLLBROOK_BUILD;
+#else
+constexpr const char* BUILD = "unknown";
+#endif
+
 // The start line of a recording: what the run starts from, on any platform.
 bool StartLine(const RunOptions& o, Platform& platform, int64_t utcStart, nlohmann::json& start,
                std::string& error)
@@ -47,6 +53,7 @@ bool StartLine(const RunOptions& o, Platform& platform, int64_t utcStart, nlohma
              {"screen", {screen.x, screen.y}},
              {"utcStart", utcStart},
              {"offline", Application::InternetReachability() == NetworkReachability::NotReachable},
+             {"build", BUILD},
              {"platform", platform.Name()},
              {"audio", platform.Audio() ? platform.Audio()->Name() : "none"}};
     for (const char* name : {"level", "ads", "safe-area"})
@@ -67,6 +74,10 @@ std::string ScreenText(Vec2i s)
 bool TakeRecordedStart(const InputScript& script, RunOptions& o, int64_t& utcStart, std::string& error)
 {
     const nlohmann::json& start = script.RecordedStart();
+    // Another build may well replay differently; that is worth knowing, not a reason to refuse.
+    if (start.contains("build") && start["build"] != BUILD)
+        std::fprintf(stderr, "note: recorded with build %s, replayed with %s\n",
+                     start["build"].dump().c_str(), BUILD);
     for (const char* name : {"level", "ads", "safe-area"})
     {
         const std::string want = start.contains(name) ? start[name].get<std::string>() : "";

@@ -161,14 +161,14 @@ protected:
 
 TEST_F(WindowRecordTest, ShouldReplayAWindowSessionEndedBySigintToTheSameSummary)
 {
-    // A tap to start; up the home island over the logs; left past the home trees to the fence;
-    // up and right onto the bridge site, where the wood is paid.
+    // A tap to start; up and left to the home tree beside the start, and a stand there while the
+    // player chops it; then straight up onto the bridge site, where the wood is paid. The walk keeps
+    // clear of the logs lying about, so every piece of wood it has was chopped.
     const std::string recording = dir / "session.jsonl";
     Play(recording,
          "mousemove --window WINDOW 270 480 click 1 sleep 0.5 "
-         "mousedown 1 sleep 0.1 mousemove --window WINDOW 270 280 sleep 1.75 "
-         "mousemove --window WINDOW 70 480 sleep 1.2 mouseup 1 sleep 1 "
-         "mousedown 1 sleep 0.1 mousemove --window WINDOW 270 280 sleep 1.3 mouseup 1 sleep 3",
+         "mousedown 1 sleep 0.1 mousemove --window WINDOW 90 320 sleep 0.85 mouseup 1 sleep 4 "
+         "mousedown 1 sleep 0.1 mousemove --window WINDOW 90 120 sleep 3.2 mouseup 1 sleep 3",
          SIGINT);
     const nlohmann::json replay =
         TestSupport::RunSummary(TestSupport::RunTollbrook("run --script " + recording, dir / "replay"));
@@ -178,10 +178,9 @@ TEST_F(WindowRecordTest, ShouldReplayAWindowSessionEndedBySigintToTheSameSummary
     int paid = 0;
     for (const nlohmann::json& count : bridge["paid"])
         paid += count.get<int>();
-    // How far the walk gets depends on the machine's frame rate (a loaded one reaches the logs but
-    // not always the bridge); that it replays the same is the point.
-    EXPECT_TRUE(paid > 0 || bridge["stage"].get<int>() >= 0 || replay["loot"]["Wood"].get<int>() > 0)
-        << "the walk picked up wood or paid the bridge: " << replay.dump();
+    const bool built = bridge["stage"].get<int>() >= 0;
+    EXPECT_TRUE(paid > 0 || built || replay["loot"]["Wood"].get<int>() > 0) << "chopped: " << replay.dump();
+    EXPECT_TRUE(paid > 0 || built) << "paid the bridge: " << replay.dump();
 }
 
 TEST_F(WindowRecordTest, ShouldReplayAKilledWindowSessionToItsLastWholeFrame)

@@ -1,12 +1,17 @@
 // Input scripts: parsing, bounds, per-frame delivery and the primary pointer.
 #include "engine/platform/InputScript.h"
 #include "engine/core/Input.h"
+#include "engine/platform/HeadlessPlatform.h"
+#include "engine/platform/SessionRecord.h"
 #include "tests/support/CleanProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 using namespace Engine;
@@ -160,6 +165,50 @@ TEST(InputScript, ReadsFrameTimesScreensAndDrainCutsBackExactly)
     EXPECT_TRUE(s.DroppedCutOffLine());
     EXPECT_EQ(s.LastFrame(), frame + 1) << "the cut-off line's frame is not one of the recording's";
     EXPECT_TRUE(s.EventsFor(3).pointers.empty()) << "a frame-time line is no event";
+}
+
+// What the recorder leaves out (1/60 s frames, clock readings the virtual clock gives anyway) and
+// what it writes come back bit-exact through the headless platform, the drawable size from the
+// frame that changed it on.
+TEST(InputScript, ARecordedWindowSessionsTimesReplayBitExact)
+{
+    TestSupport::CleanProcess clean;
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("tollbrook_times_" + std::to_string(::getpid()) + ".jsonl"))
+                                 .string();
+    struct Frame
+    {
+        double dt, clock;
+        Vec2i screen;
+    };
+    const double sixtieth = HeadlessPlatform::FRAME_TIME;
+    const Frame frames[] = {{sixtieth, 0.0, {540, 960}},
+                            {sixtieth, sixtieth, {540, 960}},
+                            {0.0171234, sixtieth + 0.0171234, {540, 960}},
+                            {sixtieth, 0.2500000001, {700, 900}},
+                            {0.25, 0.5000000001, {700, 900}},
+                            {1.0 / 30.0, 0.5 + 1.0 / 30.0, {540, 960}}};
+    {
+        std::string error;
+        auto recorder = SessionRecorder::Open(path, {{"screen", {540, 960}}}, error);
+        ASSERT_TRUE(recorder) << error;
+        for (int64_t k = 0; k < 6; ++k)
+            recorder->BeginFrame(k, {}, frames[k].dt, frames[k].clock, frames[k].screen);
+    }
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.LoadFile(path, error)) << error;
+    std::filesystem::remove(path);
+    HeadlessPlatform platform({540, 960});
+    platform.SetScript(std::move(script));
+    double dt = platform.FrameTime();
+    for (const Frame& f : frames)
+    {
+        EXPECT_EQ(std::bit_cast<uint64_t>(dt), std::bit_cast<uint64_t>(f.dt));
+        EXPECT_EQ(std::bit_cast<uint64_t>(platform.Now()), std::bit_cast<uint64_t>(f.clock));
+        EXPECT_EQ(platform.ScreenSize(), f.screen);
+        dt = platform.EndFrame(60);
+    }
 }
 
 // Read line by line within bounds: an endless line or file is refused where it passes the bound.
