@@ -163,13 +163,18 @@ TEST_F(WindowRecordTest, ShouldReplayAWindowSessionEndedBySigintToTheSameSummary
 {
     // A tap to start; up and left to the home tree beside the start, and a stand there while the
     // player chops it; then straight up onto the bridge site, where the wood is paid. The walk keeps
-    // clear of the logs lying about, so every piece of wood it has was chopped.
+    // clear of the logs lying about, so every piece of wood it has was chopped. Last, the window is
+    // made smaller.
     const std::string recording = dir / "session.jsonl";
     Play(recording,
          "mousemove --window WINDOW 270 480 click 1 sleep 0.5 "
          "mousedown 1 sleep 0.1 mousemove --window WINDOW 90 320 sleep 0.85 mouseup 1 sleep 4 "
-         "mousedown 1 sleep 0.1 mousemove --window WINDOW 90 120 sleep 3.2 mouseup 1 sleep 3",
+         "mousedown 1 sleep 0.1 mousemove --window WINDOW 90 120 sleep 3.2 mouseup 1 sleep 1.5 "
+         "windowsize WINDOW 500 900 sleep 1.5",
          SIGINT);
+    std::ifstream in(recording);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"screen\":[500,900]}"), std::string::npos) << "the resize is in the recording";
     const nlohmann::json replay =
         TestSupport::RunSummary(TestSupport::RunTollbrook("run --script " + recording, dir / "replay"));
     ASSERT_TRUE(replay.is_object());
