@@ -8,6 +8,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Runner.h"
+#include "engine/render/RenderAssetChecks.h"
 #include "engine/ui/Canvas.h"
 
 #include <CLI/CLI.hpp>
@@ -266,6 +267,11 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "%s\n", p.c_str());
             return problems.empty() ? 0 : 1;
         }
+        std::string noGl;
+        if (!Engine::RenderAssetChecks::CompileShaders(noGl))
+            std::fprintf(stderr,
+                         "assets check: shader sources are read but not compiled (no GL context: %s)\n",
+                         noGl.c_str());
         auto problems = Engine::Assets::CheckRequired(root);
         for (std::string& p : Engine::Assets::CheckAll(root))
             problems.push_back(std::move(p));

@@ -19,6 +19,7 @@ int s_activeIndex = -1;
 std::string s_activeName;
 std::vector<std::string> s_paths;
 bool s_pathsLoaded = false;
+std::string s_indexError; // why the index gave no scenes
 
 void LoadIndex()
 {
@@ -29,11 +30,13 @@ void LoadIndex()
     if (!Assets::ReadJson("scenes/index.json", j, error))
     {
         Log::Error("Scenes: {0}", error);
+        s_indexError = error;
         return;
     }
     if (!j.contains("scenes") || !j["scenes"].is_array())
     {
-        Log::Error("scenes/index.json: $.scenes: expected a list of scene paths");
+        s_indexError = "scenes/index.json: $.scenes: expected a list of scene paths";
+        Log::Error("{0}", s_indexError);
         return;
     }
     for (auto& p : j["scenes"])
@@ -66,8 +69,9 @@ struct Prepared
 // scene shown so far stays) and to the end of a headless run.
 void ReportFailure(int index, const std::string& path, const std::string& reason)
 {
-    Application::ReportBuildFailure("scene " + std::to_string(index) + " (" + path +
-                                    ") could not be built: " + reason);
+    Application::ReportBuildFailure("scene " + std::to_string(index) +
+                                    (path.empty() ? "" : " (" + path + ")") +
+                                    " could not be built: " + reason);
 }
 
 bool ReadScene(int index, Prepared& out)
@@ -76,6 +80,9 @@ bool ReadScene(int index, Prepared& out)
     if (out.path.empty())
     {
         Log::Error("LoadScene: no scene with index {0} ({1} scenes)", index, SceneManager::SceneCount());
+        ReportFailure(index, "",
+                      s_indexError.empty() ? "scenes/index.json names no scene " + std::to_string(index)
+                                           : s_indexError);
         return false;
     }
     std::string error;
@@ -244,5 +251,6 @@ void SceneManager::Reset()
     s_activeName.clear();
     s_paths.clear();
     s_pathsLoaded = false;
+    s_indexError.clear();
 }
 } // namespace Engine

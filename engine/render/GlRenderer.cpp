@@ -54,6 +54,20 @@ void main() { gl_Position = u_LightViewProj * (a_Model * vec4(a_Position, 1.0));
 const char* DEPTH_FRAGMENT = R"(
 void main() {}
 )";
+// Meshes whose shader can't be had (missing, damaged, or its GLSL does not compile) draw flat in
+// their vertex and material colours, so a broken shader never blanks the world.
+const char* FALLBACK_VERTEX = R"(
+out vec4 v_Color;
+void main()
+{
+    v_Color = a_Color * a_InstanceColor;
+    gl_Position = u_ViewProj * (a_Model * vec4(a_Position, 1.0));
+}
+)";
+const char* FALLBACK_FRAGMENT = R"(
+in vec4 v_Color;
+void main() { o_Color = v_Color; }
+)";
 
 struct MeshVertex
 {
@@ -393,6 +407,50 @@ uint32_t GlRenderer::TextureId(const Texture* texture, bool inWorld)
     return id;
 }
 
+uint32_t GlRenderer::BuildProgram(const Shader& shader, bool gles, std::string& error)
+{
+    std::string log;
+    const GLuint vs = Compile(GL_VERTEX_SHADER, shader.ComposeSource(Shader::Stage::Vertex, gles), log);
+    if (!vs)
+    {
+        error = "vertex stage does not compile: " + log;
+        return 0;
+    }
+    const GLuint fs = Compile(GL_FRAGMENT_SHADER, shader.ComposeSource(Shader::Stage::Fragment, gles), log);
+    if (!fs)
+    {
+        glDeleteShader(vs);
+        error = "fragment stage does not compile: " + log;
+        return 0;
+    }
+    const GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    glAttachShader(prog, fs);
+    glLinkProgram(prog);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok)
+    {
+        GLint len = 0;
+        glGetProgramiv(prog, GL_INFO_LOG_LENGTH, &len);
+        log.assign(size_t(std::max(len, 1)), '\0');
+        glGetProgramInfoLog(prog, len, nullptr, log.data());
+        glDeleteProgram(prog);
+        error = "does not link: " + log;
+        return 0;
+    }
+    return prog;
+}
+
+bool GlRenderer::CheckShader(const Shader& shader, bool gles, std::string& error)
+{
+    const GLuint prog = BuildProgram(shader, gles, error);
+    if (prog) glDeleteProgram(prog);
+    return prog != 0;
+}
+
 GlRenderer::Program* GlRenderer::UseShader(const Shader* shader)
 {
     if (!shader) return nullptr;
@@ -400,40 +458,11 @@ GlRenderer::Program* GlRenderer::UseShader(const Shader* shader)
     if (gpu.failed) return nullptr;
     if (!gpu.program)
     {
-        std::string log;
-        const GLuint vs =
-            Compile(GL_VERTEX_SHADER, shader->ComposeSource(Shader::Stage::Vertex, m_gles), log);
-        if (!vs)
+        std::string error;
+        const GLuint prog = BuildProgram(*shader, m_gles, error);
+        if (!prog)
         {
-            Log::Error("Shader {0}: vertex stage does not compile: {1}", shader->name, log);
-            gpu.failed = true;
-            return nullptr;
-        }
-        const GLuint fs =
-            Compile(GL_FRAGMENT_SHADER, shader->ComposeSource(Shader::Stage::Fragment, m_gles), log);
-        if (!fs)
-        {
-            glDeleteShader(vs);
-            Log::Error("Shader {0}: fragment stage does not compile: {1}", shader->name, log);
-            gpu.failed = true;
-            return nullptr;
-        }
-        const GLuint prog = glCreateProgram();
-        glAttachShader(prog, vs);
-        glAttachShader(prog, fs);
-        glLinkProgram(prog);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-        if (!ok)
-        {
-            GLint len = 0;
-            glGetProgramiv(prog, GL_INFO_LOG_LENGTH, &len);
-            log.assign(size_t(std::max(len, 1)), '\0');
-            glGetProgramInfoLog(prog, len, nullptr, log.data());
-            glDeleteProgram(prog);
-            Log::Error("Shader {0}: does not link: {1}", shader->name, log);
+            Log::Error("Shader {0}: {1}", shader->name, error);
             gpu.failed = true;
             return nullptr;
         }
@@ -813,7 +842,22 @@ void GlRenderer::DrawBatches(const RenderList& list, const FrameUniforms& u)
     {
         const Material& m = *b.material;
         Program* p = UseShader(m.shader().get());
-        if (!p) continue;
+        if (!p)
+        {
+            if (!m_fallbackShader)
+                m_fallbackShader = Shader::FromSource("Fallback", FALLBACK_VERTEX, FALLBACK_FRAGMENT);
+            if (!b.mesh || !(p = UseShader(m_fallbackShader.get()))) continue;
+            SetFrameUniforms(*p, u);
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+            glEnable(GL_DEPTH_TEST);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            DrawInstances(b);
+            instancesDrawn += int(b.instanceCount);
+            ++drawCalls;
+            continue;
+        }
         SetFrameUniforms(*p, u);
         ApplyState(m);
         ApplyMaterial(*p, m, b.texture, 0, true);

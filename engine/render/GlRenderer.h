@@ -53,6 +53,9 @@ public:
     explicit GlRenderer(bool gles);
     ~GlRenderer();
     bool Init(std::string& error);
+    // Compiles and links the shader in the current context and throws the program away; false
+    // with the driver's reason (`assets check`).
+    static bool CheckShader(const Shader& shader, bool gles, std::string& error);
 
     // Sizes the off-screen frame [px] (multisampled when samples > 1) and frees GPU objects of
     // destroyed assets.
@@ -75,6 +78,7 @@ public:
     int instancesDrawn = 0;
 
 private:
+    static uint32_t BuildProgram(const Shader& shader, bool gles, std::string& error);
     struct Target
     {
         uint32_t fbo = 0, color = 0, depth = 0;
@@ -140,6 +144,7 @@ private:
     uint64_t m_cameraSerial = 0;
     std::shared_ptr<Shader> m_uiShader;
     std::shared_ptr<Shader> m_skyShader;
+    std::shared_ptr<Shader> m_fallbackShader; // for meshes whose own shader fails
     // The shadow map: a depth texture (1 x 1 until a light casts) and the depth-only program.
     uint32_t m_shadowFbo = 0, m_shadowTexture = 0;
     int m_shadowSize = 0;

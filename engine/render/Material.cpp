@@ -237,6 +237,9 @@ std::shared_ptr<Material> Material::LoadAsset(const std::string& assetPath, std:
     bool hasColor = false, hasMainTexture = false, hasScale = false, hasOffset = false, hasQueue = false;
     const auto fields = [&](JsonFieldReader& f)
     {
+        // A shader or texture that can't be loaded costs only itself: the material's meshes then
+        // draw flat in its colour (the renderer's fallback), untextured.
+        f.LeaveOutBrokenAssets();
         if (!f("shader", shader)) f.FailAt("shader", "needs a shader asset path");
         hasColor = f("color", color);
         hasMainTexture = f("mainTexture", mainTexture);

@@ -131,8 +131,24 @@ TEST(Cli, AssetsCheckFailsOnAFolderTheGameCantStartFrom)
     fs::remove_all(dir);
 }
 
-// A level that can't be built is not a run that went well: the summary still comes, then one
-// line saying which level, and exit 1.
+// With an off-screen GL context the check compiles the shaders and names a stage source that fails.
+TEST(Cli, AssetsCheckNamesAShaderSourceThatDoesNotCompile)
+{
+    namespace fs = std::filesystem;
+    const char* shipped = std::getenv("TOLLBROOK_ASSETS_DIR");
+    const fs::path from = shipped ? fs::path(shipped) : fs::path(TOLLBROOK_BINARY_DIR) / "assets";
+    const fs::path copy = fs::temp_directory_path() / ("tollbrook_cutshader_" + std::to_string(::getpid()));
+    fs::remove_all(copy);
+    fs::copy(from, copy, fs::copy_options::recursive);
+    const fs::path frag = copy / "shaders" / "Lit.frag";
+    fs::resize_file(frag, fs::file_size(frag) / 2);
+    const Result r = RunTollbrook("assets check " + copy.string());
+    fs::remove_all(copy);
+    if (r.out.find("not compiled (no GL context") != std::string::npos) GTEST_SKIP() << r.out;
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("shaders/Lit.frag: does not compile: "), std::string::npos) << r.out;
+}
+
 // A level or scene that can't be built is shown to the player and makes the run exit 1 with a
 // line naming it, whether it is the first scene, the boot scene's switch to the main one, or a level.
 TEST(Cli, ARunWhoseLevelOrSceneCantBeBuiltExitsOne)

@@ -1,6 +1,8 @@
 // Shader and material assets: a good pair loads with its values; damaged files are refused
-// with the file and the field named; instances change independently of their asset.
+// with the file and the field named (a shader or texture that can't be loaded is left out of its
+// material, which still loads); instances change independently of their asset.
 #include "engine/core/Assets.h"
+#include "engine/core/Log.h"
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
 
@@ -100,6 +102,7 @@ TEST_F(MaterialAssetTest, DamagedAssetsNameTheFileAndTheField)
         const char* file;
         const char* text; // materials written for the case; nullptr for the shaders above
         const char* expected;
+        bool leftOut = false; // loads without the asset; the error is logged
     };
     const Case cases[] = {
         {"shaders/NoFrag.json", nullptr, "shaders/NoFrag.json: $.fragment: needs a source file path"},
@@ -113,7 +116,7 @@ TEST_F(MaterialAssetTest, DamagedAssetsNameTheFileAndTheField)
         {"materials/NoShader.json", R"({"color": [1, 1, 1, 1]})",
          "materials/NoShader.json: $.shader: needs a shader"},
         {"materials/GoneShader.json", R"({"shader": "shaders/Gone.json"})",
-         "materials/GoneShader.json: $.shader:"},
+         "materials/GoneShader.json: $.shader: left out shaders/Gone.json", true},
         {"materials/BadColor.json", R"({"shader": "shaders/Fx.json", "color": [1, 1]})",
          "materials/BadColor.json: $.color:"},
         {"materials/BadHex.json", R"({"shader": "shaders/Fx.json", "color": "#12345"})",
@@ -121,7 +124,7 @@ TEST_F(MaterialAssetTest, DamagedAssetsNameTheFileAndTheField)
         {"materials/BadFloat.json", R"({"shader": "shaders/Fx.json", "floats": {"_Strength": "high"}})",
          "materials/BadFloat.json: $.floats._Strength: expected a number"},
         {"materials/BadTexture.json", R"({"shader": "shaders/Fx.json", "mainTexture": "textures/none.png"})",
-         "materials/BadTexture.json: $.mainTexture:"},
+         "materials/BadTexture.json: $.mainTexture: left out textures/none.png", true},
         {"materials/BadArray.json",
          R"({"shader": "shaders/Fx.json", "vectorArrays": {"m_lightPositions": [[1]]}})",
          "materials/BadArray.json: $.vectorArrays.m_lightPositions[0]: expected 2 to 4 numbers"},
@@ -134,8 +137,11 @@ TEST_F(MaterialAssetTest, DamagedAssetsNameTheFileAndTheField)
         const bool isShader = std::string(c.file).rfind("shaders/", 0) == 0;
         const bool loaded = isShader ? Shader::LoadAsset(c.file, error) != nullptr
                                      : Material::LoadAsset(c.file, error) != nullptr;
-        EXPECT_FALSE(loaded) << c.file;
-        EXPECT_NE(error.find(c.expected), std::string::npos) << c.file << " gave: " << error;
+        EXPECT_EQ(loaded, c.leftOut) << c.file;
+        if (c.leftOut)
+            EXPECT_TRUE(Log::Contains(c.expected, LogLevel::Error)) << c.file;
+        else
+            EXPECT_NE(error.find(c.expected), std::string::npos) << c.file << " gave: " << error;
     }
     // The assets check reports the same problems, one per bad file.
     const auto problems = Assets::CheckAll(m_root.string());

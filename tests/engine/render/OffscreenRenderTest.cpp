@@ -229,12 +229,19 @@ TEST_F(OffscreenRenderTest, TargetTexturesPostPassesViewportsAndTheOverlayCompos
     std::remove(shot.c_str());
 }
 
-TEST_F(OffscreenRenderTest, ShaderThatDoesNotCompileIsReportedAndSkipped)
+// A shader that does not compile is reported once, and the meshes drawn with it still show, flat
+// in their colour (so do those of a material without a shader), instead of leaving a hole.
+TEST_F(OffscreenRenderTest, ShaderThatDoesNotCompileIsReportedAndItsMeshesDrawFlat)
 {
     BuildScene();
     auto broken = std::make_shared<Material>(Shader::FromSource(
         "broken", "void main() { gl_Position = nope; }", "void main() { o_Color = vec4(1.0); }"));
+    broken->SetColor({1, 0, 0, 1});
     GameObject* go = GameObject::Create("Broken");
+    // Right in front of the camera, filling the middle of the view.
+    go->transform()->SetPosition(
+        {0, 4.0f - 3.0f * std::sin(glm::radians(28.0f)), -7.0f + 3.0f * std::cos(glm::radians(28.0f))});
+    go->transform()->SetEulerAngles({28, 0, 0});
     go->AddComponent<MeshFilter>()->SetPrimitive(PrimitiveType::Cube);
     go->AddComponent<MeshRenderer>()->SetSharedMaterial(broken);
     Log::ClearCapture();
@@ -247,6 +254,15 @@ TEST_F(OffscreenRenderTest, ShaderThatDoesNotCompileIsReportedAndSkipped)
     std::string error;
     ASSERT_TRUE(m_rs->ReadPixels(rgba, size, error));
     EXPECT_GT(At(rgba, size, 2, size.y - 2).b, 0.5f);
+    const auto middle = At(rgba, size, size.x / 2, size.y / 2);
+    EXPECT_GT(middle.r, 0.9f);
+    EXPECT_LT(middle.g, 0.1f);
+
+    go->GetComponent<MeshRenderer>()->SetSharedMaterial(std::make_shared<Material>(nullptr));
+    go->GetComponent<MeshRenderer>()->material()->SetColor({0, 1, 0, 1});
+    m_rs->Render();
+    ASSERT_TRUE(m_rs->ReadPixels(rgba, size, error));
+    EXPECT_GT(At(rgba, size, size.x / 2, size.y / 2).g, 0.9f);
 }
 
 TEST(OffscreenGlesRender, BuiltInShadersCompileAsEssl300AndDrawWithoutErrors)
