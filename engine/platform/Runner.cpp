@@ -43,6 +43,8 @@ constexpr const char* BUILD = TOLLBROOK_BUILD;
 constexpr const char* BUILD = "unknown";
 #endif
 
+constexpr int64_t MAX_REPLAY_FRAMES = 24LL * 60 * 60 * 60; // a day at 60 frames a second
+
 // The start line of a recording: what the run starts from, on any platform.
 bool StartLine(const RunOptions& o, Platform& platform, int64_t utcStart, nlohmann::json& start,
                std::string& error)
@@ -74,33 +76,34 @@ std::string ScreenText(Vec2i s)
 bool TakeRecordedStart(const InputScript& script, RunOptions& o, int64_t& utcStart, std::string& error)
 {
     const nlohmann::json& start = script.RecordedStart();
-    // Another build may well replay differently; that is worth knowing, not a reason to refuse.
-    if (start.contains("build") && start["build"] != BUILD)
-        std::fprintf(stderr, "note: recorded with build %s, replayed with %s\n",
-                     start["build"].dump().c_str(), BUILD);
-    for (const char* name : {"level", "ads", "safe-area"})
-    {
-        const std::string want = start.contains(name) ? start[name].get<std::string>() : "";
-        if (LaunchOptions::Has(name) && LaunchOptions::Get(name) != want)
-        {
-            error = std::string("--") + name + " \"" + LaunchOptions::Get(name) +
-                    "\" contradicts the recording's \"" + want + "\"";
-            return false;
-        }
-        if (!want.empty()) LaunchOptions::Set(name, want);
-    }
-    if (LaunchOptions::Has("bot"))
-    {
-        error = "--bot: a recorded session replays without the autoplayer (its events are in the recording)";
-        return false;
-    }
-    if (o.offline && !start.value("offline", false))
-    {
-        error = "--offline contradicts the recording";
-        return false;
-    }
     try
     {
+        // Another build may well replay differently; that is worth knowing, not a reason to refuse.
+        if (start.contains("build") && start["build"] != BUILD)
+            std::fprintf(stderr, "note: recorded with build %s, replayed with %s\n",
+                         start["build"].dump().c_str(), BUILD);
+        for (const char* name : {"level", "ads", "safe-area"})
+        {
+            const std::string want = start.contains(name) ? start[name].get<std::string>() : "";
+            if (LaunchOptions::Has(name) && LaunchOptions::Get(name) != want)
+            {
+                error = std::string("--") + name + " \"" + LaunchOptions::Get(name) +
+                        "\" contradicts the recording's \"" + want + "\"";
+                return false;
+            }
+            if (!want.empty()) LaunchOptions::Set(name, want);
+        }
+        if (LaunchOptions::Has("bot"))
+        {
+            error =
+                "--bot: a recorded session replays without the autoplayer (its events are in the recording)";
+            return false;
+        }
+        if (o.offline && !start.value("offline", false))
+        {
+            error = "--offline contradicts the recording";
+            return false;
+        }
         const uint64_t seed = start.value("seed", uint64_t{0});
         const int scene = start.value("scene", 0);
         const nlohmann::json screenJson = start.value("screen", nlohmann::json{o.screen.x, o.screen.y});
@@ -125,6 +128,11 @@ bool TakeRecordedStart(const InputScript& script, RunOptions& o, int64_t& utcSta
             error = "the recording's \"screen\" " + ScreenText(screen) + " is not a screen size";
             return false;
         }
+        if (utc <= 0)
+        {
+            error = "the recording's \"utcStart\" " + std::to_string(utc) + " is not a time";
+            return false;
+        }
         o.seed = seed;
         o.firstScene = scene;
         o.screen = screen;
@@ -142,6 +150,11 @@ bool TakeRecordedStart(const InputScript& script, RunOptions& o, int64_t& utcSta
         o.frames = summary.is_object() && summary.contains("frames") && summary["frames"].is_number_integer()
                        ? summary["frames"].get<int64_t>()
                        : script.LastFrame() + 1;
+        if (*o.frames < 0 || *o.frames > MAX_REPLAY_FRAMES)
+        {
+            error = "the recording's \"frames\" " + std::to_string(*o.frames) + " is not a run's length";
+            return false;
+        }
     }
     return RestoreDataDir(start.value("files", nlohmann::json::object()), error);
 }

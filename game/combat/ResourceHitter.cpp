@@ -9,8 +9,8 @@
 #include "game/characters/CharacterAnimator.h"
 #include "game/characters/CharacterStatus.h"
 #include "game/characters/CharacterTransform.h"
+#include "game/core/Functions.h"
 #include "game/core/GameManager.h"
-#include "game/level/LevelManager.h"
 #include "game/loot/Resource.h"
 #include "helpers/audio/BaseAudioManager2D.h"
 
@@ -130,7 +130,9 @@ void ResourceHitter::OnTriggerEnter(Engine::Collider* other)
         Resource::HitByWeapon(piece, wielder, attackerPos);
         return;
     }
-    if (!go->CompareTag(LevelManager::ENEMY_TAG))
+    // The blade hurts whoever is hostile to its wielder: the player's side cuts enemies, an
+    // enemy's sword cuts the player and its units, and nobody cuts their own side.
+    if (!Functions::IsTagHostile(wielder->Type(), go->tag()))
     {
         return;
     }

@@ -1,8 +1,8 @@
 // ResourceHitter: the hit box of a character's weapon. Its colliders (triggers) and its trail are
 // live only in the middle of a swing; what they touch in that window is hit once: a resource
-// piece breaks if it rests on the ground (the whole tree under InstantKill), an enemy takes the
-// wielder's strength (its whole health under InstantKill). The buff effects of the weapon show
-// while the wielder has the buff.
+// piece breaks if it rests on the ground (the whole tree under InstantKill), a character hostile
+// to the wielder takes the wielder's strength (its whole health under InstantKill). The buff effects of the
+// weapon show while the wielder has the buff.
 #pragma once
 
 #include "engine/core/Component.h"

@@ -44,6 +44,8 @@ TEST(Cli, BadOptionsExitTwoWithOneLineAndHelpExitsZero)
         {"run --frames 5 --bogus", "--bogus"},
         {"run --frames 5 --script /nonexistent/script.jsonl", "script"},
         {"run --frames 5 --script /dev/zero", "/dev/zero:1: too long"},
+        {"run", "--frames is required"},
+        {"run --frames 5 --record /nonexistent/dir/session.jsonl", "--record: can't write"},
         {"fly", "fly"},
     };
     for (auto& [args, fragment] : cases)

@@ -32,6 +32,8 @@ TEST(RecordRun, ShouldReplayABotSessionToTheSameSummary)
     EXPECT_EQ(b["sites"], a["sites"]);
     EXPECT_EQ(b["player"], a["player"]);
 
+    std::ofstream(base / "kind.jsonl") << "{\"start\":{\"level\":3}}\n";
+    std::ofstream(base / "screen.jsonl") << "{\"start\":{\"screen\":[5,5]}}\n";
     const struct
     {
         std::string args;
@@ -44,6 +46,8 @@ TEST(RecordRun, ShouldReplayABotSessionToTheSameSummary)
         {"run --screen 600x1000 --script " + recording, base / "r4",
          "--screen 600x1000 contradicts the recording's 540x960"},
         {"run --seed 3 --script " + recording, base / "r5", "--seed 3 contradicts the recording's 0"},
+        {"run --script " + base / "kind.jsonl", base / "r7", "\"start\" line has a value of the wrong kind"},
+        {"run --script " + base / "screen.jsonl", base / "r8", "\"screen\" 5x5 is not a screen size"},
         {"run --scene 0 --script " + recording, base / "r6", "--scene 0 contradicts the recording's 1"},
     };
     for (const auto& r : refused)

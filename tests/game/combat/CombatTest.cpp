@@ -209,6 +209,46 @@ TEST_F(CombatTest, ShouldSwingAtAnEnemyInRangeAndHitItForItsStrength)
     EXPECT_EQ(player.hitter->EnemyHits(), 1) << "one hit per swing";
 }
 
+// The blade cuts whoever is hostile to its wielder and never its own side, whatever the swing
+// was started at.
+TEST_F(CombatTest, ShouldCutOnlyCharactersHostileToTheWielder)
+{
+    struct Case
+    {
+        const char* wielder;
+        const char* victim;
+        bool hurt;
+    };
+    const Case cases[] = {
+        {"Player", "Enemy", true},       {"PlayerUnit", "Enemy", true}, {"Enemy", "Player", true},
+        {"Enemy", "PlayerUnit", true},   {"Enemy", "Enemy", false},     {"PlayerUnit", "Player", false},
+        {"Player", "PlayerUnit", false},
+    };
+    data.m_playerStatsByLevel[0].strength = 3;
+    // Side by side, 3 m apart: each blade reaches only the victim in front of it.
+    std::vector<std::pair<Fighter, Character>> pairs;
+    float x = 0.0f;
+    for (const Case& c : cases)
+    {
+        Fighter attacker =
+            MakeFighter(c.wielder, Vec3(x, 0, 0), CharacterInteractionTriggerType::Melee, 0.1f);
+        attacker.c.status->m_stats.strength = 3;
+        pairs.emplace_back(attacker, Make(c.victim, Vec3(x, 0, 1.2f), 10));
+        x += 3.0f;
+    }
+    Steps(1);
+    for (auto& [attacker, victim] : pairs)
+    {
+        attacker.animator->SwingAxe();
+    }
+    Steps(40);
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+    {
+        EXPECT_EQ(pairs[i].second.status->Health() < 10, cases[i].hurt)
+            << cases[i].wielder << " cutting " << cases[i].victim;
+    }
+}
+
 TEST_F(CombatTest, ShouldShootTheNearestTargetAfterItsDelayInGameTimeFacingIt)
 {
     data.m_unitSelectRandomTargetInRange = false;
