@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cuts one asset at a time to half its size in a copy of the assembled assets folder, then runs
-# what a new player would: `assets check` on the copy, and the boot scene and the main scene
-# headless with a screenshot. Prints one line per file: whether the check named it, the exit
-# codes, and any crash (a signal). Screenshots go to OUT/<file>.boot.png and .main.png.
+# what a new player would: `assets check` on the copy, then the game from the boot scene (150
+# frames, past its switch to the main scene) and from the main scene (60 frames), headless with a
+# screenshot. Prints one line per file: whether the check named it, the exit codes, and any crash
+# (a signal). Screenshots go to OUT/<file>.boot.png and .main.png.
 # Usage: scripts/cut-assets.sh [BUILD_DIR] [OUT_DIR] [FILE...]  (files relative to assets/)
 set -uo pipefail
 build=${1:-build/release}
@@ -35,8 +36,9 @@ for f in "${files[@]}"; do
   notes=""
   codes=()
   for run in boot main; do
-    args=(run --frames 60 --ads instant --data-dir "$out/data-$run" --screenshot "$out/$name.$run.png")
-    [[ $run == main ]] && args+=(--scene 1)
+    # The boot scene switches to the main one after a second: 150 frames see that switch.
+    args=(run --ads instant --data-dir "$out/data-$run" --screenshot "$out/$name.$run.png")
+    [[ $run == boot ]] && args+=(--frames 150) || args+=(--frames 60 --scene 1)
     rm -rf "$out/data-$run"
     TOLLBROOK_ASSETS_DIR="$copy" "$tool" "${args[@]}" >"$out/$name.$run.log" 2>&1; code=$?
     codes+=("$code")
