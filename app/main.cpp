@@ -275,6 +275,7 @@ int main(int argc, char** argv)
         auto problems = Engine::Assets::CheckRequired(root);
         for (std::string& p : Engine::Assets::CheckAll(root))
             problems.push_back(std::move(p));
+        Engine::RenderAssetChecks::StopCompilingShaders();
         for (const auto& p : Engine::JsonStyle::FormatTree(root, false))
             problems.push_back(p);
         for (const auto& p : problems)

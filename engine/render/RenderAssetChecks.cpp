@@ -80,4 +80,9 @@ bool RenderAssetChecks::CompileShaders(std::string& why)
     if (!s_context) s_context = CreateOffscreenVideo({1, 1}, why);
     return s_context != nullptr;
 }
+
+void RenderAssetChecks::StopCompilingShaders()
+{
+    s_context.reset();
+}
 } // namespace Engine
