@@ -3,6 +3,7 @@
 #include "game/level/LevelManager.h"
 
 #include "engine/animation/Animator.h"
+#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -101,6 +102,10 @@ void LevelManager::OnCreate()
         Engine::Log::Warning(
             "LevelManager: level '{0}' has no active object tagged \"{1}\"; it is not playable", name(),
             PLAYER_TAG);
+        // Typically its start area was left out for an error: without a player there is nothing to
+        // play and nothing to look at, so the player is told as for a level that could not be built.
+        Engine::Application::ReportBuildFailure("level '" + name() + "' has no active object tagged \"" +
+                                                PLAYER_TAG + "\"; it is not playable");
     }
     Helpers::EventManager::AddListener(this, Event_PlayerExpAdded::ID);
     m_listening = true;

@@ -178,6 +178,9 @@ TEST(Cli, ARunWhoseLevelOrSceneCantBeBuiltExitsOne)
         {"levels/Level_0.json", R"({"name": "Lev)", "run --frames 30 --scene 1 --ads instant",
          "error: level 0 (levels/Level_0.json) could not be built: levels/Level_0.json:1:"},
         {"config/game_manager.json", "{", "run --frames 150", "m_data: config/game_manager.json:1:"},
+        // Every level leaves out its broken start area and with it the player: nothing to play.
+        {"templates/levels/StartArea.json", "{", "run --frames 30 --scene 1 --ads instant",
+         "error: level 'Level_0(Clone)' has no active object tagged \"Player\"; it is not playable"},
     };
     const char* shipped = std::getenv("TOLLBROOK_ASSETS_DIR");
     const fs::path from = shipped ? fs::path(shipped) : fs::path(TOLLBROOK_BINARY_DIR) / "assets";
