@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace Engine
 {
@@ -526,6 +527,29 @@ std::vector<std::string> TemplateBuilder::Validate(const json& node, const std::
     for (std::string& e : b.m_dropped)
         if (e.rfind("  ", 0) == 0) problems.push_back(e.substr(2)); // the errors, not the headings
     return problems;
+}
+
+InspectedTemplate::InspectedTemplate(std::string path) : m_path(std::move(path))
+{
+    std::string error;
+    if (!Assets::ReadJson(m_path, m_json, error))
+    {
+        m_json = json();
+        return;
+    }
+    m_builder = std::make_unique<TemplateBuilder>(m_path);
+    m_root = m_builder->BuildRoot(m_json, nullptr, "$");
+}
+
+InspectedTemplate::InspectedTemplate(InspectedTemplate&& other) noexcept
+    : m_path(std::move(other.m_path)), m_json(std::move(other.m_json)), m_builder(std::move(other.m_builder)),
+      m_root(std::exchange(other.m_root, nullptr))
+{
+}
+
+InspectedTemplate::~InspectedTemplate()
+{
+    if (m_root) Object::DestroyImmediate(m_root);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -135,6 +135,31 @@ private:
     const nlohmann::json* m_rootNode = nullptr; // the node BuildRoot is building
 };
 
+// A template file's tree built for a check to look at: nested templates and overrides applied,
+// nothing created or run, references left unresolved; destroyed with this object. Build it in a
+// current world (a check makes a scratch one). `Json()` is null when the file can't be read and
+// `Root()` null when it can't be read or built: the file's own check reports that.
+class InspectedTemplate
+{
+public:
+    explicit InspectedTemplate(std::string path);
+    ~InspectedTemplate();
+    InspectedTemplate(InspectedTemplate&& other) noexcept;
+    InspectedTemplate(const InspectedTemplate&) = delete;
+    InspectedTemplate& operator=(const InspectedTemplate&) = delete;
+    InspectedTemplate& operator=(InspectedTemplate&&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    const nlohmann::json& Json() const { return m_json; }
+    GameObject* Root() const { return m_root; }
+
+private:
+    std::string m_path;
+    nlohmann::json m_json;
+    std::unique_ptr<TemplateBuilder> m_builder;
+    GameObject* m_root = nullptr;
+};
+
 // Marks an object (and its subtree) as under construction / done; used by builders and scenes.
 void HoldConstruction(GameObject* root, bool constructing);
 } // namespace Engine

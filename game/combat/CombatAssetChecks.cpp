@@ -1,18 +1,14 @@
 #include "game/combat/CombatAssetChecks.h"
 
 #include "engine/animation/Animator.h"
-#include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Template.h"
 #include "engine/core/Transform.h"
-#include "engine/core/World.h"
 #include "game/characters/CharacterStatus.h"
 #include "game/characters/DeathHandlers.h"
 #include "game/combat/EnemySpawner.h"
 #include "game/combat/UnitGrid.h"
 #include "game/combat/UnitInput.h"
 
-#include <memory>
 #include <set>
 
 namespace Game
@@ -35,17 +31,11 @@ void CheckFighter(const std::string& templatePath, const std::string& where, std
     {
         return;
     }
-    nlohmann::json json;
-    std::string error;
-    if (!Engine::Assets::ReadJson(templatePath, json, error))
-    {
-        return; // the template checks report it
-    }
-    Engine::TemplateBuilder builder(templatePath);
-    Engine::GameObject* root = builder.BuildRoot(json, nullptr, "$");
+    const Engine::InspectedTemplate fighter(templatePath);
+    const Engine::GameObject* root = fighter.Root();
     if (!root)
     {
-        return;
+        return; // the template checks report it
     }
     auto missing = [&](const char* what)
     { problems.push_back(where + ": " + templatePath + " has no " + what); };
@@ -61,7 +51,6 @@ void CheckFighter(const std::string& templatePath, const std::string& where, std
     {
         missing("death handler at its root");
     }
-    Engine::Object::DestroyImmediate(root);
 }
 
 // Wave entries as the level file writes them (references are only resolved when a level is
@@ -126,29 +115,18 @@ void CheckWaveEntries(const nlohmann::json& node, const std::string& levelPath, 
 
 } // namespace
 
-std::vector<std::string> CheckCombat(const std::vector<std::string>& levelPaths)
+std::vector<std::string> CheckCombat(const std::vector<Engine::InspectedTemplate>& levels)
 {
-    std::unique_ptr<Engine::World> scratch;
-    if (!Engine::World::Current())
-    {
-        scratch = std::make_unique<Engine::World>();
-    }
     std::vector<std::string> problems;
     std::set<std::string> checked;
-    for (const std::string& levelPath : levelPaths)
+    for (const Engine::InspectedTemplate& level : levels)
     {
-        nlohmann::json level;
-        std::string error;
-        if (!Engine::Assets::ReadJson(levelPath, level, error))
-        {
-            continue; // the level check reports it
-        }
-        CheckWaveEntries(level, levelPath, "$", problems);
-        Engine::TemplateBuilder builder(levelPath);
-        Engine::GameObject* root = builder.BuildRoot(level, nullptr, "$");
+        const std::string& levelPath = level.Path();
+        CheckWaveEntries(level.Json(), levelPath, "$", problems); // nothing when it can't be read
+        Engine::GameObject* root = level.Root();
         if (!root)
         {
-            continue;
+            continue; // the level check reports it
         }
         root->ForEachInHierarchy(
             [&](Engine::GameObject* go)
@@ -188,7 +166,6 @@ std::vector<std::string> CheckCombat(const std::vector<std::string>& levelPaths)
                 }
             },
             true);
-        Engine::Object::DestroyImmediate(root);
     }
     return problems;
 }

@@ -3,14 +3,16 @@
 // CharacterStatus and death handler at the root; every formation has slot counts.
 #pragma once
 
+#include "engine/core/Template.h"
+
 #include <string>
 #include <vector>
 
 namespace Game
 {
 
-// Problems of the spawners and formations in these level templates, each built with its nested
+// Problems of the spawners and formations in these level templates, built with their nested
 // templates and overrides (nothing runs).
-std::vector<std::string> CheckCombat(const std::vector<std::string>& levelPaths);
+std::vector<std::string> CheckCombat(const std::vector<Engine::InspectedTemplate>& levels);
 
 } // namespace Game

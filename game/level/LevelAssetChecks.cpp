@@ -4,6 +4,7 @@
 // without one has no scene-template component to load with).
 #include "engine/core/Assets.h"
 #include "engine/core/Template.h"
+#include "engine/core/World.h"
 #include "game/combat/CombatAssetChecks.h"
 #include "game/level/LevelTemplateInfo.h"
 #include "game/loot/LootAssetChecks.h"
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,12 +102,24 @@ std::vector<std::string> CheckMainScene(const std::string& path)
     {
         problems.push_back(path + ": $: no SceneTemplateManager (the main scene holds the levels)");
     }
-    // Across all levels at once: a site's id must be unique in the whole game.
-    for (std::string& p : CheckConstructionSites(levels))
+    // Every level built once for the checks that look at the built trees, across all levels at
+    // once (a site's id must be unique in the whole game).
+    std::unique_ptr<Engine::World> scratch;
+    if (!Engine::World::Current())
+    {
+        scratch = std::make_unique<Engine::World>();
+    }
+    std::vector<Engine::InspectedTemplate> built;
+    built.reserve(levels.size());
+    for (const std::string& level : levels)
+    {
+        built.emplace_back(level);
+    }
+    for (std::string& p : CheckConstructionSites(built))
     {
         problems.push_back(std::move(p));
     }
-    for (std::string& p : CheckCombat(levels))
+    for (std::string& p : CheckCombat(built))
     {
         problems.push_back(std::move(p));
     }

@@ -1,15 +1,11 @@
 #include "game/production/ConstructionAssetChecks.h"
 
-#include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Template.h"
 #include "engine/core/Transform.h"
-#include "engine/core/World.h"
 #include "game/production/ConstructionTrigger.h"
 #include "game/save/UUID.h"
 
 #include <map>
-#include <memory>
 
 namespace Game
 {
@@ -31,28 +27,17 @@ void CheckRequirements(const std::vector<LootRequirement>& list, const std::stri
 
 } // namespace
 
-std::vector<std::string> CheckConstructionSites(const std::vector<std::string>& levelPaths)
+std::vector<std::string> CheckConstructionSites(const std::vector<Engine::InspectedTemplate>& levels)
 {
-    std::unique_ptr<Engine::World> scratch;
-    if (!Engine::World::Current())
-    {
-        scratch = std::make_unique<Engine::World>();
-    }
     std::vector<std::string> problems;
     std::map<std::string, std::string> firstPlace; // id -> where it was first seen
-    for (const std::string& levelPath : levelPaths)
+    for (const Engine::InspectedTemplate& level : levels)
     {
-        nlohmann::json level;
-        std::string error;
-        if (!Engine::Assets::ReadJson(levelPath, level, error))
-        {
-            continue; // the level check reports it
-        }
-        Engine::TemplateBuilder builder(levelPath);
-        Engine::GameObject* root = builder.BuildRoot(level, nullptr, "$");
+        const std::string& levelPath = level.Path();
+        Engine::GameObject* root = level.Root();
         if (!root)
         {
-            continue;
+            continue; // the level check reports it
         }
         root->ForEachInHierarchy(
             [&](Engine::GameObject* go)
@@ -96,7 +81,6 @@ std::vector<std::string> CheckConstructionSites(const std::vector<std::string>& 
                 }
                 CheckRequirements(site->m_lootRequirements, where + ": m_lootRequirements", problems);
             });
-        Engine::Object::DestroyImmediate(root);
     }
     return problems;
 }

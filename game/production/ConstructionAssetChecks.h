@@ -3,14 +3,16 @@
 // level than stage objects, and every requirement asks for more than 0.
 #pragma once
 
+#include "engine/core/Template.h"
+
 #include <string>
 #include <vector>
 
 namespace Game
 {
 
-// Problems of the sites in these level templates, each built with its nested templates and
+// Problems of the sites in these level templates, built with their nested templates and
 // overrides (nothing runs).
-std::vector<std::string> CheckConstructionSites(const std::vector<std::string>& levelPaths);
+std::vector<std::string> CheckConstructionSites(const std::vector<Engine::InspectedTemplate>& levels);
 
 } // namespace Game
