@@ -36,6 +36,7 @@
 #include "game/loot/Resource.h"
 #include "game/production/ConstructionTrigger.h"
 #include "game/ui/RewardedAdButtonStandIn.h"
+#include "helpers/core/HelperFunctions.h"
 
 #include <glm/geometric.hpp>
 
@@ -48,6 +49,7 @@ namespace Game
 {
 namespace
 {
+using Helpers::HelperFunctions;
 
 constexpr int TYPE_COUNT = static_cast<int>(LootType::Count);
 constexpr float ARRIVE_LOOT = 0.3f;     // [m]
@@ -139,11 +141,6 @@ Bot& State()
 {
     static Bot bot;
     return bot;
-}
-
-float Planar(const Engine::Vec3& a, const Engine::Vec3& b)
-{
-    return glm::length(Engine::Vec2(a.x - b.x, a.z - b.z));
 }
 
 bool Reachable(const Engine::Vec3& from, const Engine::Vec3& to)
@@ -243,7 +240,7 @@ bool NearEnemy(const LevelManager* level, const Engine::Vec3& p)
     }
     for (const CharacterStatus* e : Living(level, CharacterType::EnemyUnit))
     {
-        if (Planar(e->GetPosition(), p) < ENEMY_CLEARANCE)
+        if (HelperFunctions::DistanceXZ(e->GetPosition(), p) < ENEMY_CLEARANCE)
         {
             return true;
         }
@@ -268,9 +265,10 @@ void Choose(Bot& bot, LevelManager* level, const LootHolder& holder, const Engin
     {
         const Loot* loot = ref.Get();
         if (loot && loot->State() == LootState::Idle && !bot.skipped.contains(loot) &&
-            !holder.HasReachedCapacity(loot->m_lootType) && Planar(loot->Position(), at) < 8.0f &&
-            !NearEnemy(level, loot->Position()) &&
-            (!nearestLoot || Planar(loot->Position(), at) < Planar(nearestLoot->Position(), at)))
+            !holder.HasReachedCapacity(loot->m_lootType) &&
+            HelperFunctions::DistanceXZ(loot->Position(), at) < 8.0f && !NearEnemy(level, loot->Position()) &&
+            (!nearestLoot || HelperFunctions::DistanceXZ(loot->Position(), at) <
+                                 HelperFunctions::DistanceXZ(nearestLoot->Position(), at)))
         {
             nearestLoot = loot;
         }
@@ -281,7 +279,8 @@ void Choose(Bot& bot, LevelManager* level, const LootHolder& holder, const Engin
     {
         const Engine::Vec3 p = site->transform()->position();
         if (Wants(site, holder) && !bot.skipped.contains(site) && !NearEnemy(level, p) && Reachable(at, p) &&
-            (!nearestSite || Planar(p, at) < Planar(nearestSite->transform()->position(), at)))
+            (!nearestSite || HelperFunctions::DistanceXZ(p, at) <
+                                 HelperFunctions::DistanceXZ(nearestSite->transform()->position(), at)))
         {
             nearestSite = site;
         }
@@ -303,7 +302,9 @@ void Choose(Bot& bot, LevelManager* level, const LootHolder& holder, const Engin
             continue;
         }
         const Engine::Vec3 p = r->transform()->position();
-        if ((!nearestResource || Planar(p, at) < Planar(nearestResource->transform()->position(), at)) &&
+        if ((!nearestResource ||
+             HelperFunctions::DistanceXZ(p, at) <
+                 HelperFunctions::DistanceXZ(nearestResource->transform()->position(), at)) &&
             !NearEnemy(level, p) && Reachable(at, p))
         {
             nearestResource = r;
@@ -372,7 +373,7 @@ bool GoalDone(Bot& bot, const LootHolder& holder, const Engine::Vec3& at)
             return true;
         }
         // Standing in it: wait out stage delays and the payment block, then move on.
-        return Planar(site->transform()->position(), at) < ARRIVE_SITE * 2 &&
+        return HelperFunctions::DistanceXZ(site->transform()->position(), at) < ARRIVE_SITE * 2 &&
                bot.frame - bot.bestSince > STAND_AT_SITE_FRAMES && !site->IsPaymentBlocked();
     }
     }
@@ -546,7 +547,7 @@ public:
     // Walks the player along the navigation path towards goalAt; false once within `arrive`.
     bool Walk(const Engine::Vec3& at, const Engine::Vec3& goalAt, float arrive, const Engine::Rect* avoid)
     {
-        if (Planar(goalAt, at) < arrive)
+        if (HelperFunctions::DistanceXZ(goalAt, at) < arrive)
         {
             Release();
             return false;
@@ -569,8 +570,8 @@ public:
             return false;
         }
         dir = glm::normalize(dir);
-        const float distance = Planar(goalAt, at);
-        if (Planar(goalAt, m_bot.walkGoal) > 1.0f)
+        const float distance = HelperFunctions::DistanceXZ(goalAt, at);
+        if (HelperFunctions::DistanceXZ(goalAt, m_bot.walkGoal) > 1.0f)
         {
             m_bot.walkGoal = goalAt;
             m_bot.walkBest = distance;
@@ -662,7 +663,7 @@ void Build(Bot& bot, Driver& drive, LevelManager* level, const LootHolder& holde
         return;
     }
     const Engine::Vec3 goalAt = TargetPosition(bot);
-    const float distance = Planar(goalAt, at);
+    const float distance = HelperFunctions::DistanceXZ(goalAt, at);
     if (distance < bot.bestDistance - 0.2f)
     {
         bot.bestDistance = distance;
@@ -690,7 +691,8 @@ void EnterZone(Bot& bot, Driver& drive, LevelManager* level, const Engine::Vec3&
     for (const TriggerStartFight* z : zones)
     {
         if (Reachable(at, z->transform()->position()) &&
-            (!zone || Planar(z->transform()->position(), at) < Planar(zone->transform()->position(), at)))
+            (!zone || HelperFunctions::DistanceXZ(z->transform()->position(), at) <
+                          HelperFunctions::DistanceXZ(zone->transform()->position(), at)))
         {
             zone = z;
         }
@@ -727,7 +729,7 @@ void EnterZone(Bot& bot, Driver& drive, LevelManager* level, const Engine::Vec3&
         for (const UnitGrid* grid : ActiveBelow<UnitGrid>(level))
         {
             const Engine::Vec3 g = grid->transform()->position();
-            if (Planar(g, centre) > 1.0f)
+            if (HelperFunctions::DistanceXZ(g, centre) > 1.0f)
             {
                 out = centre + glm::normalize(g - centre) * 4.0f;
             }
@@ -760,9 +762,9 @@ void Fight(Driver& drive, LevelManager* level, const CharacterStatus& player, co
     float nearestUnitDistance = 1e9f;
     for (const CharacterStatus* u : units)
     {
-        if (Planar(u->GetPosition(), at) < nearestUnitDistance)
+        if (HelperFunctions::DistanceXZ(u->GetPosition(), at) < nearestUnitDistance)
         {
-            nearestUnitDistance = Planar(u->GetPosition(), at);
+            nearestUnitDistance = HelperFunctions::DistanceXZ(u->GetPosition(), at);
             nearestUnit = u->GetPosition();
         }
     }
@@ -776,13 +778,15 @@ void Fight(Driver& drive, LevelManager* level, const CharacterStatus& player, co
     for (const CharacterStatus* e : Living(level, CharacterType::EnemyUnit))
     {
         const Engine::Vec3 p = e->GetPosition();
-        bool inReach = Planar(p, at) <= PLAYER_REACH;
+        bool inReach = HelperFunctions::DistanceXZ(p, at) <= PLAYER_REACH;
         for (const CharacterStatus* u : units)
         {
             const UnitInput* input = u->gameObject()->GetComponent<UnitInput>();
-            inReach = inReach || Planar(p, u->GetPosition()) <= (input ? input->m_aggroRange : DEFAULT_AGGRO);
+            inReach = inReach || HelperFunctions::DistanceXZ(p, u->GetPosition()) <=
+                                     (input ? input->m_aggroRange : DEFAULT_AGGRO);
         }
-        if (inReach && (!target || Planar(p, at) < Planar(target->GetPosition(), at)))
+        if (inReach && (!target || HelperFunctions::DistanceXZ(p, at) <
+                                       HelperFunctions::DistanceXZ(target->GetPosition(), at)))
         {
             target = e;
         }

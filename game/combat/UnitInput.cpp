@@ -13,6 +13,7 @@
 #include "game/core/Functions.h"
 #include "game/core/UnitRegistry.h"
 #include "game/level/LevelManager.h"
+#include "helpers/core/HelperFunctions.h"
 
 #include <algorithm>
 
@@ -27,16 +28,6 @@ std::int64_t s_targetScans = 0;
 constexpr float MIN_DIRECTION_LENGTH = 0.01f;
 constexpr float TURN_RATE = 10.0f; // share of the way to the slot's heading per second
 
-Engine::Vec3 Normalized(const Engine::Vec3& v)
-{
-    const float length = glm::length(v);
-    return length > MIN_DIRECTION_LENGTH ? v / length : v;
-}
-
-float PlanarDistance(const Engine::Vec3& a, const Engine::Vec3& b)
-{
-    return glm::length(Engine::Vec2(a.x - b.x, a.z - b.z));
-}
 } // namespace
 
 void UnitInput::Fields(Engine::FieldVisitor& f)
@@ -165,7 +156,9 @@ void UnitInput::UpdateInput()
         if (const CharacterStatus* enemy = FindTarget())
         {
             const Engine::Vec3 enemyPos = enemy->transform()->position();
-            target = enemyPos + Normalized(Position() - enemyPos) * m_minDistanceToTarget;
+            target = enemyPos +
+                     Helpers::HelperFunctions::NormalizeSafe(Position() - enemyPos, MIN_DIRECTION_LENGTH) *
+                         m_minDistanceToTarget;
         }
     }
     if (!target || !SetTargetPosition(*target))
@@ -176,7 +169,7 @@ void UnitInput::UpdateInput()
     Engine::Vec3 next(0.0f);
     bool walking =
         PathFinding::GetNextPositionOnPath(Position(), m_epsilon, true, &*m_path, m_pathCornerIndex, next);
-    if (!walking && !slot && PlanarDistance(Position(), *target) >= m_epsilon)
+    if (!walking && !slot && Helpers::HelperFunctions::DistanceXZ(Position(), *target) >= m_epsilon)
     {
         // The kept path was planned to where the hostile stood before; it ends within m_epsilon of
         // that old point, so the unit can finish it up to twice m_epsilon from where it must stand,
@@ -190,7 +183,7 @@ void UnitInput::UpdateInput()
     {
         Engine::Vec3 toNext = next - Position();
         toNext.y = 0.0f;
-        m_dir = Normalized(toNext);
+        m_dir = Helpers::HelperFunctions::NormalizeSafe(toNext, MIN_DIRECTION_LENGTH);
         return;
     }
     if (!slot)

@@ -75,6 +75,11 @@ public:
     static Engine::Vec3 NormalizeSafe(const Engine::Vec3& v, float epsilon);
     static Engine::Vec2 NormalizeSafe(const Engine::Vec2& v, float epsilon);
     static Engine::Vec2 ToXZ2D(const Engine::Vec3& v) { return {v.x, v.z}; }
+    // Distance on the ground plane (heights ignored).
+    static float DistanceXZ(const Engine::Vec3& a, const Engine::Vec3& b)
+    {
+        return glm::length(ToXZ2D(a) - ToXZ2D(b));
+    }
     static Engine::Vec3 ToXZ3D(const Engine::Vec2& v) { return {v.x, 0.0f, v.y}; }
     static Engine::Vec3 ToVector3(const Engine::Vec2& v) { return {v.x, v.y, 0.0f}; }
     static bool CompareFloat(float a, float b, float epsilon) { return std::abs(a - b) < epsilon; }
