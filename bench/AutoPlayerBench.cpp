@@ -1,23 +1,14 @@
-// The game's own frame step while the autoplayer plays level 1 (the level with the most trees and
-// rocks) headless with the null renderer: boot, the level's load and the first 10 s are run first,
-// then every frame (phase 1 with the bot's pointer events, and the world's step) is one iteration.
-// "worst_ms" is the slowest frame seen. Run it pinned, e.g. `taskset -c 2,3 tollbrook_bench
-// --benchmark_filter=AutoPlayer`.
-#include "engine/core/Application.h"
-#include "engine/core/Assets.h"
-#include "engine/core/LaunchOptions.h"
-#include "engine/core/Time.h"
-#include "engine/platform/HeadlessPlatform.h"
-#include "engine/platform/Runner.h"
-#include "helpers/events/EventManager.h"
+// The game's own frame step while the autoplayer plays a level headless with the null renderer
+// (1: the level with the most trees and rocks; 2: the busiest fight): boot, the level's load and
+// the first 10 s are run first, then every frame (phase 1 with the bot's pointer events, and the
+// world's step) is one iteration. "worst_ms" is the slowest frame seen. Run it pinned, e.g.
+// `taskset -c 2,3 tollbrook_bench --benchmark_filter=AutoPlayer`.
+#include "bench/HeadlessGameRun.h"
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 namespace
@@ -25,46 +16,32 @@ namespace
 
 void BM_AutoPlayerFrame(benchmark::State& state)
 {
-    const std::filesystem::path dataDir =
-        std::filesystem::temp_directory_path() / ("tollbrook-botbench-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir);
-    std::filesystem::create_directories(dataDir);
-    Engine::Application::SetDataDir(dataDir.string());
-    Engine::LaunchOptions::Set("bot", "1");
-    Engine::LaunchOptions::Set("level", "1");
-    Engine::LaunchOptions::Set("ads", "instant");
+    BenchSupport::HeadlessGameRun run(
+        "botbench", {{"bot", "1"}, {"level", std::to_string(state.range(0))}, {"ads", "instant"}});
+    std::string error;
+    if (!run.Start(0, error))
     {
-        Engine::HeadlessPlatform platform;
-        Engine::Runner runner(platform);
-        std::string error;
-        if (!runner.Start(0, error))
-        {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        for (int i = 0; i < 600; ++i)
-        {
-            runner.Frame(Engine::HeadlessPlatform::FRAME_TIME);
-            platform.EndFrame(60);
-        }
-        double worst = 0.0;
-        for (auto _ : state)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            runner.Frame(Engine::HeadlessPlatform::FRAME_TIME);
-            worst = std::max(
-                worst,
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            state.PauseTiming();
-            platform.EndFrame(60);
-            state.ResumeTiming();
-        }
-        state.counters["worst_ms"] = worst;
-        runner.Quit();
+        state.SkipWithError(error.c_str());
+        return;
     }
-    Engine::LaunchOptions::Clear();
-    std::filesystem::remove_all(dataDir);
+    for (int i = 1; i < 600; ++i)
+    {
+        run.Frame();
+    }
+    double worst = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        run.runner->Frame(Engine::HeadlessPlatform::FRAME_TIME);
+        worst = std::max(
+            worst,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        run.platform.EndFrame(60);
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = worst;
 }
-BENCHMARK(BM_AutoPlayerFrame)->Iterations(6000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoPlayerFrame)->Arg(1)->Arg(2)->Iterations(6000)->Unit(benchmark::kMillisecond);
 
 } // namespace
