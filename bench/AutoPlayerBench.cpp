@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 namespace
@@ -31,11 +30,7 @@ void BM_AutoPlayerFrame(benchmark::State& state)
     double worst = 0.0;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
-        run.runner->Frame(Engine::HeadlessPlatform::FRAME_TIME);
-        worst = std::max(
-            worst,
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        worst = std::max(worst, run.TimedStep());
         state.PauseTiming();
         run.platform.EndFrame(60);
         state.ResumeTiming();

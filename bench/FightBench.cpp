@@ -21,7 +21,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 namespace
@@ -141,11 +140,7 @@ void BM_FightFrameLevel2LargestWave(benchmark::State& state)
     int delivered = 0;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
-        run.runner->Frame(Engine::HeadlessPlatform::FRAME_TIME);
-        worst = std::max(
-            worst,
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        worst = std::max(worst, run.TimedStep());
         state.PauseTiming();
         if (camp->IsFull())
         {

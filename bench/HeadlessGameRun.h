@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -80,6 +81,14 @@ struct HeadlessGameRun
     {
         runner->Frame(Engine::HeadlessPlatform::FRAME_TIME);
         platform.EndFrame(60);
+    }
+    // The game's own step of one frame, without the platform's end of frame (which the caller
+    // runs, untimed): its wall time in milliseconds.
+    double TimedStep()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        runner->Frame(Engine::HeadlessPlatform::FRAME_TIME);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     template <class Pred> bool FramesUntil(Pred pred, int maxFrames)
     {
